@@ -1,0 +1,58 @@
+// The parsed form of an expression and the two passes over it, shared by the engine's sources.
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "ulm/UlmData.h"
+#include "ulm/UlmEngine.h"
+
+namespace ulm_detail {
+
+enum class Op : unsigned char {
+    Literal,  // value
+    Name,     // name, key
+    Call,     // name, key, args
+    Negate,
+    Positive,
+    Not,
+    And,
+    Or,
+    Equal,
+    NotEqual,
+    Less,
+    LessEqual,
+    Greater,
+    GreaterEqual,
+    Add,
+    Subtract,
+    Concat,
+    Multiply,
+    Divide,
+    Power,
+};
+
+// A node owns its operands by value: one allocation per node with operands, none at evaluation.
+struct Node {
+    Op op = Op::Literal;
+    int position = 0;  // 1-based character position of the token that the node stands for
+    int depth = 1;     // levels of the tree from this node down
+    UlmData value;
+    QString name;  // as written, for the scope and for messages
+    QString key;   // lower case, for the engine's tables
+    std::vector<Node> args;
+};
+
+// Throws UlmException on a syntax error; null for blank text.
+std::shared_ptr<const Node> parse(const QString& text);
+
+UlmData evaluate(const Node& node, const UlmCall& call);
+
+// The text as a finite number; false when it spells none.
+bool textToNumber(const QString& text, double& value);
+
+// The built-in If: the evaluator recognises it and evaluates only the branch it returns.
+UlmData builtinIf(const UlmCall& call, const std::vector<UlmData>& args);
+
+}  // namespace ulm_detail

@@ -1,0 +1,148 @@
+// Tables, their index files and static views.
+//
+// A table has a namespace, a name and a full name: "FBFX:NormItem" has namespace "FBFX", name
+// "NormItem" and full name "FBFX:NormItem"; a table without namespace has its name as full name.
+// Records keep their order (positions 0..recordCount()-1).
+//
+// Costs: findByID, masterRecord and detailRecords are O(1) plus the size of the answer (internal
+// indexes on id and on every link field); locate uses an index on its field when there is one,
+// else scans; appending is O(1); inserting, removing and moving are O(n) in the table's size.
+//
+// Events: append and insert raise before-insert (a handler may refuse: the record is not
+// inserted, no error) and after-insert; remove raises after-delete; move raises before-move
+// (refusable). Detail records are not removed with their master.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+#include "vel/VelFwd.h"
+#include "vel/VelRecord.h"
+#include "vel/VelSchema.h"
+
+// A named index of a table: the records of the indexed table whose key field equals a value.
+class VelIndexFile {
+  public:
+    VelIndexFile() = default;
+    bool isEmpty() const { return table_ == nullptr; }
+    explicit operator bool() const { return table_ != nullptr; }
+    QString name() const { return name_; }
+    // The matching records in table order; empty for an empty index file.
+    VelRecordList records(const QVariant& value) const;
+
+    VelIndexFile(std::shared_ptr<vel_detail::TableImpl> table, int field, QString name)
+        : table_(std::move(table)), field_(field), name_(std::move(name)) {}
+
+  private:
+    std::shared_ptr<vel_detail::TableImpl> table_;  // the indexed table
+    int field_ = -1;
+    QString name_;
+};
+
+class VelIndexFiles {
+  public:
+    int count() const;
+    // The index file of that name (letter case ignored), empty when the table has none.
+    VelIndexFile find(const QString& name) const;
+
+    explicit VelIndexFiles(std::shared_ptr<vel_detail::TableImpl> table)
+        : table_(std::move(table)) {}
+
+  private:
+    std::shared_ptr<vel_detail::TableImpl> table_;
+};
+
+// A filter for static views: accept returns true for records that the view keeps.
+class VelFilterRecordEvent {
+  public:
+    VelFilterRecordEvent() = default;
+    explicit VelFilterRecordEvent(std::function<bool(const VelRecord&)> accept)
+        : accept_(std::move(accept)) {}
+    bool isEmpty() const { return !accept_; }
+    bool accept(const VelRecord& record) const { return !accept_ || accept_(record); }
+
+  private:
+    std::function<bool(const VelRecord&)> accept_;
+};
+
+// A snapshot of the records of a table that matched when the view was made.
+class VelView {
+  public:
+    VelView() = default;
+    QString name() const { return name_; }
+    int count() const { return records_.count(); }
+    VelRecord operator[](int position) const { return records_[position]; }
+    const VelRecordList& records() const { return records_; }
+
+    VelView(QString name, VelRecordList records)
+        : name_(std::move(name)), records_(std::move(records)) {}
+
+  private:
+    QString name_;
+    VelRecordList records_;
+};
+
+class VelTable {
+  public:
+    VelTable() = default;
+    explicit VelTable(IVelTable* raw);  // the handler bases wrap raw tables with this
+    bool isEmpty() const { return impl_ == nullptr; }
+    explicit operator bool() const { return impl_ != nullptr; }
+    bool operator==(const VelTable& other) const { return impl_ == other.impl_; }
+    bool operator!=(const VelTable& other) const { return impl_ != other.impl_; }
+
+    VelModel model() const;  // empty once the model is gone
+    VelDatabase database() const;
+    QString name() const;
+    QString fullName() const;
+    QString nameSpace() const;
+    // True when the text equals the full name, or, for a text without namespace, the name
+    // (letter case ignored).
+    bool isSelfName(const QString& text) const;
+    // The record whose table field holds this nested table; empty for a top-level table.
+    VelRecord ownerRecord() const;
+
+    int recordCount() const;
+    VelRecord operator[](int position) const;  // empty out of range
+    VelRecord records(int position) const { return (*this)[position]; }
+    VelRecord findByID(int id) const;
+    // The first record in table order whose field equals the value, or empty.
+    VelRecord locate(const QString& field, const QVariant& value) const;
+
+    // A record of this table's schema, outside the table (no events while it is filled), with a
+    // fresh id.
+    VelRecord newRecord() const;
+    // Inserts a record made by newRecord (raising before- and after-insert). Returns false when
+    // a handler refused it. Throws VelException for a record of another table, one already in
+    // a table, or a duplicate id.
+    bool append(const VelRecord& record);
+    bool insert(int position, const VelRecord& record);
+    // Appends each record in turn; a record of another table is copied field by field.
+    void appendFrom(const VelRecordList& list);
+    // Removes the record (raising after-delete); false when it is not in this table.
+    bool remove(const VelRecord& record);
+    // Moves the record at from to position to (raising before-move); false when refused or out
+    // of range.
+    bool move(int from, int to);
+
+    qint64 tag() const;
+    void setTag(qint64 value);
+
+    VelIndexFiles indexFiles() const { return VelIndexFiles(impl_); }
+    VelTableSchema tableSchema() const;
+    // A snapshot of the records that match the condition "Field = value" (spaces optional; an
+    // empty condition matches all) and that the filter accepts. Throws VelException for a
+    // condition it cannot read or a field the table lacks.
+    VelView createStaticView(const QString& name, const QString& condition,
+                             const VelFilterRecordEvent& filter = VelFilterRecordEvent()) const;
+
+    // Internal.
+    explicit VelTable(std::shared_ptr<vel_detail::TableImpl> impl) : impl_(std::move(impl)) {}
+    vel_detail::TableImpl* impl() const { return impl_.get(); }
+    const std::shared_ptr<vel_detail::TableImpl>& sharedImpl() const { return impl_; }
+
+  private:
+    std::shared_ptr<vel_detail::TableImpl> impl_;
+};

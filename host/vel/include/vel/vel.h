@@ -1,0 +1,12 @@
+// The data platform, all of it.
+#pragma once
+
+#include "vel/VelEngine.h"
+#include "vel/VelEvents.h"
+#include "vel/VelException.h"
+#include "vel/VelModel.h"
+#include "vel/VelObserver.h"
+#include "vel/VelPropTable.h"
+#include "vel/VelRecord.h"
+#include "vel/VelSchema.h"
+#include "vel/VelTable.h"

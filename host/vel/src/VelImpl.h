@@ -1,0 +1,258 @@
+// The data platform's internals, shared by its units. Not installed, not seen by callers.
+//
+// Ownership: ModelImpl owns its databases, a database its tables, a table its records, a record
+// the nested tables of its table fields. A record refers back to its table by shared pointer,
+// so that a deleted or outstanding record stays readable; the cycle is broken when a table is
+// released (its database goes, or its owner record goes). Tables refer to their model and
+// database weakly: handles that outlive the model no longer reach it.
+//
+// Invariants of a table: records[i]->pos == i; byId holds exactly the records in the table;
+// every FieldIndex holds exactly the non-null values of its field of the records in the table.
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <map>
+#include <memory>
+#include <set>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include "vel/vel.h"
+
+class IVelRecord {
+protected:
+    ~IVelRecord() = default;
+};
+class IVelTable {
+protected:
+    ~IVelTable() = default;
+};
+class IVelField {
+protected:
+    ~IVelField() = default;
+};
+
+namespace vel_detail {
+
+struct FieldSchemaImpl {
+    QString name;
+    QString nameLower;
+    int kind = vfkData;
+    VelDataType type = VelDataType::String;
+    QString link;
+    QString expr;
+    int index = 0;
+    std::shared_ptr<TableSchemaImpl> nested;
+};
+
+struct TableSchemaImpl {
+    QString name;
+    QString nameSpace;
+    QString fullName;
+    QString fullNameLower;
+    std::vector<FieldSchemaImpl> fields;
+    QHash<QString, int> fieldExact;
+    QHash<QString, int> fieldLower;
+    std::vector<VelIndexDef> indexes;
+    QStringList macros;
+    TableImpl* table = nullptr;  // null for the shared schema of nested tables
+
+    int findField(const QString& name) const {
+        auto it = fieldExact.constFind(name);
+        if (it != fieldExact.constEnd()) return it.value();
+        return fieldLower.value(name.toLower(), -1);
+    }
+};
+
+// Converts a value to a field's data type. Null stays null; an empty text for a number or
+// boolean field is null. Sets ok false when the value does not convert.
+QVariant convertTo(VelDataType type, const QVariant& value, bool& ok);
+double variantToFloat(const QVariant& value);
+qint64 variantToInt(const QVariant& value);
+bool variantToBool(const QVariant& value);
+QString variantToString(const QVariant& value);
+
+// The records of one table whose field holds a value; buckets keep no order, queries sort by
+// position.
+class FieldIndex {
+public:
+    FieldIndex(int field, VelDataType type) : field_(field), text_(type == VelDataType::String) {}
+    int field() const { return field_; }
+    void add(RecordImpl* record, const QVariant& value);
+    void remove(RecordImpl* record, const QVariant& value);
+    std::vector<RecordImpl*> find(const QVariant& value) const;  // in table order
+
+private:
+    std::vector<RecordImpl*>* bucket(const QVariant& value, bool create);
+    int field_;
+    bool text_;
+    QHash<QString, std::vector<RecordImpl*>> byText_;
+    std::unordered_map<double, std::vector<RecordImpl*>> byNumber_;
+};
+
+class TableImpl : public IVelTable, public std::enable_shared_from_this<TableImpl> {
+public:
+    std::weak_ptr<ModelImpl> model;
+    std::weak_ptr<DatabaseImpl> database;
+    RecordImpl* owner = nullptr;  // for a nested table: the record whose field holds it
+    std::shared_ptr<TableSchemaImpl> schema;
+    QString fullName;       // "T.F" for nested tables
+    QString bindingKey;     // database and full name in lower case: how bindings find it
+    std::vector<std::shared_ptr<RecordImpl>> records;
+    std::unordered_map<int, RecordImpl*> byId;
+    std::vector<std::unique_ptr<FieldIndex>> indexes;  // by field; null where none
+    qint64 tag = 0;
+    int nextId = 1;
+
+    std::shared_ptr<RecordImpl> makeRecord();
+    FieldIndex& ensureIndex(int field);
+    // Raw changes: no events, no journal; they keep the invariants.
+    void rawInsert(int position, const std::shared_ptr<RecordImpl>& record);
+    void rawRemove(RecordImpl* record);
+    void rawMove(int from, int to);
+    void rawStore(RecordImpl* record, int field, const VelFieldValue& value);
+    void release();  // drops every record (model teardown)
+    void renumber(int from, int to);
+};
+
+class RecordImpl : public IVelRecord, public std::enable_shared_from_this<RecordImpl> {
+public:
+    ~RecordImpl();
+    std::shared_ptr<TableImpl> table;
+    int id = 0;
+    int pos = -1;
+    bool deleted = false;
+    qint64 tag = 0;
+    std::vector<VelFieldValue> values;
+    std::vector<std::shared_ptr<TableImpl>> nested;  // by field; null unless a table field
+
+    bool inTable() const { return pos >= 0; }
+    const FieldSchemaImpl& fieldSchema(int field) const { return table->schema->fields[field]; }
+    // The field's index, or throws VelException naming table and field.
+    int requireField(const QString& name) const;
+    // The stored value, or for a calculated field the value of its formula now.
+    VelFieldValue read(int field) const;
+};
+
+// The raw field that event interfaces receive.
+struct FieldRef : IVelField {
+    FieldRef(RecordImpl* r, int f) : record(r), field(f) {}
+    RecordImpl* record;
+    int field;
+};
+
+struct Binding {
+    qint64 seq = 0;
+    VelEventKind kind = VelEventKind::AfterUpdate;
+    bool delayed = false;
+    QString database;
+    QString table;
+    QString field;
+    IPaxInterface* handler = nullptr;
+    QString handlerClass;
+    QString description;
+};
+using BindingList = std::vector<Binding>;
+using BindingListPtr = std::shared_ptr<const BindingList>;
+
+struct TableBindings {
+    QHash<QString, BindingListPtr> afterUpdate;   // by field in lower case
+    QHash<QString, BindingListPtr> beforeUpdate;  // by field in lower case
+    BindingListPtr afterInsert, beforeInsert, afterDelete, beforeMove;
+};
+
+struct JournalEntry {
+    enum Kind { Value, Insert, Delete, Move, RecordTag, TableTag, CommandMode } kind;
+    std::shared_ptr<RecordImpl> record;
+    std::shared_ptr<TableImpl> table;
+    int field = -1;
+    VelFieldValue old;
+    int pos = 0;
+    int pos2 = 0;
+    qint64 tag = 0;
+};
+
+struct DelayedCall {
+    std::shared_ptr<RecordImpl> record;
+    int field;
+    IPaxInterface* handler;
+    QString handlerClass;
+    bool flag;
+};
+
+class ModelImpl : public std::enable_shared_from_this<ModelImpl> {
+public:
+    ~ModelImpl();
+    std::vector<std::shared_ptr<DatabaseImpl>> databases;
+    int commandMode = 0;
+    int pauseCount = 0;
+    int maxDepth = 1000;
+    int depth = 0;
+    VelObserver* observer = nullptr;
+
+    // Journal and updates.
+    struct UpdateMark {
+        size_t journal;
+        size_t queue;
+    };
+    std::vector<UpdateMark> updates;
+    bool inTransaction = false;
+    size_t txJournal = 0, txQueue = 0, txUpdates = 0;
+    int txPause = 0;
+    std::vector<JournalEntry> journal;
+    bool journaling() const { return inTransaction || !updates.empty(); }
+    void record(JournalEntry entry) {
+        if (journaling()) journal.push_back(std::move(entry));
+    }
+    void undoTo(size_t position);
+    void trimJournal() {
+        if (!journaling()) journal.clear();
+    }
+
+    // Delayed calls.
+    std::vector<DelayedCall> queue;
+    std::set<std::tuple<RecordImpl*, int, IPaxInterface*>> queued;
+    void truncateQueue(size_t size);
+    void flushQueue();
+
+    // Bindings.
+    qint64 nextSeq = 1;
+    QHash<QString, TableBindings> bindings;
+    void bind(const Binding& binding);
+    void unbind(const Binding& binding);
+    BindingListPtr* slot(TableBindings& tb, VelEventKind kind, const QString& fieldLower, bool create);
+    BindingListPtr find(const TableImpl& table, VelEventKind kind, int field) const;
+    bool stillBound(const TableImpl& table, int field, IPaxInterface* handler) const;
+
+    bool eventsOn() const { return pauseCount == 0; }
+    // Dispatch; each returns false when a before-handler refused.
+    bool beforeUpdate(RecordImpl& record, int field, const QVariant& proposed, bool flag);
+    void afterUpdate(RecordImpl& record, int field, bool flag);
+    bool beforeInsert(TableImpl& table, int position, RecordImpl& record);
+    void afterInsert(TableImpl& table, RecordImpl& record);
+    void afterDelete(TableImpl& table, RecordImpl& record);
+    bool beforeMove(TableImpl& table, int from, int to);
+    void callAfterUpdate(const QString& handlerClass, IPaxInterface* handler, RecordImpl& record,
+                         int field, bool flag, bool delayed);
+};
+
+class DatabaseImpl : public std::enable_shared_from_this<DatabaseImpl> {
+public:
+    ~DatabaseImpl();
+    QString name;
+    std::weak_ptr<ModelImpl> model;
+    std::vector<std::shared_ptr<TableImpl>> tables;
+    QHash<QString, TableImpl*> byName;  // full name in lower case
+    TableImpl* find(const QString& fullName) const { return byName.value(fullName.toLower()); }
+};
+
+// Writes through the platform: conversion, no-op test, events, journal, observer. Returns false
+// when a before-handler refused.
+bool writeField(RecordImpl& record, int field, VelFieldValue value, bool flag, const QVariant& proposed);
+// The model of a table, or null when there is none or it is gone.
+std::shared_ptr<ModelImpl> modelOf(const TableImpl& table);
+
+}  // namespace vel_detail

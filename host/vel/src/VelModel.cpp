@@ -1,0 +1,682 @@
+// Models and databases: structure, editing state, the journal, bindings and event dispatch.
+#include <algorithm>
+
+#include "VelImpl.h"
+#include "pax/PaxUtils.h"
+
+using namespace vel_detail;
+
+namespace vel_detail {
+
+std::shared_ptr<ModelImpl> modelOf(const TableImpl& table) {
+    return table.model.lock();
+}
+
+ModelImpl::~ModelImpl() {
+    journal.clear();
+    queue.clear();
+    databases.clear();
+}
+
+DatabaseImpl::~DatabaseImpl() {
+    for (auto& table : tables) table->release();
+}
+
+void ModelImpl::undoTo(size_t position) {
+    while (journal.size() > position) {
+        JournalEntry entry = std::move(journal.back());
+        journal.pop_back();
+        switch (entry.kind) {
+            case JournalEntry::Value:
+                entry.record->table->rawStore(entry.record.get(), entry.field, entry.old);
+                break;
+            case JournalEntry::Insert:
+                if (entry.record->inTable()) entry.table->rawRemove(entry.record.get());
+                break;
+            case JournalEntry::Delete:
+                entry.table->rawInsert(entry.pos, entry.record);
+                break;
+            case JournalEntry::Move:
+                entry.table->rawMove(entry.pos2, entry.pos);
+                break;
+            case JournalEntry::RecordTag:
+                entry.record->tag = entry.tag;
+                break;
+            case JournalEntry::TableTag:
+                entry.table->tag = entry.tag;
+                break;
+            case JournalEntry::CommandMode:
+                commandMode = static_cast<int>(entry.tag);
+                break;
+        }
+    }
+}
+
+void ModelImpl::truncateQueue(size_t size) {
+    if (queue.size() <= size) return;
+    queue.resize(size);
+    queued.clear();
+    for (const DelayedCall& call : queue)
+        queued.emplace(call.record.get(), call.field, call.handler);
+}
+
+void ModelImpl::flushQueue() {
+    while (!queue.empty() && updates.empty()) {
+        std::vector<DelayedCall> calls;
+        calls.swap(queue);
+        queued.clear();
+        for (size_t i = 0; i < calls.size(); ++i) {
+            DelayedCall& call = calls[i];
+            // A binding removed since the call was queued no longer runs: its handler may be gone.
+            if (!stillBound(*call.record->table, call.field, call.handler)) continue;
+            if (!updates.empty()) {
+                // A handler opened an update: the rest waits for it, in order.
+                for (size_t j = i; j < calls.size(); ++j) {
+                    if (queued.emplace(calls[j].record.get(), calls[j].field, calls[j].handler)
+                            .second)
+                        queue.push_back(std::move(calls[j]));
+                }
+                return;
+            }
+            callAfterUpdate(call.handlerClass, call.handler, *call.record, call.field, call.flag,
+                            true);
+        }
+    }
+}
+
+BindingListPtr* ModelImpl::slot(TableBindings& tb, VelEventKind kind, const QString& fieldLower,
+                                bool create) {
+    switch (kind) {
+        case VelEventKind::AfterUpdate:
+        case VelEventKind::BeforeUpdate: {
+            auto& map = kind == VelEventKind::AfterUpdate ? tb.afterUpdate : tb.beforeUpdate;
+            if (!create && !map.contains(fieldLower)) return nullptr;
+            return &map[fieldLower];
+        }
+        case VelEventKind::AfterInsert:
+            return &tb.afterInsert;
+        case VelEventKind::BeforeInsert:
+            return &tb.beforeInsert;
+        case VelEventKind::AfterDelete:
+            return &tb.afterDelete;
+        case VelEventKind::BeforeMove:
+            return &tb.beforeMove;
+    }
+    return nullptr;
+}
+
+static QString keyOf(const QString& database, const QString& table) {
+    return database.toLower() + QChar(0x1f) + table.toLower();
+}
+
+static bool sameKey(const Binding& a, const Binding& b) {
+    return a.handler == b.handler && a.delayed == b.delayed &&
+           a.field.compare(b.field, Qt::CaseInsensitive) == 0;
+}
+
+void ModelImpl::bind(const Binding& binding) {
+    if (!binding.handler) return;
+    TableBindings& tb = bindings[keyOf(binding.database, binding.table)];
+    BindingListPtr* list = slot(tb, binding.kind, binding.field.toLower(), true);
+    if (*list) {
+        for (const Binding& existing : **list)
+            if (sameKey(existing, binding)) return;
+    }
+    auto updated = std::make_shared<BindingList>(*list ? **list : BindingList());
+    updated->push_back(binding);
+    updated->back().seq = nextSeq++;
+    updated->back().handlerClass = pax::demangle(typeid(*binding.handler).name());
+    *list = std::move(updated);  // dispatch in progress keeps the list it started with
+}
+
+void ModelImpl::unbind(const Binding& binding) {
+    if (!binding.handler) return;
+    auto it = bindings.find(keyOf(binding.database, binding.table));
+    if (it == bindings.end()) return;
+    BindingListPtr* list = slot(it.value(), binding.kind, binding.field.toLower(), false);
+    if (!list || !*list) return;
+    auto updated = std::make_shared<BindingList>();
+    for (const Binding& existing : **list)
+        if (!sameKey(existing, binding)) updated->push_back(existing);
+    if (updated->size() == (*list)->size()) return;
+    *list = updated->empty() ? nullptr : std::move(updated);
+}
+
+BindingListPtr ModelImpl::find(const TableImpl& table, VelEventKind kind, int field) const {
+    auto it = bindings.constFind(table.bindingKey);
+    if (it == bindings.constEnd()) return nullptr;
+    const TableBindings& tb = it.value();
+    switch (kind) {
+        case VelEventKind::AfterUpdate:
+            return tb.afterUpdate.value(table.schema->fields[field].nameLower);
+        case VelEventKind::BeforeUpdate:
+            return tb.beforeUpdate.value(table.schema->fields[field].nameLower);
+        case VelEventKind::AfterInsert:
+            return tb.afterInsert;
+        case VelEventKind::BeforeInsert:
+            return tb.beforeInsert;
+        case VelEventKind::AfterDelete:
+            return tb.afterDelete;
+        case VelEventKind::BeforeMove:
+            return tb.beforeMove;
+    }
+    return nullptr;
+}
+
+bool ModelImpl::stillBound(const TableImpl& table, int field, IPaxInterface* handler) const {
+    BindingListPtr list = find(table, VelEventKind::AfterUpdate, field);
+    if (!list) return false;
+    for (const Binding& b : *list)
+        if (b.handler == handler && b.delayed) return true;
+    return false;
+}
+
+namespace {
+
+// One handler call: the depth bound and the observer's begin and end around it.
+class CallFrame {
+  public:
+    CallFrame(ModelImpl& model, VelEventKind kind, TableImpl& table, int field,
+              const QString& handlerClass, bool delayed)
+        : model_(model), kind_(kind), handlerClass_(handlerClass) {
+        if (model_.depth >= model_.maxDepth) {
+            QString where = table.fullName;
+            if (field >= 0) where += QLatin1Char('.') + table.schema->fields[field].name;
+            throw VelException(QStringLiteral("events nested deeper than %1 levels at %2")
+                                   .arg(model_.maxDepth)
+                                   .arg(where));
+        }
+        ++model_.depth;
+        if (model_.observer) {
+            model_.observer->onHandlerBegin(
+                kind, VelTable(table.shared_from_this()),
+                field >= 0 ? table.schema->fields[field].name : QString(), handlerClass, delayed);
+        }
+    }
+    ~CallFrame() {
+        --model_.depth;
+        if (model_.observer) model_.observer->onHandlerEnd(kind_, handlerClass_);
+    }
+
+  private:
+    ModelImpl& model_;
+    VelEventKind kind_;
+    const QString& handlerClass_;
+};
+
+}  // namespace
+
+bool ModelImpl::beforeUpdate(RecordImpl& record, int field, const QVariant& proposed, bool flag) {
+    BindingListPtr list = find(*record.table, VelEventKind::BeforeUpdate, field);
+    if (!list) return true;
+    auto self = record.shared_from_this();  // the record outlives its handlers
+    for (const Binding& b : *list) {
+        bool allow = true;
+        FieldRef ref(&record, field);
+        {
+            CallFrame frame(*this, VelEventKind::BeforeUpdate, *record.table, field, b.handlerClass,
+                            false);
+            static_cast<IVelBeforeUpdateFieldEvent*>(b.handler)->onBeforeUpdateField(&ref, proposed,
+                                                                                     flag, allow);
+        }
+        if (!allow) return false;
+    }
+    return true;
+}
+
+void ModelImpl::callAfterUpdate(const QString& handlerClass, IPaxInterface* handler,
+                                RecordImpl& record, int field, bool flag, bool delayed) {
+    FieldRef ref(&record, field);
+    CallFrame frame(*this, VelEventKind::AfterUpdate, *record.table, field, handlerClass, delayed);
+    static_cast<IVelAfterUpdateFieldEvent*>(handler)->onAfterUpdateField(&ref, flag);
+}
+
+void ModelImpl::afterUpdate(RecordImpl& record, int field, bool flag) {
+    BindingListPtr list = find(*record.table, VelEventKind::AfterUpdate, field);
+    if (!list) return;
+    auto self = record.shared_from_this();
+    for (const Binding& b : *list) {
+        if (b.delayed && !updates.empty()) {
+            if (queued.emplace(&record, field, b.handler).second)
+                queue.push_back(DelayedCall{self, field, b.handler, b.handlerClass, flag});
+            continue;
+        }
+        callAfterUpdate(b.handlerClass, b.handler, record, field, flag, false);
+    }
+}
+
+bool ModelImpl::beforeInsert(TableImpl& table, int position, RecordImpl& record) {
+    BindingListPtr list = find(table, VelEventKind::BeforeInsert, -1);
+    if (!list) return true;
+    auto self = record.shared_from_this();
+    for (const Binding& b : *list) {
+        bool allow = true;
+        {
+            CallFrame frame(*this, VelEventKind::BeforeInsert, table, -1, b.handlerClass, false);
+            static_cast<IVelBeforeInsertRecordEvent*>(b.handler)->onBeforeInsertRecord(
+                position, &record, allow);
+        }
+        if (!allow) return false;
+    }
+    return true;
+}
+
+void ModelImpl::afterInsert(TableImpl& table, RecordImpl& record) {
+    BindingListPtr list = find(table, VelEventKind::AfterInsert, -1);
+    if (!list) return;
+    auto self = record.shared_from_this();
+    for (const Binding& b : *list) {
+        CallFrame frame(*this, VelEventKind::AfterInsert, table, -1, b.handlerClass, false);
+        static_cast<IVelAfterInsertRecordEvent*>(b.handler)->onAfterInsertRecord(&record);
+    }
+}
+
+void ModelImpl::afterDelete(TableImpl& table, RecordImpl& record) {
+    BindingListPtr list = find(table, VelEventKind::AfterDelete, -1);
+    if (!list) return;
+    auto self = record.shared_from_this();
+    for (const Binding& b : *list) {
+        CallFrame frame(*this, VelEventKind::AfterDelete, table, -1, b.handlerClass, false);
+        static_cast<IVelAfterDeleteRecordEvent*>(b.handler)->onAfterDeleteRecord(&record);
+    }
+}
+
+bool ModelImpl::beforeMove(TableImpl& table, int from, int to) {
+    BindingListPtr list = find(table, VelEventKind::BeforeMove, -1);
+    if (!list) return true;
+    auto self = table.shared_from_this();
+    for (const Binding& b : *list) {
+        bool allow = true;
+        {
+            CallFrame frame(*this, VelEventKind::BeforeMove, table, -1, b.handlerClass, false);
+            static_cast<IVelBeforeMoveRecordEvent*>(b.handler)->onBeforeMoveRecord(&table, from, to,
+                                                                                   allow);
+        }
+        if (!allow) return false;
+    }
+    return true;
+}
+
+}  // namespace vel_detail
+
+// ---- VelDatabase ----
+
+QString VelDatabase::name() const {
+    return impl_ ? impl_->name : QString();
+}
+
+VelModel VelDatabase::model() const {
+    return impl_ ? VelModel(impl_->model.lock()) : VelModel();
+}
+
+VelTable VelDatabase::findTable(const QString& fullName) const {
+    if (!impl_) return VelTable();
+    TableImpl* table = impl_->find(fullName);
+    return table ? VelTable(table->shared_from_this()) : VelTable();
+}
+
+int VelDatabase::Tables::count() const {
+    return db_ ? static_cast<int>(db_->tables.size()) : 0;
+}
+
+VelTable VelDatabase::Tables::operator[](int position) const {
+    if (!db_ || position < 0 || position >= count()) return VelTable();
+    return VelTable(db_->tables[position]);
+}
+
+VelTable VelDatabase::Tables::find(const QString& fullName) const {
+    return VelDatabase(db_).findTable(fullName);
+}
+
+namespace {
+
+std::shared_ptr<TableSchemaImpl> buildSchema(const QString& fullName,
+                                             const std::vector<VelFieldDef>& fields,
+                                             const QString& where) {
+    auto schema = std::make_shared<TableSchemaImpl>();
+    schema->fullName = fullName;
+    schema->fullNameLower = fullName.toLower();
+    const int colon = fullName.indexOf(QLatin1Char(':'));
+    schema->nameSpace = colon >= 0 ? fullName.left(colon) : QString();
+    schema->name = colon >= 0 ? fullName.mid(colon + 1) : fullName;
+    for (const VelFieldDef& def : fields) {
+        if (def.name.isEmpty())
+            throw VelException(QStringLiteral("table %1: a field has no name").arg(where));
+        if (schema->fieldLower.contains(def.name.toLower()))
+            throw VelException(QStringLiteral("table %1: duplicate field %2").arg(where, def.name));
+        if (def.kind != vfkData && def.kind != vfkExpression && def.kind != vfkCalculated &&
+            def.kind != vfkTable)
+            throw VelException(QStringLiteral("table %1: field %2 has unknown kind %3")
+                                   .arg(where, def.name)
+                                   .arg(def.kind));
+        if (def.kind == vfkCalculated && def.expr.trimmed().isEmpty())
+            throw VelException(QStringLiteral("table %1: calculated field %2 has no formula")
+                                   .arg(where, def.name));
+        if (def.kind == vfkTable && def.fields.empty())
+            throw VelException(
+                QStringLiteral("table %1: table field %2 declares no fields").arg(where, def.name));
+        FieldSchemaImpl field;
+        field.name = def.name;
+        field.nameLower = def.name.toLower();
+        field.kind = def.kind;
+        field.type = def.type;
+        field.link = def.link;
+        field.expr = def.expr;
+        field.index = static_cast<int>(schema->fields.size());
+        if (def.kind == vfkTable) {
+            const QString nestedName = fullName + QLatin1Char('.') + def.name;
+            field.nested = buildSchema(nestedName, def.fields, nestedName);
+        }
+        schema->fieldExact.insert(field.name, field.index);
+        schema->fieldLower.insert(field.nameLower, field.index);
+        schema->fields.push_back(std::move(field));
+    }
+    return schema;
+}
+
+}  // namespace
+
+VelTable VelDatabase::addTable(const VelTableDef& def) {
+    if (!impl_) return VelTable();
+    if (def.name.trimmed().isEmpty()) throw VelException(QStringLiteral("a table has no name"));
+    if (impl_->find(def.name))
+        throw VelException(
+            QStringLiteral("database %1: duplicate table %2").arg(impl_->name, def.name));
+    auto table = std::make_shared<TableImpl>();
+    table->schema = buildSchema(def.name, def.fields, def.name);
+    table->schema->indexes = def.indexes;
+    table->schema->macros = def.macros;
+    table->schema->table = table.get();
+    for (const VelIndexDef& index : def.indexes) {
+        if (index.name.isEmpty() || index.field.isEmpty())
+            throw VelException(
+                QStringLiteral("table %1: an index needs a name and a field").arg(def.name));
+        if (index.table.isEmpty() && table->schema->findField(index.field) < 0)
+            throw VelException(QStringLiteral("table %1: index %2 names unknown field %3")
+                                   .arg(def.name, index.name, index.field));
+    }
+    table->model = impl_->model;
+    table->database = impl_;
+    table->fullName = def.name;
+    table->bindingKey = keyOf(impl_->name, def.name);
+    table->indexes.resize(table->schema->fields.size());
+    for (const FieldSchemaImpl& field : table->schema->fields)
+        if (!field.link.isEmpty()) table->ensureIndex(field.index);
+    for (const VelIndexDef& index : def.indexes)
+        if (index.table.isEmpty()) table->ensureIndex(table->schema->findField(index.field));
+    impl_->tables.push_back(table);
+    impl_->byName.insert(def.name.toLower(), table.get());
+    return VelTable(table);
+}
+
+// ---- VelModel ----
+
+VelModel VelModel::create() {
+    auto impl = std::make_shared<ModelImpl>();
+    impl->maxDepth = velDefaultMaxEventDepth();
+    return VelModel(impl);
+}
+
+VelDatabase VelModel::addDatabase(const QString& name) {
+    if (!impl_) return VelDatabase();
+    if (findDatabase(name)) throw VelException(QStringLiteral("duplicate database %1").arg(name));
+    auto db = std::make_shared<DatabaseImpl>();
+    db->name = name;
+    db->model = impl_;
+    impl_->databases.push_back(db);
+    return VelDatabase(db);
+}
+
+int VelModel::databaseCount() const {
+    return impl_ ? static_cast<int>(impl_->databases.size()) : 0;
+}
+
+VelDatabase VelModel::operator[](int position) const {
+    if (position < 0 || position >= databaseCount()) return VelDatabase();
+    return VelDatabase(impl_->databases[position]);
+}
+
+VelDatabase VelModel::findDatabase(const QString& name) const {
+    if (!impl_) return VelDatabase();
+    for (const auto& db : impl_->databases)
+        if (db->name.compare(name, Qt::CaseInsensitive) == 0) return VelDatabase(db);
+    return VelDatabase();
+}
+
+VelTable VelModel::findTable(const QString& database, const QString& table) const {
+    return findDatabase(database).findTable(table);
+}
+
+int VelModel::doCommandMode() const {
+    return impl_ ? impl_->commandMode : 0;
+}
+
+void VelModel::setCommandMode(int mode) {
+    if (!impl_ || impl_->commandMode == mode) return;
+    impl_->record(JournalEntry{
+        JournalEntry::CommandMode, nullptr, nullptr, -1, {}, 0, 0, impl_->commandMode});
+    impl_->commandMode = mode;
+}
+
+bool VelModel::inUpdate() const {
+    return impl_ && !impl_->updates.empty();
+}
+
+void VelModel::beginUpdate() {
+    if (!impl_) return;
+    impl_->updates.push_back({impl_->journal.size(), impl_->queue.size()});
+}
+
+void VelModel::endUpdate() {
+    if (!impl_) return;
+    if (impl_->updates.empty()) throw VelException(QStringLiteral("endUpdate without beginUpdate"));
+    impl_->updates.pop_back();
+    impl_->trimJournal();
+    if (impl_->updates.empty()) impl_->flushQueue();
+}
+
+void VelModel::cancelUpdate() {
+    if (!impl_) return;
+    if (impl_->updates.empty())
+        throw VelException(QStringLiteral("cancelUpdate without beginUpdate"));
+    const ModelImpl::UpdateMark mark = impl_->updates.back();
+    impl_->undoTo(mark.journal);
+    impl_->truncateQueue(mark.queue);
+    impl_->updates.pop_back();
+    impl_->txJournal = std::min(impl_->txJournal, impl_->journal.size());
+    impl_->txQueue = std::min(impl_->txQueue, impl_->queue.size());
+    impl_->trimJournal();
+}
+
+bool VelModel::inTransaction() const {
+    return impl_ && impl_->inTransaction;
+}
+
+void VelModel::beginTransaction() {
+    if (!impl_) return;
+    if (impl_->inTransaction)
+        throw VelException(QStringLiteral("an edit transaction is already open"));
+    impl_->inTransaction = true;
+    impl_->txJournal = impl_->journal.size();
+    impl_->txQueue = impl_->queue.size();
+    impl_->txUpdates = impl_->updates.size();
+    impl_->txPause = impl_->pauseCount;
+}
+
+void VelModel::commitTransaction() {
+    if (!impl_ || !impl_->inTransaction) return;
+    impl_->inTransaction = false;
+    impl_->trimJournal();
+}
+
+void VelModel::rollbackTransaction() {
+    if (!impl_ || !impl_->inTransaction) return;
+    impl_->undoTo(impl_->txJournal);
+    if (impl_->updates.size() > impl_->txUpdates) impl_->updates.resize(impl_->txUpdates);
+    impl_->truncateQueue(impl_->txQueue);
+    impl_->pauseCount = impl_->txPause;
+    impl_->depth = 0;
+    impl_->inTransaction = false;
+    impl_->trimJournal();
+}
+
+void VelModel::beginPauseEvents() {
+    if (impl_) ++impl_->pauseCount;
+}
+
+void VelModel::endPauseEvents() {
+    if (impl_ && impl_->pauseCount > 0) --impl_->pauseCount;
+}
+
+bool VelModel::eventsPaused() const {
+    return impl_ && impl_->pauseCount > 0;
+}
+
+void VelModel::batchRemoveRecord(const VelRecordList& records) {
+    for (VelRecord record : records) record.Delete();
+}
+
+int VelModel::maxEventDepth() const {
+    return impl_ ? impl_->maxDepth : 0;
+}
+
+void VelModel::setMaxEventDepth(int depth) {
+    if (impl_) impl_->maxDepth = std::max(1, depth);
+}
+
+namespace {
+Binding makeBinding(VelEventKind kind, bool delayed, const QString& db, const QString& table,
+                    const QString& field, IPaxInterface* handler, const QString& description) {
+    Binding b;
+    b.kind = kind;
+    b.delayed = delayed;
+    b.database = db;
+    b.table = table;
+    b.field = field;
+    b.handler = handler;
+    b.description = description;
+    return b;
+}
+}  // namespace
+
+#define VEL_BIND(kind, delayed, field, handler, description) \
+    if (impl_) impl_->bind(makeBinding(kind, delayed, database, table, field, handler, description))
+#define VEL_UNBIND(kind, delayed, field, handler) \
+    if (impl_) impl_->unbind(makeBinding(kind, delayed, database, table, field, handler, QString()))
+
+void VelModel::bindAfterUpdate(const QString& database, const QString& table, const QString& field,
+                               const VelAfterUpdateFieldEvent& handler, const QString& description,
+                               bool delayed) {
+    VEL_BIND(VelEventKind::AfterUpdate, delayed, field, handler.get(), description);
+}
+void VelModel::unbindAfterUpdate(const QString& database, const QString& table,
+                                 const QString& field, const VelAfterUpdateFieldEvent& handler,
+                                 bool delayed) {
+    VEL_UNBIND(VelEventKind::AfterUpdate, delayed, field, handler.get());
+}
+void VelModel::bindBeforeUpdate(const QString& database, const QString& table, const QString& field,
+                                const VelBeforeUpdateFieldEvent& handler,
+                                const QString& description) {
+    VEL_BIND(VelEventKind::BeforeUpdate, false, field, handler.get(), description);
+}
+void VelModel::unbindBeforeUpdate(const QString& database, const QString& table,
+                                  const QString& field, const VelBeforeUpdateFieldEvent& handler) {
+    VEL_UNBIND(VelEventKind::BeforeUpdate, false, field, handler.get());
+}
+void VelModel::bindAfterInsert(const QString& database, const QString& table,
+                               const VelAfterInsertRecordEvent& handler,
+                               const QString& description) {
+    VEL_BIND(VelEventKind::AfterInsert, false, QString(), handler.get(), description);
+}
+void VelModel::unbindAfterInsert(const QString& database, const QString& table,
+                                 const VelAfterInsertRecordEvent& handler) {
+    VEL_UNBIND(VelEventKind::AfterInsert, false, QString(), handler.get());
+}
+void VelModel::bindBeforeInsert(const QString& database, const QString& table,
+                                const VelBeforeInsertRecordEvent& handler) {
+    VEL_BIND(VelEventKind::BeforeInsert, false, QString(), handler.get(), QString());
+}
+void VelModel::unbindBeforeInsert(const QString& database, const QString& table,
+                                  const VelBeforeInsertRecordEvent& handler) {
+    VEL_UNBIND(VelEventKind::BeforeInsert, false, QString(), handler.get());
+}
+void VelModel::bindAfterDelete(const QString& database, const QString& table,
+                               const VelAfterDeleteRecordEvent& handler,
+                               const QString& description) {
+    VEL_BIND(VelEventKind::AfterDelete, false, QString(), handler.get(), description);
+}
+void VelModel::unbindAfterDelete(const QString& database, const QString& table,
+                                 const VelAfterDeleteRecordEvent& handler) {
+    VEL_UNBIND(VelEventKind::AfterDelete, false, QString(), handler.get());
+}
+void VelModel::bindBeforeMove(const QString& database, const QString& table,
+                              const VelBeforeMoveRecordEvent& handler) {
+    VEL_BIND(VelEventKind::BeforeMove, false, QString(), handler.get(), QString());
+}
+void VelModel::unbindBeforeMove(const QString& database, const QString& table,
+                                const VelBeforeMoveRecordEvent& handler) {
+    VEL_UNBIND(VelEventKind::BeforeMove, false, QString(), handler.get());
+}
+
+#undef VEL_BIND
+#undef VEL_UNBIND
+
+std::vector<VelBindingInfo> VelModel::bindings() const {
+    std::vector<std::pair<qint64, VelBindingInfo>> all;
+    if (impl_) {
+        auto collect = [&](const BindingListPtr& list) {
+            if (!list) return;
+            for (const Binding& b : *list)
+                all.push_back({b.seq, VelBindingInfo{b.kind, b.delayed, b.database, b.table,
+                                                     b.field, b.handlerClass, b.description}});
+        };
+        for (const TableBindings& tb : impl_->bindings) {
+            for (const BindingListPtr& list : tb.afterUpdate) collect(list);
+            for (const BindingListPtr& list : tb.beforeUpdate) collect(list);
+            collect(tb.afterInsert);
+            collect(tb.beforeInsert);
+            collect(tb.afterDelete);
+            collect(tb.beforeMove);
+        }
+    }
+    std::sort(all.begin(), all.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<VelBindingInfo> result;
+    result.reserve(all.size());
+    for (auto& entry : all) result.push_back(std::move(entry.second));
+    return result;
+}
+
+int VelModel::bindingCount() const {
+    return static_cast<int>(bindings().size());
+}
+
+void VelModel::setObserver(VelObserver* observer) {
+    if (impl_) impl_->observer = observer;
+}
+
+VelObserver* VelModel::observer() const {
+    return impl_ ? impl_->observer : nullptr;
+}
+
+void VelModel::note(const QString& topic, const QString& text) const {
+    if (impl_ && impl_->observer) impl_->observer->onNote(topic, text);
+}
+
+QString velEventKindName(VelEventKind kind) {
+    switch (kind) {
+        case VelEventKind::AfterUpdate:
+            return QStringLiteral("after-update");
+        case VelEventKind::BeforeUpdate:
+            return QStringLiteral("before-update");
+        case VelEventKind::AfterInsert:
+            return QStringLiteral("after-insert");
+        case VelEventKind::BeforeInsert:
+            return QStringLiteral("before-insert");
+        case VelEventKind::AfterDelete:
+            return QStringLiteral("after-delete");
+        case VelEventKind::BeforeMove:
+            return QStringLiteral("before-move");
+    }
+    return QString();
+}

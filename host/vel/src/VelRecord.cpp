@@ -1,0 +1,571 @@
+// Records, fields, record lists and property tables; the write path of the platform.
+#include <cmath>
+
+#include "VelImpl.h"
+#include "pax/PaxUtils.h"
+
+using namespace vel_detail;
+
+namespace vel_detail {
+
+// ---- Conversions ----
+
+static bool isNumeric(const QVariant& v) {
+    switch (static_cast<QMetaType::Type>(v.userType())) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::Long:
+        case QMetaType::Short:
+        case QMetaType::ULong:
+        case QMetaType::UShort:
+            return true;
+        default:
+            return false;
+    }
+}
+
+static bool isBool(const QVariant& v) {
+    return v.userType() == QMetaType::Bool;
+}
+
+double variantToFloat(const QVariant& value) {
+    if (!value.isValid()) return 0;
+    if (isNumeric(value) || isBool(value)) return value.toDouble();
+    return pax::strToFloatDef(value.toString(), 0);
+}
+
+qint64 variantToInt(const QVariant& value) {
+    if (!value.isValid()) return 0;
+    if (value.userType() == QMetaType::LongLong || value.userType() == QMetaType::Int ||
+        isBool(value))
+        return value.toLongLong();
+    const double d = variantToFloat(value);
+    return std::isfinite(d) ? static_cast<qint64>(std::llround(d)) : 0;
+}
+
+bool variantToBool(const QVariant& value) {
+    if (!value.isValid()) return false;
+    if (isBool(value)) return value.toBool();
+    if (isNumeric(value)) return value.toDouble() != 0;
+    const QString text = value.toString().trimmed();
+    return text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
+           text == QLatin1String("1");
+}
+
+QString variantToString(const QVariant& value) {
+    if (!value.isValid()) return QString();
+    if (isBool(value)) return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    if (value.userType() == QMetaType::Double || value.userType() == QMetaType::Float)
+        return pax::floatToStr(value.toDouble());
+    return value.toString();
+}
+
+QVariant convertTo(VelDataType type, const QVariant& value, bool& ok) {
+    ok = true;
+    if (!value.isValid() || value.isNull()) return QVariant();
+    const bool text = !isNumeric(value) && !isBool(value);
+    if (type != VelDataType::String && text && value.toString().trimmed().isEmpty())
+        return QVariant();
+    switch (type) {
+        case VelDataType::String:
+            return variantToString(value);
+        case VelDataType::Boolean: {
+            if (!text) return variantToBool(value);
+            const QString t = value.toString().trimmed().toLower();
+            if (t == QLatin1String("true") || t == QLatin1String("1")) return true;
+            if (t == QLatin1String("false") || t == QLatin1String("0")) return false;
+            ok = false;
+            return QVariant();
+        }
+        case VelDataType::Integer: {
+            if (text) {
+                bool good = false;
+                const double d = value.toString().trimmed().toDouble(&good);
+                if (!good || !std::isfinite(d)) {
+                    ok = false;
+                    return QVariant();
+                }
+                return static_cast<qlonglong>(std::llround(d));
+            }
+            return static_cast<qlonglong>(variantToInt(value));
+        }
+        case VelDataType::Float: {
+            if (text) {
+                bool good = false;
+                const double d = value.toString().trimmed().toDouble(&good);
+                if (!good) {
+                    ok = false;
+                    return QVariant();
+                }
+                return d;
+            }
+            return value.toDouble();
+        }
+    }
+    ok = false;
+    return QVariant();
+}
+
+// ---- RecordImpl ----
+
+RecordImpl::~RecordImpl() {
+    for (auto& table : nested)
+        if (table) {
+            table->owner = nullptr;
+            table->release();
+        }
+}
+
+int RecordImpl::requireField(const QString& name) const {
+    const int f = table->schema->findField(name);
+    if (f < 0)
+        throw VelException(QStringLiteral("table %1 has no field %2").arg(table->fullName, name));
+    return f;
+}
+
+namespace {
+thread_local int calcDepth = 0;
+}
+
+VelFieldValue RecordImpl::read(int field) const {
+    const FieldSchemaImpl& schema = fieldSchema(field);
+    if (schema.kind != vfkCalculated) return values[field];
+    // A formula that reaches itself gives null instead of recursing for ever.
+    if (calcDepth > 64) return VelFieldValue();
+    ++calcDepth;
+    VelFieldValue result;
+    try {
+        VelRecordScope scope(VelRecord(std::const_pointer_cast<RecordImpl>(shared_from_this())));
+        const UlmData data = velEngine().defaultUlmEngine().evaluate(schema.expr, &scope);
+        bool ok = true;
+        result.data = convertTo(schema.type, data.toVariant(), ok);
+        if (!ok) result.data = QVariant();
+    } catch (const PaxException&) {
+        result.data = QVariant();
+    }
+    --calcDepth;
+    return result;
+}
+
+bool writeField(RecordImpl& record, int field, VelFieldValue value, bool flag,
+                const QVariant& proposed) {
+    const FieldSchemaImpl& schema = record.fieldSchema(field);
+    if (schema.kind == vfkCalculated || schema.kind == vfkTable)
+        throw VelException(QStringLiteral("field %1.%2 is %3 and cannot be written")
+                               .arg(record.table->fullName, schema.name,
+                                    schema.kind == vfkTable ? QStringLiteral("a table")
+                                                            : QStringLiteral("calculated")));
+    bool ok = true;
+    const QVariant converted = convertTo(schema.type, value.data, ok);
+    if (!ok)
+        throw VelException(QStringLiteral("value \"%1\" does not fit field %2.%3")
+                               .arg(value.data.toString(), record.table->fullName, schema.name));
+    value.data = converted;
+    if (schema.kind != vfkExpression) value.expression.clear();
+    if (record.values[field] == value) return true;
+
+    auto self = record.shared_from_this();
+    auto model = modelOf(*record.table);
+    const bool events = model && model->eventsOn() && record.inTable();
+    if (events &&
+        !model->beforeUpdate(record, field, proposed.isValid() ? proposed : value.data, flag))
+        return false;
+    const VelFieldValue before = record.values[field];
+    if (before == value) return true;  // a before-handler wrote the same value meanwhile
+    record.table->rawStore(&record, field, value);
+    if (model) {
+        model->record(JournalEntry{JournalEntry::Value, self, nullptr, field, before, 0, 0, 0});
+        if (model->observer) model->observer->onWrite(VelRecord(self), schema.name, before, value);
+    }
+    if (events) model->afterUpdate(record, field, flag);
+    return true;
+}
+
+}  // namespace vel_detail
+
+bool VelFieldValue::operator==(const VelFieldValue& other) const {
+    if (data.isValid() != other.data.isValid()) return false;
+    if (data.isValid() && (data.userType() != other.data.userType() || data != other.data))
+        return false;
+    return expression == other.expression;
+}
+
+// ---- VelRecordList ----
+
+VelRecord VelRecordList::operator[](int position) const {
+    return position >= 0 && position < count() ? records_[position] : VelRecord();
+}
+void VelRecordList::add(const VelRecord& record) {
+    records_.push_back(record);
+}
+std::vector<VelRecord>::const_iterator VelRecordList::begin() const {
+    return records_.begin();
+}
+std::vector<VelRecord>::const_iterator VelRecordList::end() const {
+    return records_.end();
+}
+
+// ---- VelRecord ----
+
+VelRecord::VelRecord(IVelRecord* raw)
+    : impl_(raw ? static_cast<RecordImpl*>(raw)->shared_from_this() : nullptr) {}
+
+VelTable VelRecord::table() const {
+    return impl_ ? VelTable(impl_->table) : VelTable();
+}
+int VelRecord::id() const {
+    return impl_ ? impl_->id : 0;
+}
+
+void VelRecord::setId(int id) {
+    if (!impl_) return;
+    if (impl_->inTable())
+        throw VelException(QStringLiteral("record %1 of table %2 is in its table: its id is fixed")
+                               .arg(impl_->id)
+                               .arg(impl_->table->fullName));
+    if (id <= 0) throw VelException(QStringLiteral("record ids are positive, not %1").arg(id));
+    impl_->id = id;
+    impl_->table->nextId = std::max(impl_->table->nextId, id + 1);
+}
+
+int VelRecord::recNo() const {
+    return impl_ ? impl_->pos : -1;
+}
+bool VelRecord::isInTable() const {
+    return impl_ && impl_->inTable();
+}
+bool VelRecord::isDeleted() const {
+    return impl_ && impl_->deleted;
+}
+qint64 VelRecord::tag() const {
+    return impl_ ? impl_->tag : 0;
+}
+
+void VelRecord::setTag(qint64 value) {
+    if (!impl_ || impl_->tag == value) return;
+    if (auto model = modelOf(*impl_->table))
+        model->record(
+            JournalEntry{JournalEntry::RecordTag, impl_, nullptr, -1, {}, 0, 0, impl_->tag});
+    impl_->tag = value;
+}
+
+VelField VelRecord::findField(const QString& name) const {
+    if (!impl_) return VelField();
+    const int f = impl_->table->schema->findField(name);
+    return f < 0 ? VelField() : VelField(*this, f);
+}
+
+VelField VelRecord::fieldByName(const QString& name) const {
+    if (!impl_) return VelField();
+    return VelField(*this, impl_->requireField(name));
+}
+
+int VelRecord::fieldCount() const {
+    return impl_ ? static_cast<int>(impl_->values.size()) : 0;
+}
+VelField VelRecord::field(int index) const {
+    return index >= 0 && index < fieldCount() ? VelField(*this, index) : VelField();
+}
+
+bool VelRecord::asBoolean(const QString& f) const {
+    return fieldByName(f).asBoolean();
+}
+int VelRecord::asInteger(const QString& f) const {
+    return fieldByName(f).asInteger();
+}
+qint64 VelRecord::asInt64(const QString& f) const {
+    return fieldByName(f).asInt64();
+}
+double VelRecord::asFloat(const QString& f) const {
+    return fieldByName(f).asFloat();
+}
+QString VelRecord::asString(const QString& f) const {
+    return fieldByName(f).asString();
+}
+QVariant VelRecord::asVariant(const QString& f) const {
+    return fieldByName(f).asVariant();
+}
+bool VelRecord::setAsBoolean(const QString& f, bool v, bool flag) {
+    return fieldByName(f).setAsBoolean(v, flag);
+}
+bool VelRecord::setAsInteger(const QString& f, qint64 v, bool flag) {
+    return fieldByName(f).setAsInteger(v, flag);
+}
+bool VelRecord::setAsFloat(const QString& f, double v, bool flag) {
+    return fieldByName(f).setAsFloat(v, flag);
+}
+bool VelRecord::setAsString(const QString& f, const QString& v, bool flag) {
+    return fieldByName(f).setAsString(v, flag);
+}
+bool VelRecord::setValue(const QString& f, const QVariant& v, bool flag) {
+    return fieldByName(f).setValue(v, flag);
+}
+bool VelRecord::isNull(const QString& f) const {
+    return fieldByName(f).isNull();
+}
+bool VelRecord::setIsNull(const QString& f, bool n, bool flag) {
+    return fieldByName(f).setIsNull(n, flag);
+}
+bool VelRecord::dataIsNull(const QString& f) const {
+    return fieldByName(f).dataIsNull();
+}
+bool VelRecord::setDataIsNull(const QString& f, bool n, bool flag) {
+    return fieldByName(f).setDataIsNull(n, flag);
+}
+QString VelRecord::expression(const QString& f) const {
+    return fieldByName(f).expression();
+}
+bool VelRecord::setExpression(const QString& f, const QString& text, bool flag) {
+    return fieldByName(f).setExpression(text, flag);
+}
+
+bool VelRecord::isRoot(const QString& linkField) const {
+    if (!impl_) return true;
+    const VelField link = findField(linkField.isEmpty() ? QStringLiteral("PID") : linkField);
+    if (link.isEmpty() || link.isNull()) return true;
+    return link.masterRecord().isEmpty();
+}
+
+VelTable VelRecord::asTable(const QString& field) const {
+    return fieldByName(field).asTable();
+}
+
+VelRecord VelRecord::masterRecord(const QString& linkField) const {
+    return fieldByName(linkField).masterRecord();
+}
+
+VelRecordList VelRecord::detailRecords(const QString& table, const QString& link, bool) const {
+    VelRecordList result;
+    if (!impl_) return result;
+    auto db = impl_->table->database.lock();
+    if (!db) return result;
+    TableImpl* detail = db->find(table);
+    if (!detail && !table.contains(QLatin1Char(':')) && !impl_->table->schema->nameSpace.isEmpty())
+        detail = db->find(impl_->table->schema->nameSpace + QLatin1Char(':') + table);
+    if (!detail) return result;
+    int field = -1;
+    if (link.isEmpty()) {
+        const VelTable self(impl_->table);
+        for (const FieldSchemaImpl& f : detail->schema->fields) {
+            if (!f.link.isEmpty() && self.isSelfName(f.link)) {
+                field = f.index;
+                break;
+            }
+        }
+    } else {
+        field = detail->schema->findField(link.startsWith(QLatin1Char('~')) ? link.mid(1) : link);
+    }
+    if (field < 0) return result;
+    for (RecordImpl* r : detail->ensureIndex(field).find(static_cast<qlonglong>(impl_->id)))
+        result.add(VelRecord(r->shared_from_this()));
+    return result;
+}
+
+UlmData VelRecord::evalExpr(const QString& text) const {
+    VelRecordScope scope(*this);
+    return velEngine().defaultUlmEngine().evaluate(text, &scope);
+}
+
+void VelRecord::Delete() {
+    if (impl_ && impl_->inTable()) VelTable(impl_->table).remove(*this);
+}
+
+// ---- VelField ----
+
+VelField::VelField(IVelField* raw) {
+    if (!raw) return;
+    auto* ref = static_cast<FieldRef*>(raw);
+    record_ = VelRecord(ref->record->shared_from_this());
+    index_ = ref->field;
+}
+
+VelField::VelField(VelRecord record, int index) : record_(std::move(record)), index_(index) {
+    if (record_.isEmpty() || index_ < 0 || index_ >= record_.fieldCount()) {
+        record_ = VelRecord();
+        index_ = -1;
+    }
+}
+
+QString VelField::fieldName() const {
+    return isEmpty() ? QString() : record_.impl()->fieldSchema(index_).name;
+}
+int VelField::fieldKind() const {
+    return isEmpty() ? 0 : record_.impl()->fieldSchema(index_).kind;
+}
+VelDataType VelField::dataType() const {
+    return isEmpty() ? VelDataType::String : record_.impl()->fieldSchema(index_).type;
+}
+VelFieldSchema VelField::schema() const {
+    if (isEmpty()) return VelFieldSchema();
+    const auto* table = record_.impl()->table->schema.get();
+    return VelFieldSchema(&table->fields[index_], table);
+}
+
+VelRecord VelField::masterRecord() const {
+    if (isEmpty() || isNull()) return VelRecord();
+    const FieldSchemaImpl& schema = record_.impl()->fieldSchema(index_);
+    if (schema.link.isEmpty()) return VelRecord();
+    auto db = record_.impl()->table->database.lock();
+    TableImpl* master = db ? db->find(schema.link) : nullptr;
+    if (!master) return VelRecord();
+    return VelTable(master->shared_from_this()).findByID(asInteger());
+}
+
+VelTable VelField::asTable() const {
+    if (isEmpty()) return VelTable();
+    const auto& nested = record_.impl()->nested[index_];
+    if (!nested)
+        throw VelException(QStringLiteral("field %1.%2 is not a table field")
+                               .arg(record_.impl()->table->fullName, fieldName()));
+    return VelTable(nested);
+}
+
+VelFieldValue VelField::value() const {
+    return isEmpty() ? VelFieldValue() : record_.impl()->read(index_);
+}
+bool VelField::isNull() const {
+    return value().isNull();
+}
+bool VelField::dataIsNull() const {
+    return value().isNull();
+}
+bool VelField::asBoolean() const {
+    return variantToBool(value().data);
+}
+int VelField::asInteger() const {
+    return static_cast<int>(variantToInt(value().data));
+}
+qint64 VelField::asInt64() const {
+    return variantToInt(value().data);
+}
+double VelField::asFloat() const {
+    return variantToFloat(value().data);
+}
+QString VelField::asString() const {
+    return variantToString(value().data);
+}
+QVariant VelField::asVariant() const {
+    return value().data;
+}
+QString VelField::expression() const {
+    return value().expression;
+}
+
+namespace {
+// A plain value written to an expression field becomes its own expression, so that the text and
+// the value agree.
+VelFieldValue plainValue(const VelField& field, const QVariant& data) {
+    VelFieldValue value{data, QString()};
+    if (field.fieldKind() == vfkExpression && data.isValid())
+        value.expression = variantToString(data);
+    return value;
+}
+}  // namespace
+
+bool VelField::setValue(const QVariant& v, bool flag) {
+    if (isEmpty()) return false;
+    return writeField(*record_.impl(), index_, plainValue(*this, v), flag, v);
+}
+bool VelField::setAsBoolean(bool v, bool flag) {
+    return setValue(v, flag);
+}
+bool VelField::setAsInteger(qint64 v, bool flag) {
+    return setValue(static_cast<qlonglong>(v), flag);
+}
+bool VelField::setAsFloat(double v, bool flag) {
+    return setValue(v, flag);
+}
+bool VelField::setAsString(const QString& v, bool flag) {
+    return setValue(v, flag);
+}
+
+namespace {
+QVariant zeroOf(VelDataType type) {
+    switch (type) {
+        case VelDataType::Boolean:
+            return false;
+        case VelDataType::Integer:
+            return qlonglong(0);
+        case VelDataType::Float:
+            return 0.0;
+        case VelDataType::String:
+            return QString();
+    }
+    return QVariant();
+}
+}  // namespace
+
+bool VelField::setIsNull(bool isNull, bool flag) {
+    if (isEmpty()) return false;
+    if (!isNull) return this->isNull() ? setValue(zeroOf(dataType()), flag) : true;
+    return writeField(*record_.impl(), index_, VelFieldValue(), flag, QVariant());
+}
+
+bool VelField::setDataIsNull(bool isNull, bool flag) {
+    if (isEmpty()) return false;
+    if (!isNull) return this->isNull() ? setValue(zeroOf(dataType()), flag) : true;
+    VelFieldValue v{QVariant(), expression()};
+    return writeField(*record_.impl(), index_, v, flag, QVariant());
+}
+
+bool VelField::setExpression(const QString& text, bool flag) {
+    if (isEmpty()) return false;
+    VelFieldValue v;
+    v.expression = text;
+    if (!text.trimmed().isEmpty()) {
+        try {
+            VelRecordScope scope(record_);
+            const UlmData data = velEngine().defaultUlmEngine().evaluate(text, &scope);
+            bool ok = true;
+            v.data = convertTo(dataType(), data.toVariant(), ok);
+            if (!ok) v.data = QVariant();
+        } catch (const PaxException&) {
+            v.data = QVariant();  // an expression that does not evaluate leaves the value null
+        }
+    }
+    return writeField(*record_.impl(), index_, v, flag, text);
+}
+
+bool VelField::assign(const VelField& other, bool flag) {
+    if (isEmpty()) return false;
+    if (other.isEmpty()) return setIsNull(true, flag);
+    const VelFieldValue source = other.value();
+    VelFieldValue v{source.data, fieldKind() == vfkExpression ? source.expression : QString()};
+    if (fieldKind() == vfkExpression && v.expression.isEmpty() && v.data.isValid())
+        v.expression = variantToString(v.data);
+    return writeField(*record_.impl(), index_, v, flag, source.data);
+}
+
+// ---- VelPropTable ----
+
+VelField VelPropTable::findField(const QString& name) const {
+    return record().findField(name);
+}
+bool VelPropTable::asBoolean(const QString& name) const {
+    return findField(name).asBoolean();
+}
+int VelPropTable::asInteger(const QString& name) const {
+    return findField(name).asInteger();
+}
+double VelPropTable::asFloat(const QString& name) const {
+    return findField(name).asFloat();
+}
+QString VelPropTable::asString(const QString& name) const {
+    return findField(name).asString();
+}
+void VelPropTable::setAsBoolean(const QString& name, bool value) {
+    findField(name).setAsBoolean(value);
+}
+void VelPropTable::setAsInteger(const QString& name, int value) {
+    findField(name).setAsInteger(value);
+}
+void VelPropTable::setAsFloat(const QString& name, double value) {
+    findField(name).setAsFloat(value);
+}
+void VelPropTable::setAsString(const QString& name, const QString& value) {
+    findField(name).setAsString(value);
+}

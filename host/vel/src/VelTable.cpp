@@ -1,0 +1,407 @@
+// Tables: records in order, indexes, inserts, removes, moves, index files and views.
+#include <algorithm>
+
+#include "VelImpl.h"
+
+using namespace vel_detail;
+
+namespace vel_detail {
+
+// ---- FieldIndex ----
+
+std::vector<RecordImpl*>* FieldIndex::bucket(const QVariant& value, bool create) {
+    if (text_) {
+        const QString key = variantToString(value);
+        if (!create) {
+            auto it = byText_.find(key);
+            return it == byText_.end() ? nullptr : &it.value();
+        }
+        return &byText_[key];
+    }
+    const double key = variantToFloat(value);
+    if (!create) {
+        auto it = byNumber_.find(key);
+        return it == byNumber_.end() ? nullptr : &it->second;
+    }
+    return &byNumber_[key];
+}
+
+void FieldIndex::add(RecordImpl* record, const QVariant& value) {
+    if (!value.isValid()) return;
+    bucket(value, true)->push_back(record);
+}
+
+void FieldIndex::remove(RecordImpl* record, const QVariant& value) {
+    if (!value.isValid()) return;
+    std::vector<RecordImpl*>* b = bucket(value, false);
+    if (!b) return;
+    auto it = std::find(b->begin(), b->end(), record);
+    if (it != b->end()) b->erase(it);
+    if (b->empty()) {
+        if (text_)
+            byText_.remove(variantToString(value));
+        else
+            byNumber_.erase(variantToFloat(value));
+    }
+}
+
+std::vector<RecordImpl*> FieldIndex::find(const QVariant& value) const {
+    if (!value.isValid()) return {};
+    std::vector<RecordImpl*> result;
+    if (text_) {
+        auto it = byText_.constFind(variantToString(value));
+        if (it != byText_.constEnd()) result = it.value();
+    } else {
+        auto it = byNumber_.find(variantToFloat(value));
+        if (it != byNumber_.end()) result = it->second;
+    }
+    std::sort(result.begin(), result.end(),
+              [](const RecordImpl* a, const RecordImpl* b) { return a->pos < b->pos; });
+    return result;
+}
+
+// ---- TableImpl ----
+
+std::shared_ptr<RecordImpl> TableImpl::makeRecord() {
+    auto record = std::make_shared<RecordImpl>();
+    record->table = shared_from_this();
+    record->id = nextId++;
+    record->values.resize(schema->fields.size());
+    record->nested.resize(schema->fields.size());
+    for (const FieldSchemaImpl& field : schema->fields) {
+        if (field.kind != vfkTable) continue;
+        auto nested = std::make_shared<TableImpl>();
+        nested->model = model;
+        nested->database = database;
+        nested->owner = record.get();
+        nested->schema = field.nested;
+        nested->fullName = field.nested->fullName;
+        auto db = database.lock();
+        nested->bindingKey =
+            (db ? db->name.toLower() : QString()) + QChar(0x1f) + nested->fullName.toLower();
+        nested->indexes.resize(field.nested->fields.size());
+        for (const FieldSchemaImpl& f : field.nested->fields)
+            if (!f.link.isEmpty()) nested->ensureIndex(f.index);
+        record->nested[field.index] = std::move(nested);
+    }
+    return record;
+}
+
+FieldIndex& TableImpl::ensureIndex(int field) {
+    if (!indexes[field]) {
+        indexes[field] = std::make_unique<FieldIndex>(field, schema->fields[field].type);
+        for (const auto& record : records)
+            indexes[field]->add(record.get(), record->values[field].data);
+    }
+    return *indexes[field];
+}
+
+void TableImpl::renumber(int from, int to) {
+    for (int i = std::max(0, from); i <= to && i < static_cast<int>(records.size()); ++i)
+        records[i]->pos = i;
+}
+
+void TableImpl::rawInsert(int position, const std::shared_ptr<RecordImpl>& record) {
+    position = std::clamp(position, 0, static_cast<int>(records.size()));
+    records.insert(records.begin() + position, record);
+    renumber(position, static_cast<int>(records.size()) - 1);
+    record->deleted = false;
+    byId[record->id] = record.get();
+    nextId = std::max(nextId, record->id + 1);
+    for (auto& index : indexes)
+        if (index) index->add(record.get(), record->values[index->field()].data);
+}
+
+void TableImpl::rawRemove(RecordImpl* record) {
+    const int position = record->pos;
+    if (position < 0 || position >= static_cast<int>(records.size()) ||
+        records[position].get() != record)
+        return;
+    for (auto& index : indexes)
+        if (index) index->remove(record, record->values[index->field()].data);
+    byId.erase(record->id);
+    std::shared_ptr<RecordImpl> keep = records[position];
+    records.erase(records.begin() + position);
+    renumber(position, static_cast<int>(records.size()) - 1);
+    record->pos = -1;
+    record->deleted = true;
+}
+
+void TableImpl::rawMove(int from, int to) {
+    if (from == to) return;
+    auto record = records[from];
+    records.erase(records.begin() + from);
+    records.insert(records.begin() + to, record);
+    renumber(std::min(from, to), std::max(from, to));
+}
+
+void TableImpl::rawStore(RecordImpl* record, int field, const VelFieldValue& value) {
+    VelFieldValue& slot = record->values[field];
+    if (record->inTable() && indexes[field] && slot.data != value.data) {
+        indexes[field]->remove(record, slot.data);
+        indexes[field]->add(record, value.data);
+    }
+    slot = value;
+}
+
+void TableImpl::release() {
+    indexes.clear();
+    byId.clear();
+    std::vector<std::shared_ptr<RecordImpl>> dropped;
+    dropped.swap(records);
+    for (auto& record : dropped) record->pos = -1;
+}
+
+}  // namespace vel_detail
+
+// ---- VelTable ----
+
+VelTable::VelTable(IVelTable* raw)
+    : impl_(raw ? static_cast<TableImpl*>(raw)->shared_from_this() : nullptr) {}
+
+VelModel VelTable::model() const {
+    return impl_ ? VelModel(impl_->model.lock()) : VelModel();
+}
+
+VelDatabase VelTable::database() const {
+    return impl_ ? VelDatabase(impl_->database.lock()) : VelDatabase();
+}
+
+QString VelTable::name() const {
+    return impl_ ? impl_->schema->name : QString();
+}
+QString VelTable::fullName() const {
+    return impl_ ? impl_->fullName : QString();
+}
+QString VelTable::nameSpace() const {
+    return impl_ ? impl_->schema->nameSpace : QString();
+}
+
+bool VelTable::isSelfName(const QString& text) const {
+    if (!impl_) return false;
+    if (text.compare(impl_->fullName, Qt::CaseInsensitive) == 0) return true;
+    return !text.contains(QLatin1Char(':')) &&
+           text.compare(impl_->schema->name, Qt::CaseInsensitive) == 0;
+}
+
+VelRecord VelTable::ownerRecord() const {
+    return impl_ && impl_->owner ? VelRecord(impl_->owner->shared_from_this()) : VelRecord();
+}
+
+int VelTable::recordCount() const {
+    return impl_ ? static_cast<int>(impl_->records.size()) : 0;
+}
+
+VelRecord VelTable::operator[](int position) const {
+    if (!impl_ || position < 0 || position >= recordCount()) return VelRecord();
+    return VelRecord(impl_->records[position]);
+}
+
+VelRecord VelTable::findByID(int id) const {
+    if (!impl_) return VelRecord();
+    auto it = impl_->byId.find(id);
+    return it == impl_->byId.end() ? VelRecord() : VelRecord(it->second->shared_from_this());
+}
+
+VelRecord VelTable::locate(const QString& field, const QVariant& value) const {
+    if (!impl_) return VelRecord();
+    const int f = impl_->schema->findField(field);
+    if (f < 0)
+        throw VelException(QStringLiteral("table %1 has no field %2").arg(impl_->fullName, field));
+    bool ok = true;
+    const QVariant key = convertTo(impl_->schema->fields[f].type, value, ok);
+    if (!ok || !key.isValid()) return VelRecord();
+    if (impl_->indexes[f]) {
+        auto found = impl_->indexes[f]->find(key);
+        return found.empty() ? VelRecord() : VelRecord(found.front()->shared_from_this());
+    }
+    for (const auto& record : impl_->records) {
+        const QVariant& data = record->values[f].data;
+        if (data.isValid() && data == key) return VelRecord(record);
+    }
+    return VelRecord();
+}
+
+VelRecord VelTable::newRecord() const {
+    return impl_ ? VelRecord(impl_->makeRecord()) : VelRecord();
+}
+
+bool VelTable::append(const VelRecord& record) {
+    return insert(recordCount(), record);
+}
+
+bool VelTable::insert(int position, const VelRecord& record) {
+    if (!impl_ || record.isEmpty()) return false;
+    RecordImpl& r = *record.impl();
+    if (r.table.get() != impl_.get())
+        throw VelException(QStringLiteral("a record of table %1 cannot be inserted into table %2")
+                               .arg(r.table->fullName, impl_->fullName));
+    if (r.inTable())
+        throw VelException(
+            QStringLiteral("record %1 is already in table %2").arg(r.id).arg(impl_->fullName));
+    if (impl_->byId.count(r.id))
+        throw VelException(QStringLiteral("table %1 already has a record with id %2")
+                               .arg(impl_->fullName)
+                               .arg(r.id));
+    position = std::clamp(position, 0, recordCount());
+    auto model = modelOf(*impl_);
+    const bool events = model && model->eventsOn();
+    if (events && !model->beforeInsert(*impl_, position, r)) return false;
+    if (impl_->byId.count(r.id))  // a handler inserted one with the same id meanwhile
+        throw VelException(QStringLiteral("table %1 already has a record with id %2")
+                               .arg(impl_->fullName)
+                               .arg(r.id));
+    position = std::clamp(position, 0, recordCount());
+    impl_->rawInsert(position, record.sharedImpl());
+    if (model) {
+        model->record(
+            JournalEntry{JournalEntry::Insert, record.sharedImpl(), impl_, -1, {}, position, 0, 0});
+        if (model->observer) model->observer->onInsert(record, position);
+    }
+    if (events) model->afterInsert(*impl_, r);
+    return true;
+}
+
+void VelTable::appendFrom(const VelRecordList& list) {
+    if (!impl_) return;
+    for (const VelRecord& source : list) {
+        if (source.isEmpty()) continue;
+        if (source.impl()->table.get() == impl_.get() && !source.isInTable()) {
+            append(source);
+            continue;
+        }
+        VelRecord copy = newRecord();
+        for (int f = 0; f < source.fieldCount(); ++f) {
+            const VelField from = source.field(f);
+            const int to = impl_->schema->findField(from.fieldName());
+            if (to < 0 || impl_->schema->fields[to].kind == vfkCalculated ||
+                impl_->schema->fields[to].kind == vfkTable)
+                continue;
+            copy.field(to).assign(from);
+        }
+        append(copy);
+    }
+}
+
+bool VelTable::remove(const VelRecord& record) {
+    if (!impl_ || record.isEmpty()) return false;
+    RecordImpl& r = *record.impl();
+    if (r.table.get() != impl_.get() || !r.inTable()) return false;
+    const int position = r.pos;
+    impl_->rawRemove(&r);
+    auto model = modelOf(*impl_);
+    if (!model) return true;
+    model->record(
+        JournalEntry{JournalEntry::Delete, record.sharedImpl(), impl_, -1, {}, position, 0, 0});
+    if (model->observer) model->observer->onDelete(record, position);
+    if (model->eventsOn()) model->afterDelete(*impl_, r);
+    return true;
+}
+
+bool VelTable::move(int from, int to) {
+    if (!impl_) return false;
+    const int count = recordCount();
+    if (from < 0 || from >= count || to < 0 || to >= count) return false;
+    if (from == to) return true;
+    auto model = modelOf(*impl_);
+    if (model && model->eventsOn() && !model->beforeMove(*impl_, from, to)) return false;
+    if (from >= recordCount() || to >= recordCount()) return false;
+    impl_->rawMove(from, to);
+    if (model) {
+        model->record(JournalEntry{JournalEntry::Move, nullptr, impl_, -1, {}, from, to, 0});
+        if (model->observer) model->observer->onMove(*this, from, to);
+    }
+    return true;
+}
+
+qint64 VelTable::tag() const {
+    return impl_ ? impl_->tag : 0;
+}
+
+void VelTable::setTag(qint64 value) {
+    if (!impl_ || impl_->tag == value) return;
+    if (auto model = modelOf(*impl_))
+        model->record(
+            JournalEntry{JournalEntry::TableTag, nullptr, impl_, -1, {}, 0, 0, impl_->tag});
+    impl_->tag = value;
+}
+
+VelTableSchema VelTable::tableSchema() const {
+    return impl_ ? VelTableSchema(impl_->schema.get()) : VelTableSchema();
+}
+
+VelView VelTable::createStaticView(const QString& name, const QString& condition,
+                                   const VelFilterRecordEvent& filter) const {
+    VelRecordList matches;
+    if (!impl_) return VelView(name, matches);
+    int field = -1;
+    QVariant key;
+    if (!condition.trimmed().isEmpty()) {
+        const int eq = condition.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            throw VelException(QStringLiteral("view %1 of table %2: cannot read condition \"%3\"")
+                                   .arg(name, impl_->fullName, condition));
+        const QString fieldName = condition.left(eq).trimmed();
+        QString text = condition.mid(eq + 1).trimmed();
+        if (text.size() >= 2 &&
+            (text.startsWith(QLatin1Char('\'')) || text.startsWith(QLatin1Char('"'))) &&
+            text.endsWith(text.front()))
+            text = text.mid(1, text.size() - 2);
+        field = impl_->schema->findField(fieldName);
+        if (field < 0)
+            throw VelException(QStringLiteral("view %1: table %2 has no field %3")
+                                   .arg(name, impl_->fullName, fieldName));
+        bool ok = true;
+        key = convertTo(impl_->schema->fields[field].type, text, ok);
+        if (!ok) return VelView(name, matches);
+    }
+    if (field >= 0 && impl_->indexes[field]) {
+        for (RecordImpl* r : impl_->indexes[field]->find(key)) {
+            VelRecord record(r->shared_from_this());
+            if (filter.accept(record)) matches.add(record);
+        }
+        return VelView(name, matches);
+    }
+    for (const auto& r : impl_->records) {
+        if (field >= 0 && !(r->values[field].data.isValid() && r->values[field].data == key))
+            continue;
+        VelRecord record(r);
+        if (filter.accept(record)) matches.add(record);
+    }
+    return VelView(name, matches);
+}
+
+// ---- Index files ----
+
+VelRecordList VelIndexFile::records(const QVariant& value) const {
+    VelRecordList result;
+    if (!table_ || field_ < 0) return result;
+    bool ok = true;
+    const QVariant key = convertTo(table_->schema->fields[field_].type, value, ok);
+    if (!ok) return result;
+    for (RecordImpl* r : table_->ensureIndex(field_).find(key))
+        result.add(VelRecord(r->shared_from_this()));
+    return result;
+}
+
+int VelIndexFiles::count() const {
+    return table_ ? static_cast<int>(table_->schema->indexes.size()) : 0;
+}
+
+VelIndexFile VelIndexFiles::find(const QString& name) const {
+    if (!table_) return VelIndexFile();
+    for (const VelIndexDef& def : table_->schema->indexes) {
+        if (def.name.compare(name, Qt::CaseInsensitive) != 0) continue;
+        std::shared_ptr<TableImpl> target = table_;
+        if (!def.table.isEmpty() && !VelTable(table_).isSelfName(def.table)) {
+            auto db = table_->database.lock();
+            TableImpl* found = db ? db->find(def.table) : nullptr;
+            if (!found) return VelIndexFile();
+            target = found->shared_from_this();
+        }
+        const int field = target->schema->findField(def.field);
+        if (field < 0) return VelIndexFile();
+        return VelIndexFile(target, field, def.name);
+    }
+    return VelIndexFile();
+}

@@ -1,0 +1,404 @@
+#include <gtest/gtest.h>
+
+#include <QHash>
+#include <QStringList>
+
+#include "pax/PaxUtils.h"
+#include "ulm/UlmEngine.h"
+
+namespace {
+
+std::string render(const UlmData& data) {
+    switch (data.type()) {
+        case UlmData::Type::Null:
+            return "null";
+        case UlmData::Type::Boolean:
+            return data.asBoolean() ? "boolean true" : "boolean false";
+        case UlmData::Type::Number:
+            return "number " + pax::floatToStr(data.asFloat()).toStdString();
+        case UlmData::Type::Text:
+            return "text \"" + data.asString().toStdString() + "\"";
+    }
+    return "?";
+}
+
+// A record's fields, found whatever the letter case; remembers what it was asked.
+class MapScope : public UlmScope {
+  public:
+    MapScope& set(const QString& name, const UlmData& value) {
+        values_.insert(name.toLower(), value);
+        return *this;
+    }
+    bool resolve(const QString& name, UlmData& value) const override {
+        asked.append(name);
+        const auto found = values_.constFind(name.toLower());
+        if (found == values_.constEnd()) return false;
+        value = found.value();
+        return true;
+    }
+    mutable QStringList asked;
+
+  private:
+    QHash<QString, UlmData> values_;
+};
+
+struct ErrorSeen {
+    std::string message;
+    int position = -1;
+};
+
+// The error that evaluating text raises, or an empty message when it raises none.
+ErrorSeen errorOf(const UlmEngine& engine, const QString& text, const UlmScope* scope = nullptr) {
+    try {
+        engine.evaluate(text, scope);
+    } catch (const UlmException& error) {
+        return {error.message().toStdString(), error.position()};
+    }
+    return {};
+}
+
+TEST(UlmEngineTest, EvaluatesTheGrammar) {
+    const UlmEngine engine;
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // Precedence and associativity.
+        {"1+2*3", "number 7"},
+        {"(1+2)*3", "number 9"},
+        {"10-4-3", "number 3"},
+        {"12/4/3", "number 1"},
+        {"2^3^2", "number 512"},
+        {"2*3^2", "number 18"},
+        {"-2^2", "number 4"},  // unary minus binds tighter than ^
+        {"2^-1", "number 0.5"},
+        {"--3", "number 3"},
+        {"-(1+2)", "number -3"},
+        {"+'4'", "number 4"},
+        {"1+2 & 3", "text \"33\""},
+        // Numbers.
+        {"1e3+.5", "number 1000.5"},
+        {"2.5E-1", "number 0.25"},
+        {"1.", "number 1"},
+        // Comparison.
+        {"1+2=3", "boolean true"},
+        {"1==1.0", "boolean true"},
+        {"1<>1", "boolean false"},
+        {"1!=2", "boolean true"},
+        {"2<=2", "boolean true"},
+        {"3>=4", "boolean false"},
+        {"'10'<'9'", "boolean false"},  // both read as numbers
+        {"'10'<'9x'", "boolean true"},  // text order
+        {"'b'>'a'", "boolean true"},
+        {"'abc'='ABC'", "boolean false"},
+        {"'' = ''", "boolean true"},
+        // Logic: "not" binds looser than comparison, "and" tighter than "or".
+        {"not 1=2", "boolean true"},
+        {"!0", "boolean true"},
+        {"NOT not 1", "boolean true"},
+        {"1 && 0 || 1", "boolean true"},
+        {"1 or 0 and 0", "boolean true"},
+        {"2*3>=6 AND 1<>1", "boolean false"},
+        {"1<2 or 1/0=1", "boolean true"},  // stops at the known result
+        {"1>2 and 1/0=1", "boolean false"},
+        // Texts: both quote kinds, a doubled quote, "+" and "&".
+        {"\"It's\"", "text \"It's\""},
+        {"'It''s'", "text \"It's\""},
+        {"\"say \"\"hi\"\"\"", "text \"say \"hi\"\""},
+        {"'单价'", "text \"单价\""},
+        {"'a'+'b'", "text \"ab\""},
+        {"'a'+1", "text \"a1\""},
+        {"1+'a'", "text \"1a\""},
+        {"'1'+'2'", "number 3"},
+        {"' 1.5 '+1", "number 2.5"},
+        {"1&2", "text \"12\""},
+        {"1.5&''", "text \"1.5\""},
+        {"(1<2)&''", "text \"true\""},
+        // Built-ins, letter case ignored.
+        {"Abs(-3)", "number 3"},
+        {"aBS(-3)", "number 3"},
+        {"Int(-2.7)", "number -2"},
+        {"Ceil(2.1)", "number 3"},
+        {"Floor(-2.1)", "number -3"},
+        {"Sqrt(16)", "number 4"},
+        {"Min(3,1,2)", "number 1"},
+        {"Max(3)", "number 3"},
+        {"MAX(1, 5, 2)", "number 5"},
+        {"FRound(2.675,2)", "number 2.68"},
+        {"Round(-2.5,0)", "number -3"},
+        {"fround(1234.5,-2)", "number 1200"},
+        {"RMBNum(25000)", "text \"贰万伍仟元整\""},
+        {"rmbnum(1.05)", "text \"壹元零伍分\""},
+        {"If(1>2,'yes','no')", "text \"no\""},
+        {"IIf(1,2,3)", "number 2"},
+        {"if(0, 1/0, 5)", "number 5"},  // only the chosen branch
+        {"IIF(1, 5, Nowhere)", "number 5"},
+        {"Abs( -1 ) + Max( 2 , 3 )", "number 4"},
+        // Blank text.
+        {"", "null"},
+        {" \t ", "null"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(render(engine.evaluate(QString::fromUtf8(c.text))), c.expected) << c.text;
+    }
+}
+
+TEST(UlmEngineTest, ErrorsNameWhatIsWrongAndWhere) {
+    const UlmEngine engine;
+    struct Case {
+        const char* text;
+        const char* message;
+        int position;
+    };
+    const Case cases[] = {
+        {"1 + #", "Unexpected character \"#\" at position 5", 5},
+        {"a | b", "Unexpected character \"|\" at position 3", 3},
+        {"1 ; 2", "Unexpected character \";\" at position 3", 3},
+        {"(1+2", "Unclosed parenthesis at position 1", 1},
+        {"2*((1+2)", "Unclosed parenthesis at position 3", 3},
+        {"Abs(1", "Unclosed parenthesis at position 4", 4},
+        {"'abc", "Unclosed string at position 1", 1},
+        {"1 & \"a'", "Unclosed string at position 5", 5},
+        {"'It''", "Unclosed string at position 1", 1},
+        {"1 2", "Unexpected \"2\" after the end of the expression at position 3", 3},
+        {"1)", "Unexpected \")\" after the end of the expression at position 2", 2},
+        {"1<2<3", "Unexpected \"<\" after the end of the expression at position 4", 4},
+        {"(1 2)", "Unexpected \"2\", expected \")\" at position 4", 4},
+        {"Max(1 2)", "Unexpected \"2\", expected \",\" or \")\" at position 7", 7},
+        {"1+", "Missing operand at position 3", 3},
+        {"1+*2", "Missing operand at position 3", 3},
+        {"()", "Missing operand at position 2", 2},
+        {"Max(1,)", "Missing operand at position 7", 7},
+        {"not", "Missing operand at position 4", 4},
+        {"1 and or 2", "Missing operand at position 7", 7},
+        {"Foo + 1", "Unknown name \"Foo\" at position 1", 1},
+        {"1 + Foo(2)", "Unknown function \"Foo\" at position 5", 5},
+        {"Abs(1,2)", "Function \"Abs\" takes 1 argument, not 2 at position 1", 1},
+        {"2*If(1,2)", "Function \"If\" takes 3 arguments, not 2 at position 3", 3},
+        {"Min()", "Function \"Min\" takes at least 1 argument, not 0 at position 1", 1},
+        {"3/(1-1)", "Division by zero at position 2", 2},
+        {"1/'x'", "Division by zero at position 2", 2},
+        {"Sqrt(-4)", "Square root of a negative number in \"Sqrt\" at position 1", 1},
+        // Positions count characters: a Chinese name, one outside the basic plane.
+        {"单价 + #", "Unexpected character \"#\" at position 6", 6},
+        {"𠀀 + #", "Unexpected character \"#\" at position 5", 5},
+        {"数量*单价", "Unknown name \"数量\" at position 1", 1},
+    };
+    for (const Case& c : cases) {
+        const ErrorSeen seen = errorOf(engine, QString::fromUtf8(c.text));
+        EXPECT_EQ(seen.message, c.message) << c.text;
+        EXPECT_EQ(seen.position, c.position) << c.text;
+    }
+}
+
+TEST(UlmEngineTest, SyntaxErrorsComeFromParseAndNameErrorsFromEvaluation) {
+    const UlmEngine engine;
+    EXPECT_THROW(engine.parse(QStringLiteral("1+")), UlmException);
+    // Names and functions are looked up when the expression runs, so parsing succeeds.
+    const UlmExpression expression = engine.parse(QStringLiteral("Later(Unknown)"));
+    EXPECT_FALSE(expression.isEmpty());
+    EXPECT_EQ(expression.text(), QStringLiteral("Later(Unknown)"));
+    EXPECT_THROW(expression.evaluate(engine, nullptr), UlmException);
+}
+
+TEST(UlmEngineTest, NestingHasALimitButNotARealisticOne) {
+    const UlmEngine engine;
+    const QString deep =
+        QString(100, QLatin1Char('(')) + QStringLiteral("1") + QString(100, QLatin1Char(')'));
+    EXPECT_EQ(render(engine.evaluate(deep)), "number 1");
+    QString sum = QStringLiteral("0");
+    for (int i = 0; i < 300; ++i) sum += QStringLiteral("+1");
+    EXPECT_EQ(render(engine.evaluate(sum)), "number 300");
+
+    QString tooDeep = QStringLiteral("1");
+    for (int i = 0; i < 100000; ++i) tooDeep += QStringLiteral("+1");
+    EXPECT_EQ(errorOf(engine, tooDeep).message.rfind("Expression nested too deeply", 0), 0u);
+    const QString parens = QString(100000, QLatin1Char('(')) + QStringLiteral("1");
+    EXPECT_EQ(errorOf(engine, parens).message.rfind("Expression nested too deeply", 0), 0u);
+    EXPECT_EQ(errorOf(engine, QString(100000, QLatin1Char('-')) + QStringLiteral("1"))
+                  .message.rfind("Expression nested too deeply", 0),
+              0u);
+}
+
+class UlmEngineNamesTest : public ::testing::Test {
+  protected:
+    UlmEngine engine;
+    MapScope record;
+};
+
+TEST_F(UlmEngineNamesTest, NamesResolveInTheScopeFirstThenOnTheEngine) {
+    engine.registerName(QStringLiteral("Rate"), [](const UlmCall&) { return UlmData::number(3); });
+    engine.registerName(QStringLiteral("Qty"), [](const UlmCall&) { return UlmData::number(100); });
+    record.set(QStringLiteral("Qty"), UlmData::number(2));
+    EXPECT_EQ(render(engine.evaluate(QStringLiteral("Qty*Rate"), &record)), "number 6");
+    EXPECT_EQ(render(engine.evaluate(QStringLiteral("Qty*Rate"))), "number 300");
+    // The scope is asked first, with the name as written.
+    EXPECT_EQ(record.asked, QStringList({QStringLiteral("Qty"), QStringLiteral("Rate")}));
+}
+
+TEST_F(UlmEngineNamesTest, NamesIgnoreLetterCaseAndTakeDotsAndChineseLetters) {
+    engine.registerName(QStringLiteral("PrecisionOption.GrossRate"),
+                        [](const UlmCall&) { return UlmData::number(2); });
+    record.set(QStringLiteral("单价"), UlmData::number(12.5))
+        .set(QStringLiteral("数量"), UlmData::text(QStringLiteral("4")))
+        .set(QStringLiteral("Amount"), UlmData::number(25000))
+        .set(QStringLiteral("_x1"), UlmData::number(1));
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"precisionoption.grossRATE", "number 2"},
+        {"单价*数量", "number 50"},
+        {"单价&数量", "text \"12.54\""},
+        {"RMBNum(AMOUNT)", "text \"贰万伍仟元整\""},
+        {"_X1+1", "number 2"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(render(engine.evaluate(QString::fromUtf8(c.text), &record)), c.expected)
+            << c.text;
+    }
+}
+
+TEST_F(UlmEngineNamesTest, FunctionsAndGettersSeeTheEngineAndTheScope) {
+    const UlmEngine* engineSeen = nullptr;
+    const UlmScope* scopeSeen = nullptr;
+    engine.registerFunction(QStringLiteral("Twice"), 1, 1,
+                            [&](const UlmCall& call, const std::vector<UlmData>& args) {
+                                engineSeen = &call.engine;
+                                scopeSeen = call.scope;
+                                return UlmData::number(2 * args[0].asFloat());
+                            });
+    // A getter may evaluate further expressions through the engine and the caller's scope.
+    engine.registerName(QStringLiteral("Base"), [](const UlmCall& call) {
+        return call.engine.evaluate(QStringLiteral("Qty + 1"), call.scope);
+    });
+    record.set(QStringLiteral("Qty"), UlmData::number(4));
+    EXPECT_EQ(render(engine.evaluate(QStringLiteral("twice(Base)"), &record)), "number 10");
+    EXPECT_EQ(engineSeen, &engine);
+    EXPECT_EQ(scopeSeen, &record);
+    engine.evaluate(QStringLiteral("Twice(1)"));
+    EXPECT_EQ(scopeSeen, nullptr);
+}
+
+TEST_F(UlmEngineNamesTest, EvaluatesTheGrossRateExpressionOfAnItem) {
+    engine.registerName(QStringLiteral("PrecisionOption.GrossRate"),
+                        [](const UlmCall&) { return UlmData::number(2); });
+    engine.registerFunction(
+        QStringLiteral("Zor4GrossRateByType"), 2, 2,
+        [](const UlmCall&, const std::vector<UlmData>& args) {
+            return UlmData::number(args[0].asFloat() * args[1].asFloat() * 1.07);
+        });
+    record.set(QStringLiteral("RateDetail"), UlmData::number(2.5));
+    // 2.675 exactly in decimals; half away from zero.
+    EXPECT_EQ(
+        render(engine.evaluate(
+            QStringLiteral("FRound(Zor4GrossRateByType(1,RateDetail), PrecisionOption.GrossRate)"),
+            &record)),
+        "number 2.68");
+}
+
+TEST_F(UlmEngineNamesTest, ArgumentLimitsOfRegisteredFunctions) {
+    engine.registerFunction(
+        QStringLiteral("Pick"), 1, 2,
+        [](const UlmCall&, const std::vector<UlmData>& args) { return args.back(); });
+    engine.registerFunction(QStringLiteral("Count"), 0, -1,
+                            [](const UlmCall&, const std::vector<UlmData>& args) {
+                                return UlmData::number(static_cast<double>(args.size()));
+                            });
+    EXPECT_EQ(render(engine.evaluate(QStringLiteral("Pick(1)"))), "number 1");
+    EXPECT_EQ(render(engine.evaluate(QStringLiteral("Pick(1, 'b')"))), "text \"b\"");
+    EXPECT_EQ(errorOf(engine, QStringLiteral("Pick(1,2,3)")).message,
+              "Function \"Pick\" takes 1 to 2 arguments, not 3 at position 1");
+    EXPECT_EQ(render(engine.evaluate(QStringLiteral("Count()"))), "number 0");
+    EXPECT_EQ(render(engine.evaluate(QStringLiteral("Count(1,2,3,4,5,6)"))), "number 6");
+}
+
+TEST_F(UlmEngineNamesTest, AFunctionsOwnPositionedErrorPassesUnchanged) {
+    engine.registerFunction(QStringLiteral("Inner"), 0, 0,
+                            [](const UlmCall& call, const std::vector<UlmData>&) {
+                                return call.engine.evaluate(QStringLiteral("1/0"));
+                            });
+    const ErrorSeen seen = errorOf(engine, QStringLiteral("2 + Inner()"));
+    EXPECT_EQ(seen.message, "Division by zero at position 2");
+    EXPECT_EQ(seen.position, 2);
+}
+
+TEST_F(UlmEngineNamesTest, AReplacedIfEvaluatesAllItsArguments) {
+    int calls = 0;
+    engine.registerFunction(QStringLiteral("If"), 3, 3,
+                            [&](const UlmCall&, const std::vector<UlmData>& args) {
+                                ++calls;
+                                return args[2];
+                            });
+    EXPECT_EQ(render(engine.evaluate(QStringLiteral("If(1, 2, 3)"))), "number 3");
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(errorOf(engine, QStringLiteral("If(1, 2, 1/0)")).position, 11);
+    // IIf keeps the built-in.
+    EXPECT_EQ(render(engine.evaluate(QStringLiteral("IIf(1, 2, 1/0)"))), "number 2");
+}
+
+TEST_F(UlmEngineNamesTest, CachedExpressionsStayCorrect) {
+    record.set(QStringLiteral("X"), UlmData::number(1));
+    const QString text = QStringLiteral("X * 10 + F()");
+    engine.registerFunction(
+        QStringLiteral("F"), 0, 0,
+        [](const UlmCall&, const std::vector<UlmData>&) { return UlmData::number(1); });
+    EXPECT_EQ(render(engine.evaluate(text, &record)), "number 11");
+    // The same text again: values come from this evaluation's scope, not the first one.
+    MapScope other;
+    other.set(QStringLiteral("x"), UlmData::number(5));
+    EXPECT_EQ(render(engine.evaluate(text, &other)), "number 51");
+    // A function replaced after the text was parsed is the one that runs.
+    engine.registerFunction(
+        QStringLiteral("f"), 0, 0,
+        [](const UlmCall&, const std::vector<UlmData>&) { return UlmData::number(7); });
+    EXPECT_EQ(render(engine.evaluate(text, &record)), "number 17");
+    // Texts that differ only in letter case are different expressions.
+    EXPECT_EQ(render(engine.evaluate(QStringLiteral("'a'"))), "text \"a\"");
+    EXPECT_EQ(render(engine.evaluate(QStringLiteral("'A'"))), "text \"A\"");
+    // A rejected text is rejected every time.
+    EXPECT_THROW(engine.parse(QStringLiteral("1+")), UlmException);
+    EXPECT_THROW(engine.parse(QStringLiteral("1+")), UlmException);
+    // Many distinct texts later, an early one still reads right.
+    for (int i = 0; i < 10000; ++i) {
+        ASSERT_EQ(engine.evaluate(QStringLiteral("%1 + 0.5").arg(i)).asFloat(), i + 0.5);
+    }
+    EXPECT_EQ(render(engine.evaluate(text, &other)), "number 57");
+    EXPECT_EQ(render(engine.evaluate(QStringLiteral("3 + 0.5"))), "number 3.5");
+}
+
+TEST_F(UlmEngineNamesTest, ParserSetsEvaluatesAndKeepsTheResult) {
+    UlmParser parser = engine.createParser();
+    EXPECT_EQ(render(parser.result()), "null");
+    parser.setExpression(QStringLiteral("2 * Qty"));
+    record.set(QStringLiteral("qty"), UlmData::number(21));
+    parser.evaluate(&record);
+    EXPECT_EQ(render(parser.result()), "number 42");
+    parser.setExpression(QStringLiteral("1000+2000"));
+    parser.evaluate();
+    EXPECT_EQ(render(parser.result()), "number 3000");
+    // A blank expression (codes replaced by nothing) gives null, read as 0.
+    parser.setExpression(QStringLiteral("  "));
+    parser.evaluate();
+    EXPECT_EQ(render(parser.result()), "null");
+    EXPECT_EQ(parser.result().asFloat(), 0);
+    // A rejected expression leaves nothing behind to evaluate.
+    parser.setExpression(QStringLiteral("7"));
+    parser.evaluate();
+    EXPECT_THROW(parser.setExpression(QStringLiteral("7 +")), UlmException);
+    EXPECT_EQ(render(parser.result()), "null");
+    parser.evaluate();
+    EXPECT_EQ(render(parser.result()), "null");
+}
+
+TEST(UlmExpressionTest, AnEmptyExpressionGivesNull) {
+    const UlmEngine engine;
+    const UlmExpression empty;
+    EXPECT_TRUE(empty.isEmpty());
+    EXPECT_EQ(render(empty.evaluate(engine, nullptr)), "null");
+    EXPECT_TRUE(engine.parse(QString()).isEmpty());
+}
+
+}  // namespace

@@ -23,15 +23,15 @@
 #include "vel/vel.h"
 
 class IVelRecord {
-protected:
+  protected:
     ~IVelRecord() = default;
 };
 class IVelTable {
-protected:
+  protected:
     ~IVelTable() = default;
 };
 class IVelField {
-protected:
+  protected:
     ~IVelField() = default;
 };
 
@@ -78,14 +78,14 @@ QString variantToString(const QVariant& value);
 // The records of one table whose field holds a value; buckets keep no order, queries sort by
 // position.
 class FieldIndex {
-public:
+  public:
     FieldIndex(int field, VelDataType type) : field_(field), text_(type == VelDataType::String) {}
     int field() const { return field_; }
     void add(RecordImpl* record, const QVariant& value);
     void remove(RecordImpl* record, const QVariant& value);
     std::vector<RecordImpl*> find(const QVariant& value) const;  // in table order
 
-private:
+  private:
     std::vector<RecordImpl*>* bucket(const QVariant& value, bool create);
     int field_;
     bool text_;
@@ -94,13 +94,13 @@ private:
 };
 
 class TableImpl : public IVelTable, public std::enable_shared_from_this<TableImpl> {
-public:
+  public:
     std::weak_ptr<ModelImpl> model;
     std::weak_ptr<DatabaseImpl> database;
     RecordImpl* owner = nullptr;  // for a nested table: the record whose field holds it
     std::shared_ptr<TableSchemaImpl> schema;
-    QString fullName;       // "T.F" for nested tables
-    QString bindingKey;     // database and full name in lower case: how bindings find it
+    QString fullName;    // "T.F" for nested tables
+    QString bindingKey;  // database and full name in lower case: how bindings find it
     std::vector<std::shared_ptr<RecordImpl>> records;
     std::unordered_map<int, RecordImpl*> byId;
     std::vector<std::unique_ptr<FieldIndex>> indexes;  // by field; null where none
@@ -119,7 +119,7 @@ public:
 };
 
 class RecordImpl : public IVelRecord, public std::enable_shared_from_this<RecordImpl> {
-public:
+  public:
     ~RecordImpl();
     std::shared_ptr<TableImpl> table;
     int id = 0;
@@ -184,7 +184,7 @@ struct DelayedCall {
 };
 
 class ModelImpl : public std::enable_shared_from_this<ModelImpl> {
-public:
+  public:
     ~ModelImpl();
     std::vector<std::shared_ptr<DatabaseImpl>> databases;
     int commandMode = 0;
@@ -223,7 +223,8 @@ public:
     QHash<QString, TableBindings> bindings;
     void bind(const Binding& binding);
     void unbind(const Binding& binding);
-    BindingListPtr* slot(TableBindings& tb, VelEventKind kind, const QString& fieldLower, bool create);
+    BindingListPtr* slot(TableBindings& tb, VelEventKind kind, const QString& fieldLower,
+                         bool create);
     BindingListPtr find(const TableImpl& table, VelEventKind kind, int field) const;
     bool stillBound(const TableImpl& table, int field, IPaxInterface* handler) const;
 
@@ -240,7 +241,7 @@ public:
 };
 
 class DatabaseImpl : public std::enable_shared_from_this<DatabaseImpl> {
-public:
+  public:
     ~DatabaseImpl();
     QString name;
     std::weak_ptr<ModelImpl> model;
@@ -251,7 +252,8 @@ public:
 
 // Writes through the platform: conversion, no-op test, events, journal, observer. Returns false
 // when a before-handler refused.
-bool writeField(RecordImpl& record, int field, VelFieldValue value, bool flag, const QVariant& proposed);
+bool writeField(RecordImpl& record, int field, VelFieldValue value, bool flag,
+                const QVariant& proposed);
 // The model of a table, or null when there is none or it is gone.
 std::shared_ptr<ModelImpl> modelOf(const TableImpl& table);
 

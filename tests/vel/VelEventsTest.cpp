@@ -1,0 +1,366 @@
+// Events: order, vetoes, no-op writes, pauses, command mode, the depth bound, updates, delayed
+// bindings, transactions, and bindings changed while an event is dispatched.
+#include "VelTestSupport.h"
+
+using namespace veltest;
+
+namespace {
+
+class VelEventsTest : public ModelFixture {};
+
+TEST_F(VelEventsTest, BeforeHandlersSeeOldAndNewThenAfterHandlersRunInBindingOrder) {
+    BeforeUpdate b1(trace, QStringLiteral("b1")), b2(trace, QStringLiteral("b2"));
+    AfterUpdate a1(trace, QStringLiteral("a1")), a2(trace, QStringLiteral("a2"));
+    bindAfter(a2, QStringLiteral("Quantity"));
+    bindBefore(b1, QStringLiteral("quantity"));  // field names ignore letter case
+    bindAfter(a1, QStringLiteral("QUANTITY"));
+    bindBefore(b2, QStringLiteral("Quantity"));
+    EXPECT_TRUE(items[0].setAsFloat(QStringLiteral("Quantity"), 5, false));
+    EXPECT_EQ(traceText(),
+              "b1:before 1.Quantity 1->5\nb2:before 1.Quantity 1->5\n"
+              "a2:after 1.Quantity=5 (flag false)\na1:after 1.Quantity=5 (flag false)");
+}
+
+TEST_F(VelEventsTest, ARefusalStopsTheWriteAndLaterHandlers) {
+    struct Case {
+        const char* name;
+        bool allow;
+        bool raise;
+    } cases[] = {{"allow false", false, false}, {"throws", true, true}, {"both", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        trace.clear();
+        BeforeUpdate refuse(trace, QStringLiteral("refuse"), c.allow, c.raise);
+        BeforeUpdate later(trace, QStringLiteral("later"));
+        AfterUpdate after(trace, QStringLiteral("after"));
+        bindBefore(refuse, QStringLiteral("Code"));
+        bindBefore(later, QStringLiteral("Code"));
+        bindAfter(after, QStringLiteral("Code"));
+        const QString before = dump(items);
+        if (c.raise) {
+            EXPECT_THROW(items[0].setAsString(QStringLiteral("Code"), QStringLiteral("Z")),
+                         VelException);
+        } else {
+            EXPECT_FALSE(items[0].setAsString(QStringLiteral("Code"), QStringLiteral("Z")));
+        }
+        EXPECT_EQ(dump(items), before);
+        EXPECT_EQ(traceText(), "refuse:before 1.Code A->Z");
+        model.unbindBeforeUpdate(QStringLiteral("BusinessDB"), items.fullName(),
+                                 QStringLiteral("Code"), &refuse);
+        model.unbindBeforeUpdate(QStringLiteral("BusinessDB"), items.fullName(),
+                                 QStringLiteral("Code"), &later);
+        model.unbindAfterUpdate(QStringLiteral("BusinessDB"), items.fullName(),
+                                QStringLiteral("Code"), &after, false);
+    }
+}
+
+TEST_F(VelEventsTest, WritesThatChangeNothingRaiseNothing) {
+    AfterUpdate after(trace, QStringLiteral("after"));
+    for (const char* f : {"Code", "Quantity", "QuantityExpr", "Count", "Locked"})
+        bindAfter(after, QLatin1String(f));
+    VelRecord r = items[0];
+    r.setExpression(QStringLiteral("QuantityExpr"), QStringLiteral("2+3"));
+    r.setIsNull(QStringLiteral("Count"));
+    trace.clear();
+    r.setAsString(QStringLiteral("Code"), QStringLiteral("A"));
+    r.setAsFloat(QStringLiteral("Quantity"), 1);
+    r.setValue(QStringLiteral("Quantity"), QStringLiteral("1"));  // converts to the same number
+    r.setExpression(QStringLiteral("QuantityExpr"), QStringLiteral("2+3"));
+    r.setIsNull(QStringLiteral("Count"));
+    EXPECT_EQ(traceText(), "");
+    r.setExpression(QStringLiteral("QuantityExpr"), QStringLiteral("5"));  // same value, new text
+    EXPECT_EQ(traceText(), "after:after 1.QuantityExpr=5");
+}
+
+TEST_F(VelEventsTest, PausedEventsRaiseNothingUntilTheOutermostEnd) {
+    AfterUpdate after(trace, QStringLiteral("after"));
+    bindAfter(after, QStringLiteral("Code"));
+    model.beginPauseEvents();
+    model.beginPauseEvents();
+    items[0].setAsString(QStringLiteral("Code"), QStringLiteral("X"));
+    model.endPauseEvents();
+    items[0].setAsString(QStringLiteral("Code"), QStringLiteral("Y"));
+    model.endPauseEvents();
+    EXPECT_EQ(items[0].asString(QStringLiteral("Code")), "Y");
+    EXPECT_EQ(traceText(), "");
+    items[0].setAsString(QStringLiteral("Code"), QStringLiteral("Z"));
+    EXPECT_EQ(traceText(), "after:after 1.Code=Z");
+}
+
+TEST_F(VelEventsTest, RecordsOutsideATableWriteWithoutEvents) {
+    AfterUpdate after(trace, QStringLiteral("after"));
+    bindAfter(after, QStringLiteral("Code"));
+    VelRecord fresh = items.newRecord();
+    fresh.setAsString(QStringLiteral("Code"), QStringLiteral("N"));
+    VelRecord gone = items[1];
+    gone.Delete();
+    gone.setAsString(QStringLiteral("Code"), QStringLiteral("G"));
+    EXPECT_EQ(traceText(), "");
+    EXPECT_EQ(gone.asString(QStringLiteral("Code")), "G");
+    EXPECT_TRUE(gone.isDeleted());
+    EXPECT_EQ(gone.table(), items);
+}
+
+TEST_F(VelEventsTest, CommandModeIsTheHostsToSet) {
+    EXPECT_EQ(model.doCommandMode(), 0);
+    model.setCommandMode(3);
+    EXPECT_EQ(items[0].table().model().doCommandMode(), 3);
+}
+
+TEST_F(VelEventsTest, NestedEventsPastTheBoundThrowNamingTableAndField) {
+    model.setMaxEventDepth(50);
+    AfterUpdate echo(trace, QStringLiteral("echo"), [](const VelField& field) {
+        VelField copy = field;
+        copy.setAsInteger(field.asInteger() + 1);
+    });
+    bindAfter(echo, QStringLiteral("Count"));
+    try {
+        items[0].setAsInteger(QStringLiteral("Count"), 1);
+        FAIL() << "no exception";
+    } catch (const VelException& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("FBFX:BQItem.Count")))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(trace.size(), 50);
+}
+
+TEST_F(VelEventsTest, RecordEventsAndTheirVetoes) {
+    RecordEvents inserted(trace);
+    AfterDelete deleted(trace);
+    BeforeMove moving(trace, true);
+    model.bindAfterInsert(QStringLiteral("BusinessDB"), items.fullName(), &inserted, QString());
+    model.bindAfterDelete(QStringLiteral("BusinessDB"), items.fullName(), &deleted, QString());
+    model.bindBeforeMove(QStringLiteral("BusinessDB"), items.fullName(), &moving);
+    VelRecord r = items.newRecord();
+    r.setAsString(QStringLiteral("Code"), QStringLiteral("C"));
+    EXPECT_TRUE(items.insert(1, r));
+    EXPECT_TRUE(items.move(0, 2));
+    items[0].Delete();
+    EXPECT_EQ(
+        traceText(),
+        QStringLiteral("inserted %1 at 1\nbefore move BQItem 0->2\ndeleted %1 code C").arg(r.id()));
+
+    trace.clear();
+    BeforeInsert refuseInsert(trace, false);
+    BeforeMove refuseMove(trace, false);
+    model.bindBeforeInsert(QStringLiteral("BusinessDB"), items.fullName(), &refuseInsert);
+    model.unbindBeforeMove(QStringLiteral("BusinessDB"), items.fullName(), &moving);
+    model.bindBeforeMove(QStringLiteral("BusinessDB"), items.fullName(), &refuseMove);
+    const QString before = dump(items);
+    VelRecord refused = items.newRecord();
+    EXPECT_FALSE(items.append(refused));
+    EXPECT_FALSE(refused.isInTable());
+    EXPECT_FALSE(items.move(0, 1));
+    EXPECT_EQ(dump(items), before);
+    EXPECT_EQ(traceText(),
+              QStringLiteral("before insert %1 at 2\nbefore move BQItem 0->1").arg(refused.id()));
+}
+
+TEST_F(VelEventsTest, BatchRemoveRaisesAfterDeleteForEachInOrder) {
+    AfterDelete deleted(trace);
+    model.bindAfterDelete(QStringLiteral("BusinessDB"), items.fullName(), &deleted, QString());
+    VelRecordList list;
+    list.add(items[1]);
+    list.add(items[0]);
+    model.batchRemoveRecord(list);
+    EXPECT_EQ(traceText(), "deleted 2 code B\ndeleted 1 code A");
+    EXPECT_EQ(items.recordCount(), 0);
+}
+
+TEST_F(VelEventsTest, CancelUpdateRestoresEveryKindOfChange) {
+    VelTable nested;  // changes inside nested tables are undone too
+    const QString before = dump(items);
+    model.beginUpdate();
+    EXPECT_TRUE(model.inUpdate());
+    items[0].setAsString(QStringLiteral("Code"), QStringLiteral("X"));
+    items[0].setExpression(QStringLiteral("QuantityExpr"), QStringLiteral("1+1"));
+    items[0].setIsNull(QStringLiteral("Quantity"));
+    items[1].setTag(1000);
+    items.setTag(7);
+    addRecord(items, 9, QStringLiteral("C"));
+    items.move(0, 2);
+    items[0].Delete();
+    model.cancelUpdate();
+    EXPECT_FALSE(model.inUpdate());
+    EXPECT_EQ(dump(items), before);
+    EXPECT_EQ(items.findByID(2).recNo(), 1);
+    EXPECT_TRUE(items.findByID(9).isEmpty());
+    EXPECT_EQ(items.indexFiles().find(QStringLiteral("code")).records(QStringLiteral("A")).count(),
+              1);
+    EXPECT_EQ(items.indexFiles().find(QStringLiteral("code")).records(QStringLiteral("X")).count(),
+              0);
+}
+
+TEST_F(VelEventsTest, NestedUpdatesCancelOnlyTheInnermost) {
+    model.beginUpdate();
+    items[0].setAsString(QStringLiteral("Code"), QStringLiteral("outer"));
+    model.beginUpdate();
+    items[1].setAsString(QStringLiteral("Code"), QStringLiteral("inner"));
+    model.cancelUpdate();
+    EXPECT_TRUE(model.inUpdate());
+    model.endUpdate();
+    EXPECT_EQ(dump(items).contains(QStringLiteral("Code=outer")), true);
+    EXPECT_EQ(items[1].asString(QStringLiteral("Code")), "B");
+    EXPECT_THROW(model.endUpdate(), VelException);
+    EXPECT_THROW(model.cancelUpdate(), VelException);
+}
+
+TEST_F(VelEventsTest, DelayedBindingsWaitForTheOutermostUpdateOncePerRecordFieldAndHandler) {
+    AfterUpdate plain(trace, QStringLiteral("plain"));
+    AfterUpdate delayed(trace, QStringLiteral("delayed"));
+    bindAfter(plain, QStringLiteral("Quantity"));
+    bindAfter(delayed, QStringLiteral("Quantity"), true);
+    items[0].setAsFloat(QStringLiteral("Quantity"), 3);  // outside an update: at once
+    EXPECT_EQ(traceText(), "plain:after 1.Quantity=3\ndelayed:after 1.Quantity=3");
+    trace.clear();
+    model.beginUpdate();
+    model.beginUpdate();
+    items[0].setAsFloat(QStringLiteral("Quantity"), 4);
+    items[1].setAsFloat(QStringLiteral("Quantity"), 5);
+    items[0].setAsFloat(QStringLiteral("Quantity"), 6);
+    model.endUpdate();
+    EXPECT_EQ(traceText(),
+              "plain:after 1.Quantity=4\nplain:after 2.Quantity=5\nplain:after 1.Quantity=6");
+    trace.clear();
+    model.endUpdate();
+    EXPECT_EQ(traceText(), "delayed:after 1.Quantity=6\ndelayed:after 2.Quantity=5");
+}
+
+TEST_F(VelEventsTest, ACancelledUpdateDropsWhatItQueued) {
+    AfterUpdate delayed(trace, QStringLiteral("delayed"));
+    bindAfter(delayed, QStringLiteral("Quantity"), true);
+    model.beginUpdate();
+    items[0].setAsFloat(QStringLiteral("Quantity"), 4);
+    model.cancelUpdate();
+    EXPECT_EQ(traceText(), "");
+    EXPECT_EQ(items[0].asFloat(QStringLiteral("Quantity")), 1);
+    model.beginUpdate();
+    model.endUpdate();
+    EXPECT_EQ(traceText(), "");
+}
+
+TEST_F(VelEventsTest, AQueuedCallOfARemovedBindingDoesNotRun) {
+    AfterUpdate delayed(trace, QStringLiteral("delayed"));
+    bindAfter(delayed, QStringLiteral("Quantity"), true);
+    model.beginUpdate();
+    items[0].setAsFloat(QStringLiteral("Quantity"), 4);
+    model.unbindAfterUpdate(QStringLiteral("BusinessDB"), items.fullName(),
+                            QStringLiteral("Quantity"), &delayed, true);
+    model.endUpdate();
+    EXPECT_EQ(traceText(), "");
+}
+
+TEST_F(VelEventsTest, TransactionRollbackLeavesTheModelAsItWasAndIsNotAnUpdate) {
+    const QString before = dump(items);
+    model.beginTransaction();
+    EXPECT_FALSE(model.inUpdate());
+    EXPECT_THROW(model.beginTransaction(), VelException);
+    items[0].setAsString(QStringLiteral("Code"), QStringLiteral("X"));
+    model.beginUpdate();  // a host batch opened inside the edit
+    addRecord(items, 5, QStringLiteral("E"));
+    model.setCommandMode(2);
+    model.beginPauseEvents();
+    model.rollbackTransaction();
+    EXPECT_EQ(dump(items), before);
+    EXPECT_FALSE(model.inUpdate());
+    EXPECT_FALSE(model.eventsPaused());
+    EXPECT_EQ(model.doCommandMode(), 0);
+
+    model.beginTransaction();
+    items[0].setAsString(QStringLiteral("Code"), QStringLiteral("kept"));
+    model.commitTransaction();
+    EXPECT_EQ(items[0].asString(QStringLiteral("Code")), "kept");
+}
+
+TEST_F(VelEventsTest, BindingsAreKeptOnceAndUnbindingTheAbsentIsHarmless) {
+    AfterUpdate after(trace, QStringLiteral("after"));
+    bindAfter(after, QStringLiteral("Code"));
+    bindAfter(after, QStringLiteral("code"));
+    bindAfter(after, QStringLiteral("Code"), true);  // the delayed kind is a binding of its own
+    model.bindAfterUpdate(QStringLiteral("businessdb"), QStringLiteral("fbfx:bqitem"),
+                          QStringLiteral("Code"), &after, QString(), false);
+    model.bindAfterUpdate(QStringLiteral("BusinessDB"), items.fullName(), QStringLiteral("Code"),
+                          VelAfterUpdateFieldEvent(), QString(), false);
+    EXPECT_EQ(model.bindingCount(), 2);
+    model.unbindAfterUpdate(QStringLiteral("BusinessDB"), QStringLiteral("Nowhere"),
+                            QStringLiteral("Code"), &after, false);
+    model.unbindBeforeUpdate(QStringLiteral("BusinessDB"), items.fullName(), QStringLiteral("Code"),
+                             nullptr);
+    EXPECT_EQ(model.bindingCount(), 2);
+    std::vector<VelBindingInfo> list = model.bindings();
+    EXPECT_EQ(list[0].handlerClass, "veltest::AfterUpdate");
+    EXPECT_FALSE(list[0].delayed);
+    EXPECT_TRUE(list[1].delayed);
+}
+
+TEST_F(VelEventsTest, BindingsChangedDuringDispatchTakeEffectFromTheNextEvent) {
+    AfterUpdate second(trace, QStringLiteral("second"));
+    AfterUpdate added(trace, QStringLiteral("added"));
+    AfterUpdate first(trace, QStringLiteral("first"), [&](const VelField&) {
+        model.unbindAfterUpdate(QStringLiteral("BusinessDB"), items.fullName(),
+                                QStringLiteral("Code"), &second, false);
+        bindAfter(added, QStringLiteral("Code"));
+    });
+    bindAfter(first, QStringLiteral("Code"));
+    bindAfter(second, QStringLiteral("Code"));
+    items[0].setAsString(QStringLiteral("Code"), QStringLiteral("X"));
+    EXPECT_EQ(traceText(), "first:after 1.Code=X\nsecond:after 1.Code=X");
+    trace.clear();
+    items[0].setAsString(QStringLiteral("Code"), QStringLiteral("Y"));
+    EXPECT_EQ(traceText(), "first:after 1.Code=Y\nadded:after 1.Code=Y");
+}
+
+TEST_F(VelEventsTest, BindingsOfOtherDatabasesOrTablesDoNotFire) {
+    AfterUpdate after(trace, QStringLiteral("after"));
+    model.bindAfterUpdate(QStringLiteral("OtherDB"), items.fullName(), QStringLiteral("Code"),
+                          &after, QString(), false);
+    model.bindAfterUpdate(QStringLiteral("BusinessDB"), QStringLiteral("BQItem"),
+                          QStringLiteral("Code"), &after, QString(), false);
+    items[0].setAsString(QStringLiteral("Code"), QStringLiteral("X"));
+    EXPECT_EQ(traceText(), "");
+}
+
+class Recorder : public VelObserver {
+  public:
+    void onWrite(const VelRecord& r, const QString& f, const VelFieldValue& b,
+                 const VelFieldValue& a) override {
+        log << QStringLiteral("write %1.%2 %3->%4")
+                   .arg(r.id())
+                   .arg(f, b.data.toString(), a.data.toString());
+    }
+    void onInsert(const VelRecord& r, int p) override {
+        log << QStringLiteral("insert %1@%2").arg(r.id()).arg(p);
+    }
+    void onDelete(const VelRecord& r, int p) override {
+        log << QStringLiteral("delete %1@%2").arg(r.id()).arg(p);
+    }
+    void onMove(const VelTable&, int f, int t) override {
+        log << QStringLiteral("move %1->%2").arg(f).arg(t);
+    }
+    void onHandlerBegin(VelEventKind k, const VelTable&, const QString& f, const QString& c,
+                        bool) override {
+        log << QStringLiteral("begin %1 %2 %3").arg(velEventKindName(k), f, c);
+    }
+    void onHandlerEnd(VelEventKind, const QString& c) override {
+        log << QStringLiteral("end %1").arg(c);
+    }
+    QStringList log;
+};
+
+TEST_F(VelEventsTest, TheObserverSeesChangesAndHandlerCallsNested) {
+    Recorder recorder;
+    model.setObserver(&recorder);
+    AfterUpdate copy(trace, QStringLiteral("copy"), [](const VelField& field) {
+        field.record().setAsInteger(QStringLiteral("Count"), 7);
+    });
+    bindAfter(copy, QStringLiteral("Code"));
+    items[0].setAsString(QStringLiteral("Code"), QStringLiteral("X"));
+    items.move(0, 1);
+    items[0].Delete();
+    model.setObserver(nullptr);
+    EXPECT_EQ(recorder.log.join(QLatin1Char('\n')),
+              "write 1.Code A->X\nbegin after-update Code veltest::AfterUpdate\nwrite 1.Count ->7\n"
+              "end veltest::AfterUpdate\nmove 0->1\ndelete 2@0");
+}
+
+}  // namespace

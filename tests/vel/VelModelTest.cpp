@@ -1,0 +1,350 @@
+// Structure and lookups: names, typed access, conversions, expression and calculated fields,
+// nested tables, links and detail records, indexes, views and property tables.
+#include "VelTestSupport.h"
+
+using namespace veltest;
+
+namespace {
+
+class VelModelTest : public ModelFixture {};
+
+TEST_F(VelModelTest, TableNamesAndSelfNames) {
+    struct Case {
+        const char* text;
+        bool self;
+    } cases[] = {{"FBFX:BQItem", true},  {"fbfx:bqitem", true}, {"BQItem", true},
+                 {"CSXM:BQItem", false}, {"BQItem2", false},    {"", false}};
+    EXPECT_EQ(items.nameSpace(), "FBFX");
+    EXPECT_EQ(items.name(), "BQItem");
+    EXPECT_EQ(items.fullName(), "FBFX:BQItem");
+    for (const Case& c : cases)
+        EXPECT_EQ(items.isSelfName(QLatin1String(c.text)), c.self) << c.text;
+    VelTable plain =
+        db.addTable(VelTableDef{QStringLiteral("Option"), {VelFieldDef{QStringLiteral("X")}}});
+    EXPECT_EQ(plain.nameSpace(), "");
+    EXPECT_EQ(plain.fullName(), "Option");
+    EXPECT_EQ(model.findTable(QStringLiteral("businessdb"), QStringLiteral("option")), plain);
+    EXPECT_EQ(model[0].tables().find(QStringLiteral("FBFX:BQItem")), items);
+    EXPECT_TRUE(model[1].isEmpty());
+    EXPECT_TRUE(model.findTable(QStringLiteral("BusinessDB"), QStringLiteral("Missing")).isEmpty());
+}
+
+TEST_F(VelModelTest, MalformedDeclarationsAreRefused) {
+    std::vector<VelTableDef> bad = {
+        VelTableDef{QStringLiteral("FBFX:BQItem"), {}},  // duplicate table
+        VelTableDef{QString(), {}},
+        VelTableDef{QStringLiteral("T1"),
+                    {VelFieldDef{QStringLiteral("A")}, VelFieldDef{QStringLiteral("a")}}},
+        VelTableDef{QStringLiteral("T2"),
+                    {VelFieldDef{QStringLiteral("C"), VelDataType::Float, vfkCalculated}}},
+        VelTableDef{QStringLiteral("T3"),
+                    {VelFieldDef{QStringLiteral("N"), VelDataType::String, vfkTable}}},
+        VelTableDef{QStringLiteral("T4"),
+                    {VelFieldDef{QStringLiteral("A")}},
+                    {VelIndexDef{QStringLiteral("I"), QStringLiteral("B"), {}}}},
+    };
+    for (const VelTableDef& def : bad)
+        EXPECT_THROW(db.addTable(def), VelException) << def.name.toStdString();
+}
+
+TEST_F(VelModelTest, TypedAccessByAMissingFieldThrowsNamingTableAndField) {
+    VelRecord r = items[0];
+    EXPECT_TRUE(r.findField(QStringLiteral("Nope")).isEmpty());
+    try {
+        r.asFloat(QStringLiteral("Nope"));
+        FAIL();
+    } catch (const VelException& e) {
+        EXPECT_EQ(e.message(), "table FBFX:BQItem has no field Nope");
+    }
+    EXPECT_THROW(r.setAsString(QStringLiteral("Nope"), QStringLiteral("x")), VelException);
+    EXPECT_THROW(r.setAsFloat(QStringLiteral("Double"), 1), VelException);  // calculated
+    EXPECT_THROW(r.setAsString(QStringLiteral("Quantity"), QStringLiteral("abc")), VelException);
+    VelRecord empty;
+    EXPECT_EQ(empty.asFloat(QStringLiteral("Nope")), 0);
+    EXPECT_FALSE(empty.setAsString(QStringLiteral("Nope"), QStringLiteral("x")));
+}
+
+TEST_F(VelModelTest, ReadsConvertBetweenTypes) {
+    struct Case {
+        const char* field;
+        QVariant stored;
+        bool asBool;
+        int asInt;
+        double asFloat;
+        const char* asText;
+    } cases[] = {
+        {"Code", QStringLiteral("12.5"), false, 13, 12.5, "12.5"},
+        {"Code", QStringLiteral("true"), true, 0, 0, "true"},
+        {"Quantity", 2.5, true, 3, 2.5, "2.5"},
+        {"Quantity", QStringLiteral(" 4 "), true, 4, 4, "4"},
+        {"Count", 7, true, 7, 7, "7"},
+        {"Locked", true, true, 1, 1, "true"},
+        {"Locked", QStringLiteral("0"), false, 0, 0, "false"},
+        {"Quantity", QVariant(), false, 0, 0, ""},
+    };
+    VelRecord r = items[0];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        const QString f = QLatin1String(c.field);
+        r.setValue(f, c.stored);
+        EXPECT_EQ(r.asBoolean(f), c.asBool);
+        EXPECT_EQ(r.asInteger(f), c.asInt);
+        EXPECT_DOUBLE_EQ(r.asFloat(f), c.asFloat);
+        EXPECT_EQ(r.asString(f), QLatin1String(c.asText));
+        EXPECT_EQ(r.isNull(f), !c.stored.isValid());
+    }
+}
+
+TEST_F(VelModelTest, ExpressionAndCalculatedFields) {
+    VelRecord r = items[0];
+    r.setExpression(QStringLiteral("QuantityExpr"), QStringLiteral("Quantity*3+1"));
+    EXPECT_EQ(r.asFloat(QStringLiteral("QuantityExpr")), 4);
+    EXPECT_EQ(r.expression(QStringLiteral("QuantityExpr")), "Quantity*3+1");
+    r.setExpression(QStringLiteral("QuantityExpr"),
+                    QStringLiteral("2*QDL"));  // QDL is no field here
+    EXPECT_TRUE(r.isNull(QStringLiteral("QuantityExpr")));
+    EXPECT_EQ(r.expression(QStringLiteral("QuantityExpr")), "2*QDL");
+    r.setDataIsNull(QStringLiteral("QuantityExpr"));
+    EXPECT_EQ(r.expression(QStringLiteral("QuantityExpr")), "2*QDL");
+    r.setIsNull(QStringLiteral("QuantityExpr"));
+    EXPECT_EQ(r.expression(QStringLiteral("QuantityExpr")), "");
+    r.setAsFloat(QStringLiteral("QuantityExpr"), 2.5);  // a plain value is its own expression
+    EXPECT_EQ(r.expression(QStringLiteral("QuantityExpr")), "2.5");
+
+    r.setAsFloat(QStringLiteral("Quantity"), 2.25);
+    EXPECT_EQ(r.asFloat(QStringLiteral("Double")), 4.5);
+    EXPECT_EQ(r.evalExpr(QStringLiteral("RMBNum(Double*10000/1.8)")).asString(), "贰万伍仟元整");
+    EXPECT_THROW(r.evalExpr(QStringLiteral("Unknown+1")), UlmException);
+}
+
+TEST_F(VelModelTest, AssignCopiesValueAndExpression) {
+    VelRecord a = items[0], b = items[1];
+    a.setExpression(QStringLiteral("QuantityExpr"), QStringLiteral("1+2"));
+    b.fieldByName(QStringLiteral("QuantityExpr"))
+        .assign(a.fieldByName(QStringLiteral("QuantityExpr")));
+    EXPECT_EQ(b.expression(QStringLiteral("QuantityExpr")), "1+2");
+    EXPECT_EQ(b.asFloat(QStringLiteral("QuantityExpr")), 3);
+    b.fieldByName(QStringLiteral("Code")).assign(a.fieldByName(QStringLiteral("Quantity")));
+    EXPECT_EQ(b.asString(QStringLiteral("Code")), "1");
+}
+
+class LinkedModelTest : public ModelFixture {
+  protected:
+    void SetUp() override {
+        ModelFixture::SetUp();
+        norms =
+            db.addTable(VelTableDef{QStringLiteral("FBFX:NormItem"),
+                                    {VelFieldDef{QStringLiteral("Code")},
+                                     VelFieldDef{QStringLiteral("BQItemID"), VelDataType::Integer,
+                                                 vfkData, QStringLiteral("FBFX:BQItem")},
+                                     VelFieldDef{QStringLiteral("OtherID"), VelDataType::Integer,
+                                                 vfkData, QStringLiteral("FBFX:BQItem")},
+                                     VelFieldDef{QStringLiteral("Detail"),
+                                                 VelDataType::String,
+                                                 vfkTable,
+                                                 {},
+                                                 {},
+                                                 {VelFieldDef{QStringLiteral("Expr")}}}}});
+        for (int i = 0; i < 4; ++i) {
+            VelRecord n = norms.newRecord();
+            n.setId(10 + i);
+            n.setAsString(QStringLiteral("Code"), QStringLiteral("N%1").arg(i));
+            n.setAsInteger(QStringLiteral("BQItemID"), i % 2 + 1);
+            norms.append(n);
+        }
+    }
+    static QString ids(const VelRecordList& list) {
+        QStringList out;
+        for (const VelRecord& r : list) out << QString::number(r.id());
+        return out.join(QLatin1Char(','));
+    }
+    VelTable norms;
+};
+
+TEST_F(LinkedModelTest, DetailRecordsByLinkNameNamespaceOrFirstLink) {
+    VelRecord item = items.findByID(1);
+    struct Case {
+        const char* table;
+        const char* link;
+        const char* expected;
+    } cases[] = {{"FBFX:NormItem", "~BQItemID", "10,12"},
+                 {"NormItem", "~BQItemID", "10,12"},  // taken in the record's namespace
+                 {"FBFX:NormItem", "", "10,12"},      // the first field that links here
+                 {"FBFX:NormItem", "~OtherID", ""},
+                 {"FBFX:NormItem", "~Missing", ""},
+                 {"CSXM:NormItem", "", ""}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ids(item.detailRecords(QLatin1String(c.table), QLatin1String(c.link), false)),
+                  c.expected)
+            << c.table << " " << c.link;
+    norms.move(2, 0);
+    EXPECT_EQ(ids(item.detailRecords(QStringLiteral("FBFX:NormItem"), QStringLiteral("~BQItemID"))),
+              "12,10");
+}
+
+TEST_F(LinkedModelTest, MastersAndRoots) {
+    VelRecord norm = norms.findByID(11);
+    EXPECT_EQ(norm.masterRecord(QStringLiteral("BQItemID")).id(), 2);
+    EXPECT_TRUE(norm.masterRecord(QStringLiteral("OtherID")).isEmpty());
+    EXPECT_TRUE(norm.fieldByName(QStringLiteral("Code")).masterRecord().isEmpty());  // no link
+    VelRecord child = items.findByID(2);
+    EXPECT_TRUE(child.isRoot());
+    child.setAsInteger(QStringLiteral("PID"), 1);
+    EXPECT_FALSE(child.isRoot());
+    child.setAsInteger(QStringLiteral("PID"), 99);  // names no record
+    EXPECT_TRUE(child.isRoot());
+    EXPECT_TRUE(norm.isRoot(QStringLiteral("OtherID")));
+    EXPECT_FALSE(norm.isRoot(QStringLiteral("BQItemID")));
+}
+
+TEST_F(LinkedModelTest, IndexesFollowWritesInsertsDeletesAndCancels) {
+    VelRecord item = items.findByID(1);
+    auto details = [&] {
+        return ids(
+            item.detailRecords(QStringLiteral("FBFX:NormItem"), QStringLiteral("~BQItemID")));
+    };
+    norms.findByID(11).setAsInteger(QStringLiteral("BQItemID"), 1);
+    EXPECT_EQ(details(), "10,11,12");
+    norms.findByID(10).setIsNull(QStringLiteral("BQItemID"));
+    EXPECT_EQ(details(), "11,12");
+    norms.findByID(12).Delete();
+    EXPECT_EQ(details(), "11");
+    model.beginUpdate();
+    VelRecord fresh = norms.newRecord();
+    fresh.setAsInteger(QStringLiteral("BQItemID"), 1);
+    norms.insert(0, fresh);
+    EXPECT_EQ(details(), QStringLiteral("%1,11").arg(fresh.id()));
+    norms.findByID(11).Delete();
+    model.cancelUpdate();
+    EXPECT_EQ(details(), "11");
+    EXPECT_EQ(items.locate(QStringLiteral("Code"), QStringLiteral("B")).id(), 2);
+    EXPECT_EQ(norms.locate(QStringLiteral("BQItemID"), 2).id(), 13);
+    EXPECT_EQ(norms.locate(QStringLiteral("Code"), QStringLiteral("N1")).id(), 11);  // by scanning
+    EXPECT_TRUE(norms.locate(QStringLiteral("Code"), QStringLiteral("none")).isEmpty());
+    EXPECT_THROW(norms.locate(QStringLiteral("Nope"), 1), VelException);
+}
+
+TEST_F(LinkedModelTest, IndexFilesByNameAndOfOtherTables) {
+    VelTable owner = db.addTable(
+        VelTableDef{QStringLiteral("Owner"),
+                    {VelFieldDef{QStringLiteral("X")}},
+                    {VelIndexDef{QStringLiteral("NormsByItem"), QStringLiteral("BQItemID"),
+                                 QStringLiteral("FBFX:NormItem")}}});
+    EXPECT_EQ(ids(owner.indexFiles().find(QStringLiteral("normsbyitem")).records(2)), "11,13");
+    EXPECT_TRUE(owner.indexFiles().find(QStringLiteral("Other")).isEmpty());
+    EXPECT_EQ(ids(owner.indexFiles().find(QStringLiteral("Other")).records(2)), "");
+    EXPECT_EQ(ids(items.indexFiles().find(QStringLiteral("Code")).records(QStringLiteral("A"))),
+              "1");
+}
+
+TEST_F(LinkedModelTest, NestedTablesShareOneNameAndOneBinding) {
+    VelTable d10 = norms.findByID(10).asTable(QStringLiteral("Detail"));
+    VelTable d11 = norms.findByID(11).asTable(QStringLiteral("Detail"));
+    EXPECT_NE(d10, d11);
+    EXPECT_EQ(d10.fullName(), "FBFX:NormItem.Detail");
+    EXPECT_EQ(d10.ownerRecord().id(), 10);
+    EXPECT_THROW(norms.findByID(10).asTable(QStringLiteral("Code")), VelException);
+    AfterUpdate after(trace, QStringLiteral("detail"));
+    model.bindAfterUpdate(QStringLiteral("BusinessDB"), QStringLiteral("FBFX:NormItem.Detail"),
+                          QStringLiteral("Expr"), &after, QString(), false);
+    for (VelTable t : {d10, d11}) {
+        VelRecord row = t.newRecord();
+        t.append(row);
+        row.setAsString(QStringLiteral("Expr"), QStringLiteral("L*2"));
+    }
+    EXPECT_EQ(trace.size(), 2);
+    model.beginUpdate();
+    d10[0].setAsString(QStringLiteral("Expr"), QStringLiteral("changed"));
+    model.cancelUpdate();
+    EXPECT_EQ(d10[0].asString(QStringLiteral("Expr")), "L*2");
+}
+
+TEST_F(LinkedModelTest, StaticViewsAreSnapshotsOfACondition) {
+    struct Case {
+        const char* condition;
+        const char* expected;
+    } cases[] = {{"BQItemID = 2", "11,13"},
+                 {"BQItemID=1", "10,12"},
+                 {"Code = 'N3'", "13"},
+                 {"", "10,11,12,13"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(
+            ids(norms.createStaticView(QStringLiteral("v"), QLatin1String(c.condition)).records()),
+            c.expected)
+            << c.condition;
+    VelView view = norms.createStaticView(
+        QStringLiteral("v"), QStringLiteral("BQItemID = 2"),
+        VelFilterRecordEvent([](const VelRecord& r) { return r.id() != 13; }));
+    norms.findByID(13).setAsInteger(QStringLiteral("BQItemID"), 1);
+    EXPECT_EQ(ids(view.records()), "11");
+    EXPECT_THROW(norms.createStaticView(QStringLiteral("v"), QStringLiteral("no condition")),
+                 VelException);
+    EXPECT_THROW(norms.createStaticView(QStringLiteral("v"), QStringLiteral("Nope = 1")),
+                 VelException);
+}
+
+TEST_F(VelModelTest, PropertyTablesReadTheFirstRecordAndToleratePartialModels) {
+    VelTable options = db.addTable(
+        VelTableDef{QStringLiteral("Option"),
+                    {VelFieldDef{QStringLiteral("EstiType"), VelDataType::Integer},
+                     VelFieldDef{QStringLiteral("NoSyncProjectInfo"), VelDataType::Boolean}}});
+    VelPropTable none(model.findTable(QStringLiteral("BusinessDB"), QStringLiteral("Absent")));
+    VelPropTable empty(options);
+    EXPECT_TRUE(none.isEmpty());
+    EXPECT_TRUE(empty.findField(QStringLiteral("EstiType")).isEmpty());
+    empty.setAsInteger(QStringLiteral("EstiType"), 3);  // no record: nothing to write
+    EXPECT_EQ(options.recordCount(), 0);
+    options.append(options.newRecord());
+    VelPropTable props(options);
+    props.setAsInteger(QStringLiteral("EstiType"), 2);
+    props.setAsBoolean(QStringLiteral("Missing"), true);
+    EXPECT_EQ(props.asInteger(QStringLiteral("EstiType")), 2);
+    EXPECT_FALSE(props.asBoolean(QStringLiteral("NoSyncProjectInfo")));
+    EXPECT_FALSE(props.asBoolean(QStringLiteral("Missing")));
+}
+
+TEST_F(VelModelTest, IdsAreFreshUniqueAndFixedOnceInATable) {
+    VelRecord r = items.newRecord();
+    EXPECT_GT(r.id(), 2);
+    VelRecord dup = items.newRecord();
+    dup.setId(1);
+    EXPECT_THROW(items.append(dup), VelException);
+    EXPECT_THROW(items[0].setId(5), VelException);
+    EXPECT_THROW(r.setId(0), VelException);
+    VelRecord other = db.addTable(itemTable(QStringLiteral("CSXM:MeasureItem"))).newRecord();
+    EXPECT_THROW(items.append(other), VelException);
+}
+
+TEST_F(VelModelTest, AppendFromCopiesRecordsOfOtherTables) {
+    VelTable copies = db.addTable(itemTable(QStringLiteral("CSXM:MeasureItem")));
+    VelRecordList list;
+    list.add(items[0]);
+    list.add(copies.newRecord());
+    copies.appendFrom(list);
+    EXPECT_EQ(copies.recordCount(), 2);
+    EXPECT_EQ(copies[0].asString(QStringLiteral("Code")), "A");
+    EXPECT_EQ(items.recordCount(), 2);
+}
+
+TEST(VelEngineTest, InitEngineSetsTheDepthOfModelsMadeAfterwards) {
+    const int before = velDefaultMaxEventDepth();
+    EXPECT_EQ(vel::initEngine(QStringLiteral("Unknown=1; MaxEventDepth = 77")), "MaxEventDepth=77");
+    EXPECT_EQ(VelModel::create().maxEventDepth(), 77);
+    vel::initEngine(QStringLiteral("MaxEventDepth=%1").arg(before));
+}
+
+TEST(VelLifetimeTest, RecordsAndTablesStayReadableAfterTheModelIsGone) {
+    VelRecord kept;
+    VelTable table;
+    {
+        VelModel model = VelModel::create();
+        table = model.addDatabase(QStringLiteral("BusinessDB")).addTable(itemTable());
+        kept = addRecord(table, 1, QStringLiteral("A"));
+    }
+    EXPECT_TRUE(table.model().isEmpty());
+    EXPECT_EQ(kept.asString(QStringLiteral("Code")), "A");
+    EXPECT_TRUE(kept.setAsString(QStringLiteral("Code"), QStringLiteral("B")));
+    EXPECT_EQ(table.recordCount(), 0);
+}
+
+}  // namespace

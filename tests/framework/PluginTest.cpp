@@ -1,0 +1,63 @@
+// The plug-in as a host sees it: loaded with dlopen, three entry points and nothing else.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <cstdio>
+
+#include "framework/ZorEntryPoints.h"
+
+namespace {
+
+QStringList exportedSymbols() {
+    QStringList symbols;
+    const std::string command = std::string("nm -D --defined-only ") + ZOR_PLUGIN_PATH;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return symbols;
+    char line[1024];
+    while (fgets(line, sizeof line, pipe)) {
+        const QStringList parts = QString::fromLocal8Bit(line).simplified().split(QLatin1Char(' '));
+        // Text symbols only: the loader's own markers (such as _init) are not ours.
+        if (parts.size() == 3 && parts[1] == QLatin1String("T")) symbols << parts[2];
+    }
+    pclose(pipe);
+    symbols.sort();
+    return symbols;
+}
+
+TEST(PluginTest, ExportsExactlyTheThreeEntryPoints) {
+    EXPECT_EQ(exportedSymbols().join(QLatin1Char(' ')), "attachTriggers detachTriggers initEngine");
+}
+
+struct Notes : VelObserver {
+    void onNote(const QString& topic, const QString& text) override { notes << topic + QLatin1Char(' ') + text; }
+    QStringList notes;
+};
+
+TEST(PluginTest, LoadsAttachesDetachesAndUnloads) {
+    void* plugin = dlopen(ZOR_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(plugin, nullptr) << dlerror();
+    auto attach = reinterpret_cast<ZorAttachTriggersFn>(dlsym(plugin, "attachTriggers"));
+    auto detach = reinterpret_cast<ZorDetachTriggersFn>(dlsym(plugin, "detachTriggers"));
+    auto init = reinterpret_cast<ZorInitEngineFn>(dlsym(plugin, "initEngine"));
+    ASSERT_TRUE(attach && detach && init);
+
+    init(QStringLiteral("MaxEventDepth=1000"));
+    VelModel model = VelModel::create();
+    model.addDatabase(QStringLiteral("BusinessDB"));
+    Notes observer;
+    model.setObserver(&observer);
+    attach(model);
+    detach(model);
+    model.setObserver(nullptr);
+    EXPECT_EQ(model.bindingCount(), 0);
+    ASSERT_FALSE(observer.notes.isEmpty());
+    const int half = observer.notes.size() / 2;
+    EXPECT_EQ(observer.notes.first(), "attach ZorBQRateLockedTrigger");
+    EXPECT_EQ(observer.notes[half - 1], "attach ZorBaseAmountRemarkTrigger");
+    EXPECT_EQ(observer.notes[half], "detach ZorBQRateLockedTrigger");
+    EXPECT_EQ(observer.notes.last(), "detach ZorBaseAmountRemarkTrigger");
+    EXPECT_EQ(dlclose(plugin), 0);
+}
+
+}  // namespace

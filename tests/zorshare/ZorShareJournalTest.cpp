@@ -1,0 +1,94 @@
+// The journal of shared routine calls and its injected failures.
+#include <gtest/gtest.h>
+
+#include "zorshare/TeskException.h"
+#include "zorshare/ZorExprReplacer.h"
+#include "zorshare/ZorShareJournal.h"
+#include "zorshare/ZorSysUtils.h"
+
+namespace {
+
+class Recorder : public ZorShareJournalSink {
+  public:
+    void onRoutineBegin(const QString& family, const QString& routine,
+                        const QStringList& args) override {
+        lines << QStringLiteral("begin %1::%2(%3)").arg(family, routine, args.join("|"));
+    }
+    void onRoutineEnd(const QString& family, const QString& routine) override {
+        lines << QStringLiteral("end %1::%2").arg(family, routine);
+    }
+    QStringList lines;
+};
+
+class ZorShareJournalTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ZorShareJournal::setSink(&recorder); }
+    void TearDown() override {
+        ZorShareJournal::setSink(nullptr);
+        ZorShareJournal::clearFailures();
+    }
+    Recorder recorder;
+};
+
+TEST_F(ZorShareJournalTest, CallsAreReportedInNestingOrder) {
+    {
+        ZorShareCall outer("Family", "outer", {"a", "b"});
+        ZorShareCall inner("Family", "inner");
+    }
+    const QStringList expected = {"begin Family::outer(a|b)", "begin Family::inner()",
+                                  "end Family::inner", "end Family::outer"};
+    EXPECT_EQ(recorder.lines, expected);
+}
+
+TEST_F(ZorShareJournalTest, TheLibrarysRoutinesReportThemselves) {
+    ZorSysUtils::getGUIDString();
+    ZorExprReplacer::replaceVar("A+B", {"A", "B"}, {"1", "2"});
+    const QStringList expected = {
+        "begin ZorSysUtils::getGUIDString()", "end ZorSysUtils::getGUIDString",
+        "begin ZorExprReplacer::replaceVar(A+B|A,B|1,2)", "end ZorExprReplacer::replaceVar"};
+    EXPECT_EQ(recorder.lines, expected);
+}
+
+// A failing routine is reported, begin and end, and then throws with code -2; other routines
+// and other families of the same routine name go on working.
+TEST_F(ZorShareJournalTest, AnInjectedFailureThrowsAfterReportingTheCall) {
+    ZorShareJournal::failOn("Family::broken", "no luck");
+    try {
+        ZorShareCall call("Family", "broken", {"x"});
+        FAIL() << "the call did not throw";
+    } catch (const TeskException& e) {
+        EXPECT_EQ(e.message(), "no luck");
+        EXPECT_EQ(e.code(), -2);
+    }
+    EXPECT_NO_THROW(ZorShareCall("Family", "working"));
+    EXPECT_NO_THROW(ZorShareCall("Other", "broken"));
+    const QStringList expected = {"begin Family::broken(x)", "end Family::broken",
+                                  "begin Family::working()", "end Family::working",
+                                  "begin Other::broken()",   "end Other::broken"};
+    EXPECT_EQ(recorder.lines, expected);
+}
+
+TEST_F(ZorShareJournalTest, FailuresReachTheRoutinesAndAreCleared) {
+    ZorShareJournal::failOn("ZorSysUtils::getGUIDString");
+    ZorShareJournal::setSink(nullptr);  // a failure does not need a sink
+    try {
+        ZorSysUtils::getGUIDString();
+        FAIL() << "getGUIDString did not throw";
+    } catch (const TeskException& e) {
+        EXPECT_EQ(e.message(), "injected failure");
+        EXPECT_EQ(e.code(), -2);
+    }
+    ZorShareJournal::clearFailures();
+    EXPECT_FALSE(ZorSysUtils::getGUIDString().isEmpty());
+    EXPECT_TRUE(recorder.lines.isEmpty());
+}
+
+TEST_F(ZorShareJournalTest, ADetachedSinkHearsNothing) {
+    EXPECT_EQ(ZorShareJournal::sink(), &recorder);
+    ZorShareJournal::setSink(nullptr);
+    EXPECT_EQ(ZorShareJournal::sink(), nullptr);
+    { ZorShareCall call("Family", "quiet"); }
+    EXPECT_TRUE(recorder.lines.isEmpty());
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "framework/ZorEntryPoints.h"
+#include "vel/VelObserver.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "framework/ZorCommandMode.h"
 #include "framework/ZorException.h"
 #include "framework/ZorTriggerRegistry.h"
+#include "vel/VelObserver.h"
 #include "zorshare/ZorShareTriggerUtils.h"
 
 namespace {

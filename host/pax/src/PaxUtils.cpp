@@ -56,6 +56,10 @@ bool sameFloat(double a, double b) {
     return std::fabs(fa - fb) <= FLT_EPSILON * scale;
 }
 
+QString ownedCopy(const QString& text) {
+    return text.isEmpty() ? QString() : QString(text.constData(), text.size());
+}
+
 QString demangle(const char* mangledName) {
     int status = 0;
     char* readable = abi::__cxa_demangle(mangledName, nullptr, nullptr, &status);

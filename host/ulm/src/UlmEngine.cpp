@@ -1,5 +1,7 @@
 #include "ulm/UlmEngine.h"
 
+#include "pax/PaxUtils.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -108,11 +110,13 @@ void UlmEngine::registerName(const QString& name, UlmNameGetter getter) {
 UlmExpression UlmEngine::parse(const QString& text) const {
     const auto cached = cache_.constFind(text);
     if (cached != cache_.constEnd()) return cached.value();
+    // The engine outlives the libraries that hand it texts: keep characters of its own.
+    const QString owned = pax::ownedCopy(text);
     UlmExpression expression;
-    expression.root_ = ulm_detail::parse(text);  // throws before anything is cached
-    expression.text_ = text;
+    expression.root_ = ulm_detail::parse(owned);  // throws before anything is cached
+    expression.text_ = owned;
     if (cache_.size() >= kCacheLimit) cache_.clear();
-    cache_.insert(text, expression);
+    cache_.insert(owned, expression);
     return expression;
 }
 

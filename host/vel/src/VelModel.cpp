@@ -547,14 +547,15 @@ void VelModel::setMaxEventDepth(int depth) {
 namespace {
 Binding makeBinding(VelEventKind kind, bool delayed, const QString& db, const QString& table,
                     const QString& field, IPaxInterface* handler, const QString& description) {
+    // Bindings keep texts of their own: the plug-in that named them may be unloaded first.
     Binding b;
     b.kind = kind;
     b.delayed = delayed;
-    b.database = db;
-    b.table = table;
-    b.field = field;
+    b.database = pax::ownedCopy(db);
+    b.table = pax::ownedCopy(table);
+    b.field = pax::ownedCopy(field);
     b.handler = handler;
-    b.description = description;
+    b.description = pax::ownedCopy(description);
     return b;
 }
 }  // namespace

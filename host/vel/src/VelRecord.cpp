@@ -64,6 +64,7 @@ QString variantToString(const QVariant& value) {
     return value.toString();
 }
 
+
 QVariant convertTo(VelDataType type, const QVariant& value, bool& ok) {
     ok = true;
     if (!value.isValid() || value.isNull()) return QVariant();
@@ -72,7 +73,8 @@ QVariant convertTo(VelDataType type, const QVariant& value, bool& ok) {
         return QVariant();
     switch (type) {
         case VelDataType::String:
-            return variantToString(value);
+            // Stored texts own their characters: a plug-in's literals must not outlive it.
+            return pax::ownedCopy(variantToString(value));
         case VelDataType::Boolean: {
             if (!text) return variantToBool(value);
             const QString t = value.toString().trimmed().toLower();
@@ -165,7 +167,10 @@ bool writeField(RecordImpl& record, int field, VelFieldValue value, bool flag,
         throw VelException(QStringLiteral("value \"%1\" does not fit field %2.%3")
                                .arg(value.data.toString(), record.table->fullName, schema.name));
     value.data = converted;
-    if (schema.kind != vfkExpression) value.expression.clear();
+    if (schema.kind != vfkExpression)
+        value.expression.clear();
+    else
+        value.expression = pax::ownedCopy(value.expression);
     if (record.values[field] == value) return true;
 
     auto self = record.shared_from_this();

@@ -33,6 +33,11 @@ bool sameValue(double a, double b, double tolerance);
 // single-precision epsilon relative to their size.
 bool sameFloat(double a, double b);
 
+// A copy of the text that owns its characters. Texts kept beyond a call (stored values, cached
+// expressions) are copied with it: a literal's characters live in the library that made it, and
+// that library may be unloaded first.
+QString ownedCopy(const QString& text);
+
 // The readable name of a C++ type from its run-time type information ("ZorBidTrigger").
 QString demangle(const char* mangledName);
 

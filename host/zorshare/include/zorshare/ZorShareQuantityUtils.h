@@ -1,0 +1,114 @@
+// Quantities of items: quantity expressions evaluated with the take-off names, and the
+// quantity-detail rows of an item kept in step with its packed quantity-detail text.
+//
+// Items are bill items (FBFX:BQItem) and measure items (CSXM:MeasureItem), and the norm items
+// under them (FBFX:NormItem through BQItemID, CSXM:NormItem through MeasureItemID). Each item
+// table has a quantity-detail table whose rows point to their item through a link field (see
+// quantityDetailLinks). A detail row keeps its expression in QuantityExpr, its result in Quantity
+// and an optional remark in Description.
+//
+// Names that quantity expressions may use, letter case ignored, before the record's own fields:
+// - QDL: the quantity of the bill item or measure item that a norm item or a detail row belongs
+//   to (a row of a norm item reaches it through the norm item; a row of a bill item or measure
+//   item belongs to that item). Bill items and measure items themselves have no QDL.
+// - GCLMXHJ: on an item, the total of its detail rows' results (0 when it has none).
+// - the variables of the project's variable dictionary (VarDict: Code -> Value).
+//
+// Packed text (QuantityDetail): one row per line ("\r\n" reads as "\n"), the row's expression,
+// optionally a tab and a remark. A line that is blank on both sides is no row. Texts are compared
+// row by row, so two texts that differ only in spacing agree.
+//
+// Every routine reports its call to the journal (ZorShareCall) and does what it can on a model
+// that lacks the tables or fields it uses. An expression that does not evaluate leaves the value
+// it would have set as it is; nothing throws for that. Values the routines derive are written as
+// recalculations (flag false).
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include "vel/VelEngine.h"
+#include "vel/VelModel.h"
+#include "vel/VelRecord.h"
+#include "vel/VelTable.h"
+
+// An item table, its quantity-detail table and the link field of the detail rows.
+struct ZorQuantityDetailLink {
+    QString itemTable;
+    QString detailTable;
+    QString linkField;
+};
+
+// One row of a packed quantity-detail text.
+struct ZorQuantityDetailRow {
+    QString expression;
+    QString remark;
+    bool operator==(const ZorQuantityDetailRow& other) const {
+        return expression == other.expression && remark == other.remark;
+    }
+    bool operator!=(const ZorQuantityDetailRow& other) const { return !(*this == other); }
+};
+
+class ZorShareQuantityUtils {
+  public:
+    // Evaluates the record's QuantityExpr into its Quantity. For a bill item or measure item it
+    // then recomputes, with this same routine, each of its norm items whose QuantityExpr uses QDL;
+    // with optimise true it skips those whose quantity would stay the same (within 1e-12).
+    static void calcNormItemUsage(VelRecord record, bool optimise);
+
+    // True when the record's QuantityExpr uses GCLMXHJ as a whole word, letter case ignored.
+    static bool checkQtyExprIncludeKwoMXHJ(VelRecord record);
+
+    // The sum of the row expressions of the item's packed text, each in parentheses
+    // ("(2*L)+(QDL*0.5)"); rows without an expression add nothing; empty without rows.
+    static QString getQuantityDummyString(VelRecord item);
+
+    // Replaces the item's rows in the detail table by the rows of its packed text, with the
+    // model's events paused, then works out the new rows and the item's total. Writes nothing
+    // when the rows already agree with the text.
+    static void synQuantityDetailFromFieldToTbl(VelRecord item, VelTable detailTable,
+                                                const QString& linkField);
+
+    // Writes the item's packed text from its rows in the detail table (null for no rows), unless
+    // text and rows already agree; then brings the rows' results and the item's total up to
+    // date.
+    static void synQuantityDetailFromTblToField(VelRecord item, VelTable detailTable,
+                                                const QString& linkField);
+
+    // The link field of a quantity-detail table's rows, empty for any other table.
+    static QString getForeignKeyFieldNameByTable(VelTable detailTable);
+
+    // Table lookups (not journaled): the four item tables, in the order tables are tested.
+    static const QVector<ZorQuantityDetailLink>& quantityDetailLinks();
+    static const ZorQuantityDetailLink* findByItemTable(const VelTable& table);
+    static const ZorQuantityDetailLink* findByDetailTable(const VelTable& table);
+    // The text of a field that holds an expression: its expression for an expression field, its
+    // value as text otherwise; empty when the record lacks the field.
+    static QString expressionText(const VelRecord& record, const QString& field);
+
+    // The packed text as rows, and rows as packed text. Tabs and line breaks inside a row's
+    // expression or remark become spaces, and both are trimmed, so that pack and unpack agree.
+    static QVector<ZorQuantityDetailRow> unpackQuantityDetail(const QString& text);
+    static QString packQuantityDetail(const QVector<ZorQuantityDetailRow>& rows);
+};
+
+// Where quantity expressions find their names: QDL, GCLMXHJ and the variables, then the
+// record's fields. Variables are read from the given model (the record's own when empty) once
+// per scope.
+class ZorShareQuantityScope : public VelRecordScope {
+  public:
+    explicit ZorShareQuantityScope(VelRecord record, VelModel model = VelModel());
+    bool resolve(const QString& name, UlmData& value) const override;
+
+    // Evaluates the text on the record with these names. False when the text is blank or does
+    // not give a finite number; result is then left as it was.
+    static bool evaluate(const VelRecord& record, const QString& text, double& result,
+                         const VelModel& model = VelModel());
+
+  private:
+    VelModel model_;
+    mutable bool variablesRead_ = false;
+    mutable QHash<QString, double> variables_;  // by lower-case code
+};

@@ -1,0 +1,186 @@
+// Quantity expressions: recomputation, macro letter case and the clearing of quantity details.
+#include <gtest/gtest.h>
+
+#include "triggers/quantities/QuantityTriggerFixture.h"
+#include "zorshare/TeskException.h"
+
+using namespace quantitytest;
+
+namespace {
+
+// Only the expression trigger is attached: what it does is all that happens.
+class ZorQuantityExprTrigerTest : public ::testing::Test {
+  protected:
+    explicit ZorQuantityExprTrigerTest(const Without& without = Without())
+        : model(makeModel(without)) {
+        if (!without.tables.contains(ptnFBFXBQItem))
+            bill = add(model, ptnFBFXBQItem, 1, {{pfnQuantity, 2.5}, {pfnQuantityExpr, "2.5"}});
+        trigger.attach(model);
+    }
+    ~ZorQuantityExprTrigerTest() override { trigger.detach(model); }
+
+    VelRecord normItem(int id, Values values = {}) {
+        VelRecord r = add(model, ptnFBFXNormItem, id, {{pfnBQItemID, 1}, {pfnNormItemID, id}});
+        fill(r, values);
+        return r;
+    }
+    void macro(int id, const QString& code, bool usedByQuantity) {
+        add(model, ptnMacroDict, id, {{pfnCode, code}, {pfnIsUsedByQuantity, usedByQuantity}});
+    }
+
+    ZorQuantityExprTriger trigger;
+    VelModel model;
+    VelRecord bill;
+    JournalRecorder journal;
+};
+
+TEST_F(ZorQuantityExprTrigerTest, MacroCodesTypedInLowerCaseTakeTheStoredLetterCase) {
+    macro(1, QStringLiteral("QDL"), true);
+    macro(2, QStringLiteral("Mj"), true);
+    macro(3, QStringLiteral("ZC"), false);
+    macro(4, QStringLiteral("("), true);  // no valid pattern: matches nothing
+    struct Case {
+        QString typed;
+        bool flag;
+        QString stored;
+    };
+    const Case cases[] = {
+        {QStringLiteral("2*qdl"), true, QStringLiteral("2*QDL")},
+        {QStringLiteral("2*qdl"), false, QStringLiteral("2*qdl")},
+        {QStringLiteral("qdl+qdl*mj"), true, QStringLiteral("QDL+QDL*Mj")},
+        {QStringLiteral("2*Qdl"), true, QStringLiteral("2*Qdl")},  // mixed case stays
+        {QStringLiteral("qdlx*2+qdl2"), true, QStringLiteral("qdlx*2+qdl2")},
+        {QStringLiteral("zc*2"), true, QStringLiteral("zc*2")},  // not used by quantities
+        {QStringLiteral("(1+2)"), true, QStringLiteral("(1+2)")},
+    };
+    VelRecord norm = normItem(3);
+    for (const Case& c : cases) {
+        norm.setExpression(pfnQuantityExpr, QStringLiteral("0"));
+        norm.setExpression(pfnQuantityExpr, c.typed, c.flag);
+        EXPECT_EQ(norm.expression(pfnQuantityExpr), c.stored)
+            << c.typed.toStdString() << (c.flag ? " (flag true)" : " (flag false)");
+    }
+}
+
+TEST_F(ZorQuantityExprTrigerTest, TheItemIsRecomputedWhateverTheFlag) {
+    VelRecord norm = normItem(3);
+    norm.setExpression(pfnQuantityExpr, QStringLiteral("2*qdl"), false);
+    EXPECT_EQ(show(norm, pfnQuantity), QStringLiteral("5"));
+    bill.setExpression(pfnQuantityExpr, QStringLiteral("4"), false);
+    EXPECT_EQ(show(bill, pfnQuantity) + ' ' + show(norm, pfnQuantity), QStringLiteral("4 8"));
+}
+
+TEST(ZorQuantityExprOptionTest, OptimiseIsTrueOnlyWhenTheOptionSaysSo) {
+    struct Case {
+        const char* name;
+        Without without;
+        int optionRecords;  // -1: the option's record holds true; 1: false; 0: none
+        const char* passed;
+    };
+    const Case cases[] = {
+        {"no option table", Without{{ptnOption}, {}, false}, 0, "false"},
+        {"option table without the field",
+         Without{{}, {ptnOption + ".OptimizeCalcNormItemUsage"}, false}, 1, "false"},
+        {"option table without records", Without(), 0, "false"},
+        {"option false", Without(), 1, "false"},
+        {"option true", Without(), -1, "true"},
+    };
+    for (const Case& c : cases) {
+        const VelModel model = makeModel(c.without);
+        if (c.optionRecords != 0) {
+            VelTable option = model.findTable(pdnBusinessDB, ptnOption);
+            VelRecord r = option.newRecord();
+            if (c.optionRecords < 0)
+                r.setAsBoolean(pfnOptimizeCalcNormItemUsage, true);
+            else if (!r.findField(pfnOptimizeCalcNormItemUsage).isEmpty())
+                r.setAsBoolean(pfnOptimizeCalcNormItemUsage, false);
+            option.append(r);
+        }
+        VelRecord bill = add(model, ptnFBFXBQItem, 1);
+        ZorQuantityExprTriger trigger;
+        trigger.attach(model);
+        JournalRecorder journal;
+        bill.setExpression(pfnQuantityExpr, QStringLiteral("3"));
+        trigger.detach(model);
+        EXPECT_EQ(journal.of(QStringLiteral("calcNormItemUsage")).value(0),
+                  QStringLiteral("ZorShareQuantityUtils::calcNormItemUsage(FBFX:BQItem#1, %1)")
+                      .arg(QLatin1String(c.passed)))
+            << c.name;
+    }
+}
+
+TEST_F(ZorQuantityExprTrigerTest, ANormItemMovedUnderAnotherBillItemTakesItsQuantity) {
+    macro(1, QStringLiteral("QDL"), true);
+    add(model, ptnFBFXBQItem, 2, {{pfnQuantity, 10.0}});
+    VelRecord norm = normItem(3, {{pfnQuantityExpr, "2*QDL"}, {pfnQuantityDetail, "1"}});
+    norm.setAsInteger(pfnBQItemID, 2);
+    EXPECT_EQ(show(norm, pfnQuantity), QStringLiteral("20"));
+    // The link is a data field: the macro step has no expression to rewrite there and must not
+    // clear it.
+    EXPECT_EQ(show(norm, pfnBQItemID), QStringLiteral("2"));
+    EXPECT_EQ(show(norm, pfnQuantityExpr), QStringLiteral("null[2*QDL]"));
+    // The moved item's expression does not draw on its details: they go.
+    EXPECT_EQ(show(norm, pfnQuantityDetail), QStringLiteral("null"));
+}
+
+TEST_F(ZorQuantityExprTrigerTest, DetailsAreClearedUnlessTheExpressionDrawsOnThem) {
+    struct Case {
+        QString expression;
+        bool preDeleted;
+        bool flag;
+        bool kept;
+    };
+    const Case cases[] = {
+        {QStringLiteral("3"), false, true, false},
+        {QStringLiteral("GCLMXHJ"), false, true, true},
+        {QStringLiteral("gclmxhj*1.1"), false, true, true},
+        {QStringLiteral("GCLMXHJ1"), false, true, false},
+        {QStringLiteral("3"), true, true, true},    // pre-deleted
+        {QStringLiteral("3"), false, false, true},  // the platform's own recalculation
+    };
+    for (const Case& c : cases) {
+        bill.setAsBoolean(pfnIsPreDeleted, c.preDeleted);
+        bill.setAsString(pfnQuantityDetail, QStringLiteral("2*L"));
+        bill.setExpression(pfnQuantityDummy, QStringLiteral("(2*L)"));
+        bill.setExpression(pfnQuantityExpr, QStringLiteral("0"), false);
+        bill.setExpression(pfnQuantityExpr, c.expression, c.flag);
+        const QString state = show(bill, pfnQuantityDetail) + ' ' + show(bill, pfnQuantityDummy);
+        EXPECT_EQ(state, c.kept ? QStringLiteral("2*L null[(2*L)]") : QStringLiteral("null null"))
+            << c.expression.toStdString() << (c.preDeleted ? " pre-deleted" : "")
+            << (c.flag ? "" : " flag false");
+    }
+}
+
+class ZorQuantityExprBareTest : public ZorQuantityExprTrigerTest {
+  protected:
+    ZorQuantityExprBareTest()
+        : ZorQuantityExprTrigerTest(
+              Without{{ptnMacroDict, ptnOption},
+                      {ptnFBFXBQItem + ".QuantityDetail", ptnFBFXBQItem + ".QuantityDummy",
+                       ptnFBFXBQItem + ".IsPreDeleted"},
+                      false}) {}
+};
+
+TEST_F(ZorQuantityExprBareTest, ItemsWithoutDetailFieldsOrDictionariesAreRecomputedOnly) {
+    ChangeCounter counter;
+    model.setObserver(&counter);
+    bill.setExpression(pfnQuantityExpr, QStringLiteral("qdl*0+7"));
+    model.setObserver(nullptr);
+    EXPECT_EQ(show(bill, pfnQuantityExpr), QStringLiteral("null[qdl*0+7]"));
+    EXPECT_EQ(show(bill, pfnQuantity), QStringLiteral("2.5"));  // QDL means nothing on a bill item
+    EXPECT_EQ(counter.changes, 1);
+}
+
+TEST_F(ZorQuantityExprTrigerTest, AFailingRoutinePassesThroughTheEdit) {
+    ZorShareJournal::failOn(QStringLiteral("ZorShareQuantityUtils::calcNormItemUsage"),
+                            QStringLiteral("no usage today"));
+    try {
+        bill.setExpression(pfnQuantityExpr, QStringLiteral("3"));
+        ADD_FAILURE() << "the routine's failure was swallowed";
+    } catch (const TeskException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("no usage today"));
+    }
+    EXPECT_EQ(show(bill, pfnQuantity), QStringLiteral("2.5"));
+}
+
+}  // namespace

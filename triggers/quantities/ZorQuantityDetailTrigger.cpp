@@ -1,0 +1,218 @@
+#include "triggers/quantities/ZorQuantityDetailTrigger.h"
+
+#include <QVector>
+
+#include "framework/ZorCommandMode.h"
+#include "pax/PaxUtils.h"
+#include "zorshare/ZorNames.h"
+#include "zorshare/ZorShareQuantityDetailCalcMacro.h"
+#include "zorshare/ZorShareQuantityUtils.h"
+#include "zorshare/ZorShareTriggerUtils.h"
+
+namespace {
+
+struct DetailOfItem {
+    const QString& itemTable;
+    const QString& detailTable;
+    const QString& linkField;
+};
+
+// Item tables, their detail tables and the detail rows' link field; the first match counts.
+const QVector<DetailOfItem>& detailsOfItems() {
+    static const QVector<DetailOfItem> table = {
+        {ptnFBFXBQItem, ptnFBFXBQItemQuantityDetail, pfnBQItemID},
+        {ptnFBFXNormItem, ptnFBFXNormItemQuantityDetail, pfnNormItemID},
+        {ptnCSXMMeasureItem, ptnCSXMMeasureItemQuantityDetail, pfnMeasureItemID},
+        {ptnCSXMNormItem, ptnCSXMNormItemQuantityDetail, pfnNormItemID},
+    };
+    return table;
+}
+
+const DetailOfItem* findItemTable(const VelTable& table) {
+    for (const DetailOfItem& entry : detailsOfItems())
+        if (table.isSelfName(entry.itemTable)) return &entry;
+    return nullptr;
+}
+
+const DetailOfItem* findDetailTable(const VelTable& table) {
+    for (const DetailOfItem& entry : detailsOfItems())
+        if (table.isSelfName(entry.detailTable)) return &entry;
+    return nullptr;
+}
+
+// The item's rows are rebuilt from its packed text.
+void rowsFromField(const VelRecord& item) {
+    const DetailOfItem* entry = findItemTable(item.table());
+    if (!entry) return;
+    const VelTable detail = item.table().model().findTable(pdnBusinessDB, entry->detailTable);
+    if (detail.isEmpty()) return;
+    ZorShareQuantityUtils::synQuantityDetailFromFieldToTbl(item, detail, entry->linkField);
+}
+
+// The packed text of the row's item is rebuilt from the item's rows.
+void fieldFromRows(const VelRecord& row) {
+    const DetailOfItem* entry = findDetailTable(row.table());
+    if (!entry) return;
+    const VelRecord item = row.findField(entry->linkField).masterRecord();
+    if (item.isEmpty()) return;
+    ZorShareQuantityUtils::synQuantityDetailFromTblToField(item, row.table(), entry->linkField);
+}
+
+void itemDetailChanged(const VelRecord& item) {
+    VelField dummy = item.findField(pfnQuantityDummy);
+    if (!dummy.isEmpty()) dummy.setExpression(ZorShareQuantityUtils::getQuantityDummyString(item));
+    rowsFromField(item);
+}
+
+}  // namespace
+
+void ZorAfterQuantityDetailFieldUpdateEvent::doAfterUpdateField(const VelField& field, bool flag) {
+    (void)flag;
+    if (zorInCommandMode(field)) return;
+    itemDetailChanged(field.record());
+}
+
+void ZorQuantityDetailAfterRecordInsertEvent::doAfterInsertRecord(const VelRecord& record) {
+    if (zorInCommandMode(record)) return;
+    itemDetailChanged(record);
+}
+
+void ZorAfterQuantityDetailRecordInsertEvent::doAfterInsertRecord(const VelRecord& record) {
+    if (zorInCommandMode(record)) return;
+    fieldFromRows(record);
+}
+
+void ZorAfterQuantityDetailRecordDeleteEvent::doAfterDeleteRecord(const VelRecord& record) {
+    if (zorInCommandMode(record)) return;
+    fieldFromRows(record);
+}
+
+void ZorAfterVarDictValueFieldUpdateEvent::doAfterUpdateField(const VelField& field, bool flag) {
+    (void)flag;
+    if (zorInCommandMode(field)) return;
+    const QString code = field.record().findField(pfnCode).asString();
+    const VelModel model = field.record().table().model();
+    for (const QString& name : {ptnFBFXBQItemQuantityDetail, ptnFBFXNormItemQuantityDetail,
+                                ptnCSXMMeasureItemQuantityDetail, ptnCSXMNormItemQuantityDetail}) {
+        const VelTable detail = model.findTable(pdnBusinessDB, name);
+        if (detail.isEmpty()) continue;
+        const QString link = ZorShareQuantityUtils::getForeignKeyFieldNameByTable(detail);
+        if (link.isEmpty()) continue;
+        QVector<int> recalculated;  // item ids, for this table only
+        for (int i = 0; i < detail.recordCount(); ++i) {
+            const VelField linkField = detail[i].findField(link);
+            const VelRecord item = linkField.masterRecord();
+            if (item.isEmpty()) continue;
+            const int id = linkField.asInteger();
+            if (pos(code, item.findField(pfnQuantityDummy).expression()) <= 0) continue;
+            if (recalculated.contains(id)) continue;
+            const VelView rows = detail.createStaticView(
+                detail.fullName(), QStringLiteral("%1 = %2").arg(link).arg(id));
+            ZorShareQuantityDetailCalcMacro::instance().calcMacro(detail.model(), rows);
+            recalculated.append(id);
+        }
+    }
+}
+
+void ZorAfterBQItemQuantityFieldUpdateEvent::doAfterUpdateField(const VelField& field, bool flag) {
+    (void)flag;
+    if (zorInCommandMode(field)) return;
+    const VelRecord bqItem = field.record();
+    const VelRecordList normItems =
+        bqItem.detailRecords(ptnFBFXNormItem, QStringLiteral("~BQItemID"), false);
+    for (int i = 0; i < normItems.count(); ++i) {
+        const VelRecord normItem = normItems[i];
+        if (pos(QStringLiteral("QDL"), normItem.findField(pfnQuantityDummy).expression()) <= 0)
+            continue;
+        const VelIndexFile index =
+            normItem.table().indexFiles().find(ptnFBFXNormItemQuantityDetail);
+        if (index.isEmpty()) continue;
+        const VelField key = normItem.findField(pfnNormItemID);
+        if (key.isEmpty()) continue;
+        const VelRecordList rows = index.records(key.asInteger());
+        if (rows.isEmpty()) continue;
+        ZorShareQuantityDetailCalcMacro::instance().calcMacro(bqItem.table().model(), rows);
+    }
+}
+
+ZorQuantityDetailTrigger::ZorQuantityDetailTrigger() {
+    m_afterQuantityDetailFieldUpdate = new ZorAfterQuantityDetailFieldUpdateEvent;
+    m_quantityDetailAfterRecordInsert = new ZorQuantityDetailAfterRecordInsertEvent;
+    m_afterQuantityDetailRecordInsert = new ZorAfterQuantityDetailRecordInsertEvent;
+    m_afterQuantityDetailRecordDelete = new ZorAfterQuantityDetailRecordDeleteEvent;
+    m_afterVarDictValueFieldUpdate = new ZorAfterVarDictValueFieldUpdateEvent;
+    m_afterBQItemQuantityFieldUpdate = new ZorAfterBQItemQuantityFieldUpdateEvent;
+}
+
+ZorQuantityDetailTrigger::~ZorQuantityDetailTrigger() {
+    if (m_afterQuantityDetailFieldUpdate) {
+        delete m_afterQuantityDetailFieldUpdate;
+        m_afterQuantityDetailFieldUpdate = nullptr;
+    }
+    if (m_quantityDetailAfterRecordInsert) {
+        delete m_quantityDetailAfterRecordInsert;
+        m_quantityDetailAfterRecordInsert = nullptr;
+    }
+    if (m_afterQuantityDetailRecordInsert) {
+        delete m_afterQuantityDetailRecordInsert;
+        m_afterQuantityDetailRecordInsert = nullptr;
+    }
+    if (m_afterQuantityDetailRecordDelete) {
+        delete m_afterQuantityDetailRecordDelete;
+        m_afterQuantityDetailRecordDelete = nullptr;
+    }
+    if (m_afterVarDictValueFieldUpdate) {
+        delete m_afterVarDictValueFieldUpdate;
+        m_afterVarDictValueFieldUpdate = nullptr;
+    }
+    if (m_afterBQItemQuantityFieldUpdate) {
+        delete m_afterBQItemQuantityFieldUpdate;
+        m_afterBQItemQuantityFieldUpdate = nullptr;
+    }
+}
+
+void ZorQuantityDetailTrigger::attach(VelModel model) {
+    for (const QString& item :
+         {ptnFBFXBQItem, ptnFBFXNormItem, ptnCSXMMeasureItem, ptnCSXMNormItem})
+        ZorShareTriggerUtils::attachAfterFieldUpdate(model, pdnBusinessDB, item, pfnQuantityDetail,
+                                                     m_afterQuantityDetailFieldUpdate, QString());
+    for (const QString& item :
+         {ptnFBFXBQItem, ptnFBFXNormItem, ptnCSXMMeasureItem, ptnCSXMNormItem})
+        ZorShareTriggerUtils::attachAfterInsertRecord(model, pdnBusinessDB, item,
+                                                      m_quantityDetailAfterRecordInsert, QString());
+    for (const QString& detail : {ptnFBFXBQItemQuantityDetail, ptnFBFXNormItemQuantityDetail,
+                                  ptnCSXMMeasureItemQuantityDetail, ptnCSXMNormItemQuantityDetail})
+        ZorShareTriggerUtils::attachAfterInsertRecord(model, pdnBusinessDB, detail,
+                                                      m_afterQuantityDetailRecordInsert, QString());
+    for (const QString& detail : {ptnFBFXBQItemQuantityDetail, ptnFBFXNormItemQuantityDetail,
+                                  ptnCSXMMeasureItemQuantityDetail, ptnCSXMNormItemQuantityDetail})
+        ZorShareTriggerUtils::attachAfterDeleteRecord(model, pdnBusinessDB, detail,
+                                                      m_afterQuantityDetailRecordDelete, QString());
+    ZorShareTriggerUtils::attachAfterFieldUpdate(model, pdnBusinessDB, ptnVarDict, pfnValue,
+                                                 m_afterVarDictValueFieldUpdate, QString());
+    ZorShareTriggerUtils::attachAfterFieldUpdate(model, pdnBusinessDB, ptnFBFXBQItem, pfnQuantity,
+                                                 m_afterBQItemQuantityFieldUpdate, QString());
+}
+
+void ZorQuantityDetailTrigger::detach(VelModel model) {
+    for (const QString& item :
+         {ptnFBFXBQItem, ptnFBFXNormItem, ptnCSXMMeasureItem, ptnCSXMNormItem})
+        ZorShareTriggerUtils::detachAfterFieldUpdate(model, pdnBusinessDB, item, pfnQuantityDetail,
+                                                     m_afterQuantityDetailFieldUpdate);
+    for (const QString& item :
+         {ptnFBFXBQItem, ptnFBFXNormItem, ptnCSXMMeasureItem, ptnCSXMNormItem})
+        ZorShareTriggerUtils::detachAfterInsertRecord(model, pdnBusinessDB, item,
+                                                      m_quantityDetailAfterRecordInsert);
+    for (const QString& detail : {ptnFBFXBQItemQuantityDetail, ptnFBFXNormItemQuantityDetail,
+                                  ptnCSXMMeasureItemQuantityDetail, ptnCSXMNormItemQuantityDetail})
+        ZorShareTriggerUtils::detachAfterInsertRecord(model, pdnBusinessDB, detail,
+                                                      m_afterQuantityDetailRecordInsert);
+    for (const QString& detail : {ptnFBFXBQItemQuantityDetail, ptnFBFXNormItemQuantityDetail,
+                                  ptnCSXMMeasureItemQuantityDetail, ptnCSXMNormItemQuantityDetail})
+        ZorShareTriggerUtils::detachAfterDeleteRecord(model, pdnBusinessDB, detail,
+                                                      m_afterQuantityDetailRecordDelete);
+    ZorShareTriggerUtils::detachAfterFieldUpdate(model, pdnBusinessDB, ptnVarDict, pfnValue,
+                                                 m_afterVarDictValueFieldUpdate);
+    ZorShareTriggerUtils::detachAfterFieldUpdate(model, pdnBusinessDB, ptnFBFXBQItem, pfnQuantity,
+                                                 m_afterBQItemQuantityFieldUpdate);
+}

@@ -1,0 +1,78 @@
+// Quantity details: an item's detail rows, its packed quantity-detail text and its derived
+// expression kept in step, and the rows recalculated when what they draw on changes.
+//
+// Items and their detail tables, tested in this order:
+//   FBFX:BQItem -> FBFX:BQItemQuantityDetail (rows link through BQItemID)
+//   FBFX:NormItem -> FBFX:NormItemQuantityDetail (NormItemID)
+//   CSXM:MeasureItem -> CSXM:MeasureItemQuantityDetail (MeasureItemID)
+//   CSXM:NormItem -> CSXM:NormItemQuantityDetail (NormItemID)
+// Packing, unpacking and calculating are the library's; its routines end the echo between rows
+// and text, so the handlers add no guard of their own beyond the command mode.
+#pragma once
+
+#include "vel/VelEvents.h"
+#include "zorshare/ZorBaseTrigger.h"
+
+// An item's packed text changed: its derived expression is set from the text (when its table has
+// one) and its rows are rebuilt from the text (when the model has its detail table).
+class ZorAfterQuantityDetailFieldUpdateEvent : public VelAfterUpdateFieldImpl {
+  protected:
+    void doAfterUpdateField(const VelField& field, bool flag) override;
+};
+
+// An item was inserted: the same as a change of its packed text.
+class ZorQuantityDetailAfterRecordInsertEvent : public VelAfterInsertRecordImpl {
+  protected:
+    void doAfterInsertRecord(const VelRecord& record) override;
+};
+
+// A detail row was inserted: its item's packed text is rebuilt from the item's rows. A row that
+// points to no item is ignored.
+class ZorAfterQuantityDetailRecordInsertEvent : public VelAfterInsertRecordImpl {
+  protected:
+    void doAfterInsertRecord(const VelRecord& record) override;
+};
+
+// A detail row was deleted: as for an inserted row.
+class ZorAfterQuantityDetailRecordDeleteEvent : public VelAfterDeleteRecordImpl {
+  protected:
+    void doAfterDeleteRecord(const VelRecord& record) override;
+};
+
+// A variable's value changed: in each detail table, the rows of every item whose derived
+// expression contains the variable's code (a plain substring) are recalculated, once per item.
+class ZorAfterVarDictValueFieldUpdateEvent : public VelAfterUpdateFieldImpl {
+  protected:
+    void doAfterUpdateField(const VelField& field, bool flag) override;
+};
+
+// A bill item's quantity changed: the detail rows of each of its norm items whose derived
+// expression contains "QDL" are recalculated, found through the norm item table's index file
+// of the norm item detail table.
+class ZorAfterBQItemQuantityFieldUpdateEvent : public VelAfterUpdateFieldImpl {
+  protected:
+    void doAfterUpdateField(const VelField& field, bool flag) override;
+};
+
+class ZorQuantityDetailTrigger : public ZorBaseTrigger {
+  public:
+    ZorQuantityDetailTrigger();
+    ~ZorQuantityDetailTrigger() override;
+    ZorQuantityDetailTrigger(const ZorQuantityDetailTrigger&) = delete;
+    ZorQuantityDetailTrigger& operator=(const ZorQuantityDetailTrigger&) = delete;
+
+    // Binds, plain and without description, in order: the packed text of the four item tables;
+    // insert into the four item tables; insert into, then delete from, the four detail tables;
+    // the variable's value; the bill item's quantity. Eighteen bindings, no gates.
+    void attach(VelModel model) override;
+    // Removes the same eighteen bindings in the same order.
+    void detach(VelModel model) override;
+
+  private:
+    ZorAfterQuantityDetailFieldUpdateEvent* m_afterQuantityDetailFieldUpdate;
+    ZorQuantityDetailAfterRecordInsertEvent* m_quantityDetailAfterRecordInsert;
+    ZorAfterQuantityDetailRecordInsertEvent* m_afterQuantityDetailRecordInsert;
+    ZorAfterQuantityDetailRecordDeleteEvent* m_afterQuantityDetailRecordDelete;
+    ZorAfterVarDictValueFieldUpdateEvent* m_afterVarDictValueFieldUpdate;
+    ZorAfterBQItemQuantityFieldUpdateEvent* m_afterBQItemQuantityFieldUpdate;
+};

@@ -1,0 +1,101 @@
+#include "triggers/quantities/ZorQuantityExprTriger.h"
+
+#include <QRegularExpression>
+
+#include "framework/ZorCommandMode.h"
+#include "zorshare/ZorNames.h"
+#include "zorshare/ZorShareQuantityUtils.h"
+#include "zorshare/ZorShareTriggerUtils.h"
+
+namespace {
+
+// True only when the option table has the field and its first record holds true.
+bool optimiseCalcNormItemUsage(const VelModel& model) {
+    const VelTable option = model.findTable(dbnBusinessDB, ptnOption);
+    if (option.isEmpty()) return false;
+    if (option.tableSchema().findFieldSchema(pfnOptimizeCalcNormItemUsage).isEmpty()) return false;
+    return option[0].findField(pfnOptimizeCalcNormItemUsage).asBoolean();
+}
+
+// Gives the all-lower-case occurrences of each quantity macro the code's stored letter case. The
+// code goes into the pattern as it stands; a code that makes no valid pattern matches nothing.
+void applyMacroLetterCase(const VelModel& model, VelField field) {
+    const VelTable macros = model.findTable(dbnBusinessDB, ptnMacroDict);
+    if (macros.isEmpty() || macros.recordCount() == 0) return;
+    // Only an expression field holds an expression to rewrite: writing one back into a data
+    // field (the norm item's bill item link) would clear the field's value.
+    if (field.fieldKind() != vfkExpression) return;
+    for (int i = 0; i < macros.recordCount(); ++i) {
+        const VelRecord macro = macros[i];
+        if (!macro.findField(pfnIsUsedByQuantity).asBoolean()) continue;
+        const QString code = macro.findField(pfnCode).asString();
+        QString expression = field.expression();
+        const QRegularExpression lowerCode(QStringLiteral("\\b") + code.toLower() +
+                                           QStringLiteral("\\b"));
+        if (lowerCode.isValid() && lowerCode.match(expression).hasMatch())
+            expression.replace(lowerCode, code);
+        field.setExpression(expression);
+    }
+}
+
+}  // namespace
+
+void ZorAfterQuantityExprUpdateEvent::doAfterUpdateField(const VelField& field, bool flag) {
+    if (zorInCommandMode(field)) return;
+    VelRecord record = field.record();
+    const VelModel model = record.table().model();
+    ZorShareQuantityUtils::calcNormItemUsage(record, optimiseCalcNormItemUsage(model));
+    if (!flag) return;
+
+    applyMacroLetterCase(model, field);
+
+    if (ZorShareQuantityUtils::checkQtyExprIncludeKwoMXHJ(record)) return;
+    const VelField preDeleted = record.findField(pfnIsPreDeleted);
+    if (!preDeleted.isEmpty() && preDeleted.asBoolean()) return;
+    VelField detail = record.findField(pfnQuantityDetail);
+    if (!detail.isEmpty()) detail.setIsNull(true);
+    VelField dummy = record.findField(pfnQuantityDummy);
+    if (!dummy.isEmpty()) dummy.setIsNull(true);
+}
+
+ZorQuantityExprTriger::ZorQuantityExprTriger() {
+    m_afterQuantityExprUpdate = new ZorAfterQuantityExprUpdateEvent;
+}
+
+ZorQuantityExprTriger::~ZorQuantityExprTriger() {
+    if (m_afterQuantityExprUpdate) {
+        delete m_afterQuantityExprUpdate;
+        m_afterQuantityExprUpdate = nullptr;
+    }
+}
+
+void ZorQuantityExprTriger::attach(VelModel model) {
+    ZorShareTriggerUtils::attachAfterFieldUpdate_DelayCalc(
+        model, pdnBusinessDB, ptnFBFXBQItem, pfnQuantityExpr, m_afterQuantityExprUpdate,
+        FBFXBQItem_QuantityExpr_TriggerDescription);
+    ZorShareTriggerUtils::attachAfterFieldUpdate_DelayCalc(
+        model, pdnBusinessDB, ptnCSXMMeasureItem, pfnQuantityExpr, m_afterQuantityExprUpdate,
+        CSXMMeasureItem_QuantityExpr_TriggerDescription);
+    ZorShareTriggerUtils::attachAfterFieldUpdate_DelayCalc(
+        model, pdnBusinessDB, ptnFBFXNormItem, pfnQuantityExpr, m_afterQuantityExprUpdate,
+        FBFXNormItem_QuantityExpr_TriggerDescription);
+    ZorShareTriggerUtils::attachAfterFieldUpdate_DelayCalc(
+        model, pdnBusinessDB, ptnCSXMNormItem, pfnQuantityExpr, m_afterQuantityExprUpdate,
+        CSXMNormItem_QuantityExpr_TriggerDescription);
+    ZorShareTriggerUtils::attachAfterFieldUpdate(model, pdnBusinessDB, ptnFBFXNormItem, pfnBQItemID,
+                                                 m_afterQuantityExprUpdate,
+                                                 FBFXNormItem_QuantityExpr_TriggerDescription);
+}
+
+void ZorQuantityExprTriger::detach(VelModel model) {
+    ZorShareTriggerUtils::detachAfterFieldUpdate_DelayCalc(
+        model, pdnBusinessDB, ptnFBFXBQItem, pfnQuantityExpr, m_afterQuantityExprUpdate);
+    ZorShareTriggerUtils::detachAfterFieldUpdate_DelayCalc(
+        model, pdnBusinessDB, ptnCSXMMeasureItem, pfnQuantityExpr, m_afterQuantityExprUpdate);
+    ZorShareTriggerUtils::detachAfterFieldUpdate_DelayCalc(
+        model, pdnBusinessDB, ptnFBFXNormItem, pfnQuantityExpr, m_afterQuantityExprUpdate);
+    ZorShareTriggerUtils::detachAfterFieldUpdate_DelayCalc(
+        model, pdnBusinessDB, ptnCSXMNormItem, pfnQuantityExpr, m_afterQuantityExprUpdate);
+    ZorShareTriggerUtils::detachAfterFieldUpdate(model, pdnBusinessDB, ptnFBFXNormItem, pfnBQItemID,
+                                                 m_afterQuantityExprUpdate);
+}

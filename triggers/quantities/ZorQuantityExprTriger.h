@@ -1,0 +1,41 @@
+// Quantity expressions of bill items, measure items and their norm items.
+//
+// When an expression changes, or a norm item moves under another bill item, the library
+// recomputes the item's usage; on a user's edit the macro codes typed in lower case then take the
+// letter case of the macro dictionary, and an item whose expression no longer draws on its
+// quantity details loses them.
+#pragma once
+
+#include "vel/VelEvents.h"
+#include "zorshare/ZorBaseTrigger.h"
+
+// A quantity expression (or a norm item's bill item) changed:
+// 1. the library recomputes the item with the project's optimise option (false unless the
+//    option table's first record says true), whatever the platform's flag;
+// 2. only for a user's edit (flag true): each macro of the dictionary in use by quantities
+//    replaces the all-lower-case whole-word occurrences of its code in the expression by the
+//    code as stored, and the expression is written back;
+// 3. only for a user's edit: unless the expression uses the detail total or the item is marked
+//    pre-deleted, the item's quantity-detail text and derived expression are cleared.
+class ZorAfterQuantityExprUpdateEvent : public VelAfterUpdateFieldImpl {
+  protected:
+    void doAfterUpdateField(const VelField& field, bool flag) override;
+};
+
+class ZorQuantityExprTriger : public ZorBaseTrigger {
+  public:
+    ZorQuantityExprTriger();
+    ~ZorQuantityExprTriger() override;
+    ZorQuantityExprTriger(const ZorQuantityExprTriger&) = delete;
+    ZorQuantityExprTriger& operator=(const ZorQuantityExprTriger&) = delete;
+
+    // Binds, in order: the quantity expression of bill items, measure items, sub-item norm items
+    // and measure norm items (delayed, each with its table's description), then the bill item
+    // link of sub-item norm items (plain, with the sub-item norm items' description).
+    void attach(VelModel model) override;
+    // Removes the same five bindings in the same order.
+    void detach(VelModel model) override;
+
+  private:
+    ZorAfterQuantityExprUpdateEvent* m_afterQuantityExprUpdate;
+};

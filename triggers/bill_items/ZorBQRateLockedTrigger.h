@@ -1,0 +1,71 @@
+// Locked bill rates: a bill item's locked rate and the lock state of the titles above it.
+//
+// A bill item keeps, in its locked rate, the rate in force when its lock last changed. Titles
+// summarise the locks of what lies below them; the common-core library's lock routines do the
+// propagation, and this trigger calls them when an item's lock changes, when items come and go,
+// and when a title's lock changes or a title is deleted.
+#pragma once
+
+#include "vel/VelEvents.h"
+#include "zorshare/ZorBaseTrigger.h"
+
+// A title's lock changed: a set lock (not null) goes down through the library; a lock cleared to
+// null asks nothing of it.
+class ZorAfterBQItemTitleUpdateEvent : public VelAfterUpdateFieldImpl {
+  protected:
+    void doAfterUpdateField(const VelField& field, bool flag) override;
+};
+
+// A title was deleted: its parent is recomputed from the child titles left, unless the parent's
+// state cannot have changed or no child is left.
+class ZorAfterTitleBQRateLockedDeleteEvent : public VelAfterDeleteRecordImpl {
+  protected:
+    void doAfterDeleteRecord(const VelRecord& record) override;
+};
+
+// A bill item's lock changed: the library follows it up with the platform's flag.
+class ZorAfterBQRateLockedChangeEvent : public VelAfterUpdateFieldImpl {
+  protected:
+    void doAfterUpdateField(const VelField& field, bool flag) override;
+};
+
+// Before a bill item's lock changes, its current rate becomes its locked rate; never refuses.
+class ZorBeforeBQRateLockedChangeEvent : public VelBeforeUpdateFieldImpl {
+  protected:
+    void doBeforeUpdateField(const VelField& field, const QVariant& newValue, bool flag,
+                             bool& allow) override;
+};
+
+// A bill item was inserted: its lock is followed up as if it had just been set.
+class ZorAfterBQRateLockedInsertEvent : public VelAfterInsertRecordImpl {
+  protected:
+    void doAfterInsertRecord(const VelRecord& record) override;
+};
+
+// A bill item was deleted: its title is recomputed without it.
+class ZorAfterBQRateLockedDeleteEvent : public VelAfterDeleteRecordImpl {
+  protected:
+    void doAfterDeleteRecord(const VelRecord& record) override;
+};
+
+class ZorBQRateLockedTrigger : public ZorBaseTrigger {
+  public:
+    ZorBQRateLockedTrigger();
+    ~ZorBQRateLockedTrigger() override;
+    ZorBQRateLockedTrigger(const ZorBQRateLockedTrigger&) = delete;
+    ZorBQRateLockedTrigger& operator=(const ZorBQRateLockedTrigger&) = delete;
+
+    // Binds, in order: item lock (delayed after-update), title lock, title delete, item lock
+    // (before-update), item insert, item delete. No gates.
+    void attach(VelModel model) override;
+    // Removes the same six bindings in the same order.
+    void detach(VelModel model) override;
+
+  private:
+    ZorAfterBQItemTitleUpdateEvent* m_afterBQItemTitleUpdate;
+    ZorAfterTitleBQRateLockedDeleteEvent* m_afterTitleBQRateLockedDelete;
+    ZorAfterBQRateLockedChangeEvent* m_afterBQRateLockedChange;
+    ZorBeforeBQRateLockedChangeEvent* m_beforeBQRateLockedChange;
+    ZorAfterBQRateLockedInsertEvent* m_afterBQRateLockedInsert;
+    ZorAfterBQRateLockedDeleteEvent* m_afterBQRateLockedDelete;
+};

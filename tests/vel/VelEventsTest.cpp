@@ -272,6 +272,26 @@ TEST_F(VelEventsTest, TransactionRollbackLeavesTheModelAsItWasAndIsNotAnUpdate) 
     EXPECT_EQ(items[0].asString(QStringLiteral("Code")), "kept");
 }
 
+TEST_F(VelEventsTest, RollingBackAnEditThatEndedAnUpdateReopensItWithItsQueue) {
+    AfterUpdate recorder(trace, QStringLiteral("delayed"));
+    int failures = 1;
+    AfterUpdate failing(trace, QStringLiteral("failing"), [&](const VelField&) {
+        if (failures-- > 0) throw VelException(QStringLiteral("delayed rule failed"));
+    });
+    bindAfter(recorder, QStringLiteral("Quantity"), true);
+    bindAfter(failing, QStringLiteral("Quantity"), true);
+    model.beginUpdate();
+    items[0].setAsFloat(QStringLiteral("Quantity"), 9);
+    model.beginTransaction();
+    EXPECT_THROW(model.endUpdate(), VelException);
+    model.rollbackTransaction();
+    EXPECT_TRUE(model.inUpdate());
+    EXPECT_EQ(items[0].asFloat(QStringLiteral("Quantity")), 9);
+    trace.clear();
+    model.endUpdate();  // the queued calls run again, now that the rule succeeds
+    EXPECT_EQ(traceText(), "delayed:after 1.Quantity=9\nfailing:after 1.Quantity=9");
+}
+
 TEST_F(VelEventsTest, BindingsAreKeptOnceAndUnbindingTheAbsentIsHarmless) {
     AfterUpdate after(trace, QStringLiteral("after"));
     bindAfter(after, QStringLiteral("Code"));

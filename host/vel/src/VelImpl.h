@@ -200,7 +200,9 @@ class ModelImpl : public std::enable_shared_from_this<ModelImpl> {
     };
     std::vector<UpdateMark> updates;
     bool inTransaction = false;
-    size_t txJournal = 0, txQueue = 0, txUpdates = 0;
+    size_t txJournal = 0;
+    std::vector<DelayedCall> txQueue;   // the delayed calls waiting when it began
+    std::vector<UpdateMark> txUpdates;  // the updates open when the transaction began
     int txPause = 0;
     std::vector<JournalEntry> journal;
     bool journaling() const { return inTransaction || !updates.empty(); }
@@ -216,6 +218,7 @@ class ModelImpl : public std::enable_shared_from_this<ModelImpl> {
     std::vector<DelayedCall> queue;
     std::set<std::tuple<RecordImpl*, int, IPaxInterface*>> queued;
     void truncateQueue(size_t size);
+    void rebuildQueued();
     void flushQueue();
 
     // Bindings.

@@ -55,6 +55,10 @@ void ModelImpl::undoTo(size_t position) {
 void ModelImpl::truncateQueue(size_t size) {
     if (queue.size() <= size) return;
     queue.resize(size);
+    rebuildQueued();
+}
+
+void ModelImpl::rebuildQueued() {
     queued.clear();
     for (const DelayedCall& call : queue)
         queued.emplace(call.record.get(), call.field, call.handler);
@@ -484,7 +488,6 @@ void VelModel::cancelUpdate() {
     impl_->truncateQueue(mark.queue);
     impl_->updates.pop_back();
     impl_->txJournal = std::min(impl_->txJournal, impl_->journal.size());
-    impl_->txQueue = std::min(impl_->txQueue, impl_->queue.size());
     impl_->trimJournal();
 }
 
@@ -498,22 +501,33 @@ void VelModel::beginTransaction() {
         throw VelException(QStringLiteral("an edit transaction is already open"));
     impl_->inTransaction = true;
     impl_->txJournal = impl_->journal.size();
-    impl_->txQueue = impl_->queue.size();
-    impl_->txUpdates = impl_->updates.size();
+    impl_->txQueue = impl_->queue;
+    impl_->txUpdates = impl_->updates;
     impl_->txPause = impl_->pauseCount;
 }
 
 void VelModel::commitTransaction() {
     if (!impl_ || !impl_->inTransaction) return;
     impl_->inTransaction = false;
+    impl_->txQueue.clear();
+    impl_->txUpdates.clear();
     impl_->trimJournal();
 }
 
 void VelModel::rollbackTransaction() {
     if (!impl_ || !impl_->inTransaction) return;
     impl_->undoTo(impl_->txJournal);
-    if (impl_->updates.size() > impl_->txUpdates) impl_->updates.resize(impl_->txUpdates);
-    impl_->truncateQueue(impl_->txQueue);
+    // The updates open before the edit are open again (an edit may have ended or cancelled one),
+    // and those it opened are gone.
+    impl_->updates = impl_->txUpdates;
+    for (ModelImpl::UpdateMark& mark : impl_->updates) {
+        mark.journal = std::min(mark.journal, impl_->journal.size());
+        mark.queue = std::min(mark.queue, impl_->txQueue.size());
+    }
+    impl_->queue = std::move(impl_->txQueue);
+    impl_->rebuildQueued();
+    impl_->txQueue.clear();
+    impl_->txUpdates.clear();
     impl_->pauseCount = impl_->txPause;
     impl_->depth = 0;
     impl_->inTransaction = false;

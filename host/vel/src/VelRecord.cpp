@@ -64,7 +64,6 @@ QString variantToString(const QVariant& value) {
     return value.toString();
 }
 
-
 QVariant convertTo(VelDataType type, const QVariant& value, bool& ok) {
     ok = true;
     if (!value.isValid() || value.isNull()) return QVariant();

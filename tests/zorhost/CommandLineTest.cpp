@@ -1,0 +1,453 @@
+// The zorhost program as a user runs it: commands, exit codes, messages, outputs and files.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Result {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+Result zorhost(const QStringList& arguments, const QByteArray& input = {},
+               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(ZORHOST_PROGRAM), arguments);
+    if (!process.waitForStarted()) return {};
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(60000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A project that the common-core trigger binds to (its summary rows spell out base amounts),
+// with a bid structure whose single works must keep distinct names.
+const char* const kProject = R"({"tables": [
+  {"name": "BidNode", "fields": [{"name": "NodeName", "type": "string"}, {"name": "NodeType", "type": "int"},
+                                 {"name": "PID", "type": "int", "link": "BidNode"}],
+   "records": [{"$id": 1, "NodeName": "P", "NodeType": 0}, {"$id": 2, "NodeName": "A", "NodeType": 1, "PID": 1},
+               {"$id": 3, "NodeName": "B", "NodeType": 1, "PID": 1}]},
+  {"name": "Summary", "fields": [{"name": "CostCode", "type": "string"}, {"name": "Description", "type": "string"},
+                                 {"name": "BaseAmount", "type": "float", "kind": "expression"},
+                                 {"name": "Remark", "type": "string"},
+                                 {"name": "Double", "type": "float", "kind": "calculated", "expr": "BaseAmount*2"}],
+   "records": [{"$id": 1, "CostCode": "F1", "Description": "分部分项", "BaseAmount": "100"},
+               {"$id": 2, "CostCode": "F2", "Description": "措施项目", "BaseAmount": "20"},
+               {"$id": 3, "CostCode": "F3", "Description": "合计", "BaseAmount": "F1"}]}]})";
+
+const char* const kRemarkEdit =
+    R"([{"op": "setExpr", "table": "Summary", "id": 3, "field": "BaseAmount", "value": "F1+F2"}])";
+
+class CommandLine : public ::testing::Test {
+  protected:
+    QString write(const QString& name, const QByteArray& content) {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return path;
+    }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QTemporaryDir dir;
+};
+
+TEST_F(CommandLine, EveryCommandHasHelpAndVersion) {
+    for (const QString& command :
+         {QStringLiteral("run"), QStringLiteral("demo"), QStringLiteral("scenario"),
+          QStringLiteral("triggers"), QStringLiteral("bindings")}) {
+        const Result help = zorhost({command, QStringLiteral("--help")});
+        EXPECT_EQ(help.code, 0) << command.toStdString();
+        EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: zorhost %1 [options]").arg(command)))
+            << help.out.toStdString();
+        const Result version = zorhost({command, QStringLiteral("--version")});
+        EXPECT_EQ(version.code, 0);
+        EXPECT_EQ(version.out.toStdString(), "zorhost 0.1.0\n");
+    }
+    const Result help = zorhost({QStringLiteral("--help")});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_TRUE(help.out.contains(QStringLiteral("run PROJECT.json EDITS.json")));
+    EXPECT_EQ(zorhost({QStringLiteral("--version")}).out.toStdString(), "zorhost 0.1.0\n");
+}
+
+TEST_F(CommandLine, AWrongCommandLineExitsWithTwo) {
+    const QString project = write(QStringLiteral("p.json"), kProject);
+    struct Case {
+        QStringList arguments;
+        const char* message;
+    } cases[] = {
+        {{}, "Usage: zorhost COMMAND"},
+        {{QStringLiteral("play")}, "zorhost: unknown command \"play\" (see zorhost --help)\n"},
+        {{QStringLiteral("run"), project},
+         "zorhost run: expected 2 file arguments, got 1 (see zorhost run --help)\n"},
+        {{QStringLiteral("run"), project, project, QStringLiteral("--fast")},
+         "zorhost run: Unknown option 'fast'.\n"},
+        {{QStringLiteral("run"), project, project, QStringLiteral("--trace-format"),
+          QStringLiteral("xml")},
+         "zorhost run: unknown trace format \"xml\" (expected text or json)\n"},
+        {{QStringLiteral("run"), project, project, QStringLiteral("--fail-routine"),
+          QStringLiteral("calc")},
+         "zorhost: --fail-routine takes \"Family::routine\", not \"calc\"\n"},
+        {{QStringLiteral("run"), QStringLiteral("-"), QStringLiteral("-")},
+         "zorhost: the project and the edits cannot both come from standard input\n"},
+        {{QStringLiteral("triggers"), project},
+         "zorhost triggers: expected 0 file arguments, got 1 (see zorhost triggers --help)\n"},
+    };
+    for (const Case& c : cases) {
+        const Result result = zorhost(c.arguments);
+        EXPECT_EQ(result.code, 2) << c.arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(result.err.startsWith(QString::fromUtf8(c.message)))
+            << result.err.toStdString();
+        EXPECT_TRUE(result.out.isEmpty());
+    }
+}
+
+struct BadFile {
+    const char* name;
+    const char* project;  // null: the good project
+    const char* edits;
+    const char* message;  // the whole of standard error, with FILE for the file's path
+};
+
+class BadFiles : public CommandLine, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(BadFiles, ExitWithTwoAndRunAndWriteNothing) {
+    const QString project =
+        write(QStringLiteral("p.json"), GetParam().project ? GetParam().project : kProject);
+    const QString edits = write(QStringLiteral("e.json"), GetParam().edits);
+    const Result result = zorhost({QStringLiteral("run"), project, edits, QStringLiteral("--out"),
+                                   path(QStringLiteral("out.json"))});
+    EXPECT_EQ(result.code, 2);
+    EXPECT_EQ(result.err.toStdString(), QString::fromUtf8(GetParam().message)
+                                            .replace(QStringLiteral("PROJECT"), project)
+                                            .replace(QStringLiteral("EDITS"), edits)
+                                            .toStdString());
+    EXPECT_TRUE(result.out.isEmpty());
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("out.json"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, BadFiles,
+    ::testing::Values(
+        BadFile{"ProjectNotJson", "{\"tables\": [}", "[]",
+                "zorhost: PROJECT: line 1, column 14: object is missing after a comma\n"},
+        BadFile{"EditsNotJson", nullptr, "[{\"op\": \"set\"",
+                "zorhost: EDITS: line 1, column 14: unterminated string\n"},
+        BadFile{
+            "WrongType",
+            R"({"tables": [{"name": "T", "fields": [{"name": "N", "type": "int"}], "records": [{"N": "2"}]}]})",
+            "[]",
+            "zorhost: PROJECT: $.tables[0].records[0].N: field N of table T takes a whole number "
+            "or null, not \"2\"\n"},
+        BadFile{
+            "UnknownLinkTarget",
+            R"({"tables": [{"name": "T", "fields": [{"name": "PID", "type": "int", "link": "U"}]}]})",
+            "[]",
+            "zorhost: PROJECT: $.tables[0].fields[0].link: the link names unknown table \"U\" "
+            "(database BusinessDB has "
+            "no such table)\n"},
+        BadFile{
+            "DuplicateIds",
+            R"({"tables": [{"name": "T", "fields": [{"name": "N", "type": "int"}], "records": [{"$id": 4}, {"$id": 4}]}]})",
+            "[]",
+            "zorhost: PROJECT: $.tables[0].records[1].$id: duplicate id 4 in table T (also "
+            "records[0])\n"},
+        BadFile{"UnknownOp", nullptr, R"([{"op": "endUpdate"}, {"op": "rename"}])",
+                "zorhost: EDITS: $[1].op: unknown op \"rename\" (expected set, setExpr, insert, "
+                "delete, move, commandMode, "
+                "tableTag, beginUpdate, endUpdate, cancelUpdate)\n"},
+        BadFile{"EditMissingField", nullptr,
+                R"([{"op": "set", "table": "Summary", "id": 1, "value": 2}])",
+                "zorhost: EDITS: $[0]: a set edit needs \"field\"\n"},
+        BadFile{"ProjectMissingType", R"({"tables": [{"name": "T", "fields": [{"name": "N"}]}]})",
+                "[]",
+                "zorhost: PROJECT: $.tables[0].fields[0]: field N of table T has no \"type\"\n"}),
+    [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+
+TEST_F(CommandLine, FilesThatCannotBeReadOrWrittenExitWithTwo) {
+    const QString project = write(QStringLiteral("p.json"), kProject);
+    const QString edits = write(QStringLiteral("e.json"), kRemarkEdit);
+    const Result missing =
+        zorhost({QStringLiteral("run"), path(QStringLiteral("none.json")), edits});
+    EXPECT_EQ(missing.code, 2);
+    EXPECT_TRUE(missing.err.startsWith(
+        QStringLiteral("zorhost: %1: cannot read: ").arg(path(QStringLiteral("none.json")))))
+        << missing.err.toStdString();
+    const Result nowhere = zorhost({QStringLiteral("run"), project, edits, QStringLiteral("--out"),
+                                    path(QStringLiteral("no/out.json"))});
+    EXPECT_EQ(nowhere.code, 2);
+    EXPECT_EQ(nowhere.err.toStdString(), QStringLiteral("zorhost: %1: cannot write there\n")
+                                             .arg(path(QStringLiteral("no/out.json")))
+                                             .toStdString());
+    EXPECT_TRUE(nowhere.out.isEmpty());
+}
+
+TEST_F(CommandLine, FindsThePluginByOptionEnvironmentOrBesideTheProgram) {
+    const QString project = write(QStringLiteral("p.json"), kProject);
+    const QString edits = write(QStringLiteral("e.json"), "[]");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZORHOST_PLUGIN"), path(QStringLiteral("env.so")));
+    const Result fromEnvironment =
+        zorhost({QStringLiteral("run"), project, edits}, {}, environment);
+    EXPECT_EQ(fromEnvironment.code, 2);
+    EXPECT_TRUE(
+        fromEnvironment.err.startsWith(QStringLiteral("zorhost: cannot load the plug-in %1: ")
+                                           .arg(path(QStringLiteral("env.so")))))
+        << fromEnvironment.err.toStdString();
+    const Result fromOption = zorhost({QStringLiteral("run"), project, edits,
+                                       QStringLiteral("--plugin"), path(QStringLiteral("opt.so"))},
+                                      {}, environment);
+    EXPECT_TRUE(fromOption.err.startsWith(QStringLiteral("zorhost: cannot load the plug-in %1: ")
+                                              .arg(path(QStringLiteral("opt.so")))))
+        << fromOption.err.toStdString();
+    environment.remove(QStringLiteral("ZORHOST_PLUGIN"));
+    EXPECT_EQ(zorhost({QStringLiteral("run"), project, edits}, {}, environment).code, 0);
+}
+
+TEST_F(CommandLine, RefusedAndFailedEditsLeaveTheModelAsItWas) {
+    const QString project = write(QStringLiteral("p.json"), kProject);
+    ASSERT_EQ(zorhost({QStringLiteral("run"), project, write(QStringLiteral("none.json"), "[]"),
+                       QStringLiteral("--out"), path(QStringLiteral("before.json"))})
+                  .code,
+              0);
+    const QByteArray before = readFile(path(QStringLiteral("before.json")));
+    ASSERT_FALSE(before.isEmpty());
+
+    struct Case {
+        const char* edits;
+        QStringList options;
+        int code;
+        const char* out;
+    } cases[] = {
+        {R"([{"op": "set", "table": "BidNode", "id": 3, "field": "NodeName", "value": "a"}])",
+         {},
+         0,
+         "edit 1: refused: 项目 P 下已存在同名的单项工程 (code -1)\n"},
+        {kRemarkEdit,
+         {QStringLiteral("--fail-routine"), QStringLiteral("ZorExprReplacer::replaceVar")},
+         1,
+         "edit 1: failed: injected failure\n"},
+        {R"([{"op": "setExpr", "table": "Summary", "id": 3, "field": "BaseAmount", "value": "F1+F2",
+              "failRoutine": "ZorExprReplacer::replaceVar"}])",
+         {},
+         1,
+         "edit 1: failed: injected failure\n"},
+        {R"([{"op": "set", "table": "Summary", "id": 3, "field": "Double", "value": 1}])",
+         {},
+         1,
+         "edit 1: failed: field Summary.Double is calculated and cannot be written\n"},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(path(QStringLiteral("after.json")));
+        const Result result = zorhost(
+            QStringList{QStringLiteral("run"), project, write(QStringLiteral("e.json"), c.edits),
+                        QStringLiteral("--out"), path(QStringLiteral("after.json"))} +
+            c.options);
+        EXPECT_EQ(result.code, c.code) << c.edits;
+        EXPECT_EQ(result.out.toStdString(), c.out);
+        EXPECT_EQ(readFile(path(QStringLiteral("after.json"))).toStdString(), before.toStdString())
+            << c.edits;
+    }
+    // Without the failure, the same edit changes the model: the comparison above can tell.
+    const Result ok =
+        zorhost({QStringLiteral("run"), project, write(QStringLiteral("e.json"), kRemarkEdit),
+                 QStringLiteral("--out"), path(QStringLiteral("after.json"))});
+    EXPECT_EQ(ok.out.toStdString(), "edit 1: ok\n");
+    EXPECT_NE(readFile(path(QStringLiteral("after.json"))), before);
+}
+
+TEST_F(CommandLine, TheWrittenModelReadsBack) {
+    const QString examples = QStringLiteral(ZOR_SOURCE_DIR "/examples/");
+    const Result first =
+        zorhost({QStringLiteral("run"), examples + QStringLiteral("sample-project.json"),
+                 examples + QStringLiteral("sample-edits.json"), QStringLiteral("--out"),
+                 path(QStringLiteral("a.json"))});
+    EXPECT_EQ(first.code, 0) << first.out.toStdString() << first.err.toStdString();
+    const Result second = zorhost({QStringLiteral("run"), path(QStringLiteral("a.json")),
+                                   write(QStringLiteral("e.json"), "[]"), QStringLiteral("--out"),
+                                   path(QStringLiteral("b.json"))});
+    EXPECT_EQ(second.code, 0) << second.err.toStdString();
+    const QByteArray a = readFile(path(QStringLiteral("a.json")));
+    EXPECT_FALSE(a.isEmpty());
+    EXPECT_EQ(readFile(path(QStringLiteral("b.json"))).toStdString(), a.toStdString());
+}
+
+TEST_F(CommandLine, ReadsStandardInput) {
+    const Result fromInput = zorhost(
+        {QStringLiteral("run"), QStringLiteral("-"), write(QStringLiteral("e.json"), kRemarkEdit)},
+        kProject);
+    EXPECT_EQ(fromInput.code, 0) << fromInput.err.toStdString();
+    EXPECT_EQ(fromInput.out.toStdString(), "edit 1: ok\n");
+    const Result bad = zorhost(
+        {QStringLiteral("run"), write(QStringLiteral("p.json"), kProject), QStringLiteral("-")},
+        "[1]");
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_EQ(bad.err.toStdString(),
+              "zorhost: <stdin>: $[0]: an edit must be an object, not a number\n");
+}
+
+TEST_F(CommandLine, TracesTheCascadeAsTextOrJson) {
+    const QString project = write(QStringLiteral("p.json"), kProject);
+    const QString edits = write(QStringLiteral("e.json"),
+                                QByteArray(R"([{"op": "beginUpdate"},)") + (kRemarkEdit + 1));
+    const Result text = zorhost({QStringLiteral("run"), project, edits, QStringLiteral("--trace")});
+    EXPECT_EQ(text.code, 0);
+    EXPECT_EQ(text.out.toStdString(),
+              "edit 1: ok\n"
+              "edit 2: ok\n"
+              "  write Summary[3].BaseAmount: \"F1\" (null) → \"F1+F2\" (null)\n"
+              "    after-update Summary.BaseAmount ZorBaseAmountRemarkTrigger::Handler\n"
+              "      call ZorExprReplacer::replaceVar(F1+F2, F1,F2,F3, 分部分项,措施项目,合计)\n"
+              "      write Summary[3].Remark: null → \"分部分项+措施项目\"\n");
+
+    const Result json = zorhost({QStringLiteral("run"), project, edits,
+                                 QStringLiteral("--trace-format"), QStringLiteral("json")});
+    EXPECT_EQ(json.code, 0);
+    const QStringList lines = json.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0].toStdString(), R"({"edit":1,"op":"beginUpdate","outcome":"ok","trace":[]})");
+    const QJsonObject second = QJsonDocument::fromJson(lines[1].toUtf8()).object();
+    EXPECT_EQ(second.value(QStringLiteral("edit")).toInt(), 2);
+    EXPECT_EQ(second.value(QStringLiteral("trace"))
+                  .toArray()
+                  .at(0)
+                  .toObject()
+                  .value(QStringLiteral("newExpr"))
+                  .toString(),
+              QStringLiteral("F1+F2"));
+}
+
+TEST_F(CommandLine, ShowsNoProgressWhenStandardErrorIsNotATerminal) {
+    QByteArray edits = "[";
+    for (int i = 0; i < 250; ++i) edits += R"({"op": "commandMode", "value": 0},)";
+    edits += R"({"op": "commandMode", "value": 0}])";
+    const Result result = zorhost({QStringLiteral("run"), write(QStringLiteral("p.json"), kProject),
+                                   write(QStringLiteral("e.json"), edits)});
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(result.out.count(QLatin1Char('\n')), 251);
+    EXPECT_TRUE(result.err.isEmpty()) << result.err.toStdString();
+}
+
+TEST_F(CommandLine, ListsTheTriggersInRegistryOrder) {
+    const Result result = zorhost({QStringLiteral("triggers")});
+    EXPECT_EQ(result.code, 0) << result.err.toStdString();
+    QStringList classes = result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(classes.isEmpty());
+    // The common-core library's trigger is registered last; no class is registered twice.
+    EXPECT_EQ(classes.last(), QStringLiteral("ZorBaseAmountRemarkTrigger"));
+    EXPECT_EQ(classes.removeDuplicates(), 0);
+    for (const QString& name : classes)
+        EXPECT_TRUE(name.startsWith(QStringLiteral("Zor"))) << name.toStdString();
+}
+
+TEST_F(CommandLine, ListsTheBindingsThatAttachingMakes) {
+    const Result result =
+        zorhost({QStringLiteral("bindings"), write(QStringLiteral("p.json"), kProject)});
+    EXPECT_EQ(result.code, 0) << result.err.toStdString();
+    const QStringList lines = result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList kinds = {
+        QStringLiteral("after-update"),  QStringLiteral("after-update-delayed"),
+        QStringLiteral("before-update"), QStringLiteral("after-insert"),
+        QStringLiteral("before-insert"), QStringLiteral("after-delete"),
+        QStringLiteral("before-move")};
+    for (const QString& line : lines) {
+        const QStringList cells = line.split(QLatin1Char('\t'));
+        ASSERT_EQ(cells.size(), 6) << line.toStdString();
+        EXPECT_TRUE(kinds.contains(cells[0])) << line.toStdString();
+        EXPECT_EQ(cells[1], QStringLiteral("BusinessDB"));
+        EXPECT_EQ(cells[3] == QStringLiteral("-"), !cells[0].contains(QStringLiteral("update")))
+            << line.toStdString();
+    }
+    // The common-core trigger binds last, and only where the summary table has all its fields.
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(
+        lines.last().toStdString(),
+        "after-update\tBusinessDB\tSummary\tBaseAmount\tZorBaseAmountRemarkTrigger::Handler\t");
+    const Result byTrigger = zorhost({QStringLiteral("bindings"), QStringLiteral("--with-trigger"),
+                                      path(QStringLiteral("p.json"))});
+    EXPECT_TRUE(byTrigger.out.endsWith(
+        QStringLiteral("\tZorBaseAmountRemarkTrigger::Handler\t\tZorBaseAmountRemarkTrigger\n")))
+        << byTrigger.out.toStdString();
+    EXPECT_TRUE(byTrigger.out.contains(QStringLiteral(
+        "before-"
+        "update\tBusinessDB\tBidNode\tNodeName\tZorBeforeNodeNameUpdateEvent\t\tZorBidTrigger\n")))
+        << byTrigger.out.toStdString();
+
+    const Result without =
+        zorhost({QStringLiteral("bindings"), write(QStringLiteral("q.json"), R"({"tables": [
+        {"name": "Summary", "fields": [{"name": "CostCode", "type": "string"}, {"name": "BaseAmount", "type": "float"}]}]})")});
+    EXPECT_EQ(without.code, 0);
+    EXPECT_FALSE(without.out.contains(QStringLiteral("ZorBaseAmountRemarkTrigger")));
+}
+
+TEST_F(CommandLine, RunsTheDemo) {
+    const Result result = zorhost({QStringLiteral("demo")});
+    EXPECT_EQ(result.code, 0) << result.err.toStdString();
+    EXPECT_TRUE(result.out.startsWith(QStringLiteral("edit 1: ok\n  ")))
+        << result.out.toStdString();
+    EXPECT_TRUE(result.out.contains(
+        QStringLiteral("refused: 项目 城南安置房项目 下已存在同名的单项工程 (code -1)")));
+}
+
+TEST_F(CommandLine, ChecksScenarios) {
+    const QByteArray project = QByteArray(R"({"project": )") + kProject + R"(, "edits": )";
+    const QString passing = write(QStringLiteral("pass.json"), project + R"([
+        {"op": "setExpr", "table": "Summary", "id": 3, "field": "BaseAmount", "value": "F1+F2",
+         "expect": {"outcome": "ok", "fields": [{"table": "Summary", "id": 3, "field": "Remark", "value": "分部分项+措施项目"}]}}]})");
+    const Result pass = zorhost({QStringLiteral("scenario"), passing});
+    EXPECT_EQ(pass.code, 0) << pass.out.toStdString();
+    EXPECT_EQ(pass.out.toStdString(),
+              QStringLiteral("%1: 1 edits, 2 checks passed\n").arg(passing).toStdString());
+
+    const QString failing = write(QStringLiteral("fail.json"), project + R"([
+        {"op": "setExpr", "table": "Summary", "id": 3, "field": "BaseAmount", "value": "F1+F2",
+         "expect": {"outcome": "refused", "fields": [{"table": "Summary", "id": 3, "field": "Remark", "value": "F1+F2"}]}},
+        {"op": "delete", "table": "Summary", "id": 9}]})");
+    const Result fail = zorhost({QStringLiteral("scenario"), failing});
+    EXPECT_EQ(fail.code, 1);
+    EXPECT_EQ(
+        fail.out.toStdString(),
+        QStringLiteral(
+            "%1: edit 1: outcome: expected refused, got ok\n"
+            "%1: edit 1: Summary[3].Remark: expected \"F1+F2\", got \"分部分项+措施项目\"\n"
+            "%1: edit 2: outcome: the edit failed unexpectedly: table Summary has no record 9\n"
+            "%1: 3 of 3 checks failed\n")
+            .arg(failing)
+            .toStdString());
+
+    const QString routines =
+        write(QStringLiteral("routines.json"),
+              QByteArray(R"({"failRoutines": ["ZorExprReplacer::replaceVar"], "project": )") +
+                  kProject + R"(, "edits": [
+        {"op": "setExpr", "table": "Summary", "id": 3, "field": "BaseAmount", "value": "F1+F2",
+         "expect": {"outcome": "failed", "message": "injected", "fields": [{"table": "Summary", "id": 3, "field": "BaseAmount", "expression": "F1"}]}}]})");
+    const Result injected = zorhost({QStringLiteral("scenario"), routines});
+    EXPECT_EQ(injected.code, 0) << injected.out.toStdString();
+
+    const Result bad =
+        zorhost({QStringLiteral("scenario"),
+                 write(QStringLiteral("bad.json"), R"({"project": {"tables": 1}, "edits": []})")});
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_EQ(
+        bad.err.toStdString(),
+        QStringLiteral("zorhost: %1: $.project.tables: \"tables\" must be an array, not a number\n")
+            .arg(path(QStringLiteral("bad.json")))
+            .toStdString());
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+// Edit scripts: what each op reads into, table addresses, and the messages of bad scripts.
+#include "EditScript.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+using namespace zorhost;
+
+namespace {
+
+std::vector<Edit> parse(const QByteArray& json) {
+    const QJsonDocument document = parseJson(json, QStringLiteral("e.json"));
+    const QJsonValue root =
+        document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+    return readEdits(root, JsonSource(QStringLiteral("e.json")), JsonPlace());
+}
+
+QString scriptError(const QByteArray& json) {
+    try {
+        parse(json);
+    } catch (const InputError& e) {
+        return e.message();
+    }
+    return QString();
+}
+
+// Everything an edit carries that its op uses, on one line.
+QString describe(const Edit& e) {
+    QStringList parts{QString::number(e.number), editOpName(e.op), e.place};
+    if (!e.database.isEmpty()) parts << QStringLiteral("db=") + e.database;
+    if (!e.table.isEmpty()) parts << QStringLiteral("table=") + e.table.toString();
+    if (e.id) parts << QStringLiteral("id=%1").arg(e.id);
+    if (!e.field.isEmpty()) parts << QStringLiteral("field=") + e.field;
+    if (e.op == EditOp::Set || e.op == EditOp::SetExpr)
+        parts << QStringLiteral("value=") + jsonText(e.value)
+              << QStringLiteral("flag=%1").arg(e.flag);
+    if (e.op == EditOp::Insert)
+        parts << QStringLiteral("values=") +
+                     QString::fromUtf8(QJsonDocument(e.values).toJson(QJsonDocument::Compact))
+              << QStringLiteral("at=%1").arg(e.at);
+    if (e.op == EditOp::Move) parts << QStringLiteral("%1->%2").arg(e.from).arg(e.to);
+    if (e.op == EditOp::CommandMode || e.op == EditOp::TableTag)
+        parts << QStringLiteral("n=%1").arg(e.number64);
+    if (!e.failRoutine.isEmpty()) parts << QStringLiteral("fail=") + e.failRoutine;
+    if (!e.expect.isUndefined()) parts << QStringLiteral("expect");
+    return parts.join(QLatin1Char(' '));
+}
+
+TEST(EditScript, ReadsEveryOp) {
+    const std::vector<Edit> edits = parse(R"([
+        {"op": "set", "table": "FBFX:BQItem", "id": 1, "field": "Quantity", "value": 2.5},
+        {"op": "set", "table": "T", "id": 2, "field": "F", "value": null, "flag": false, "database": "NormDB"},
+        {"op": "setExpr", "table": "FBFX:NormItem", "id": 3, "field": "QuantityExpr", "value": "2*QDL"},
+        {"op": "insert", "table": "BidNode[3].PrjInfo", "values": {"$id": 9, "Code": "X"}, "at": 0},
+        {"op": "insert", "table": "Summary"},
+        {"op": "delete", "table": "Summary", "id": 5, "comment": "why"},
+        {"op": "move", "table": "BidNode", "from": 2, "to": 0},
+        {"op": "commandMode", "value": 1},
+        {"op": "tableTag", "table": "BidNode", "value": -7},
+        {"op": "beginUpdate", "failRoutine": "ZorShareQuantityUtils::calcNormItemUsage"},
+        {"op": "endUpdate", "expect": {"outcome": "ok"}},
+        {"op": "cancelUpdate"}
+    ])");
+    QStringList lines;
+    for (const Edit& edit : edits) lines << describe(edit);
+    EXPECT_EQ(lines.join(QLatin1Char('\n')).toStdString(),
+              "1 set $[0] table=FBFX:BQItem id=1 field=Quantity value=2.5 flag=1\n"
+              "2 set $[1] db=NormDB table=T id=2 field=F value=null flag=0\n"
+              "3 setExpr $[2] table=FBFX:NormItem id=3 field=QuantityExpr value=\"2*QDL\" flag=1\n"
+              "4 insert $[3] table=BidNode[3].PrjInfo values={\"$id\":9,\"Code\":\"X\"} at=0\n"
+              "5 insert $[4] table=Summary values={} at=-1\n"
+              "6 delete $[5] table=Summary id=5\n"
+              "7 move $[6] table=BidNode 2->0\n"
+              "8 commandMode $[7] n=1\n"
+              "9 tableTag $[8] table=BidNode n=-7\n"
+              "10 beginUpdate $[9] fail=ZorShareQuantityUtils::calcNormItemUsage\n"
+              "11 endUpdate $[10] expect\n"
+              "12 cancelUpdate $[11]");
+}
+
+struct AddressCase {
+    const char* text;
+    const char* read;  // the address read back, or the error
+};
+
+TEST(EditScript, ReadsTableAddresses) {
+    const AddressCase cases[] = {
+        {"FBFX:BQItem", "FBFX:BQItem"},
+        {"BidNode[3].PrjInfo", "BidNode[3].PrjInfo"},
+        {"A[1].B[22].C", "A[1].B[22].C"},
+        {"TradeSummary.SummaryDetail", "TradeSummary.SummaryDetail"},
+        {"T[x].F",
+         "cannot read table address \"T[x].F\": a record id in brackets must be a positive whole "
+         "number"},
+        {"T[0].F",
+         "cannot read table address \"T[0].F\": a record id in brackets must be a positive whole "
+         "number"},
+        {"T[3]",
+         "cannot read table address \"T[3]\": \"[ID]\" must be followed by \".FIELD\", the table "
+         "field"},
+        {"T[3]F",
+         "cannot read table address \"T[3]F\": \"[ID]\" must be followed by \".FIELD\", the table "
+         "field"},
+        {"T[3].",
+         "cannot read table address \"T[3].\": \"[ID].\" must be followed by the name of a table "
+         "field"},
+        {"T[3", "cannot read table address \"T[3\": \"[\" without \"]\""},
+        {"T]", "cannot read table address \"T]\": \"]\" without \"[\""},
+        {"[3].F", "cannot read table address \"[3].F\": it names no table"},
+    };
+    for (const AddressCase& c : cases) {
+        QString error;
+        const TableAddress address = TableAddress::parse(QString::fromUtf8(c.text), error);
+        EXPECT_EQ((address.isEmpty() ? error : address.toString()).toStdString(), c.read) << c.text;
+    }
+}
+
+struct BadScript {
+    const char* name;
+    const char* json;
+    const char* message;
+};
+
+class BadScripts : public ::testing::TestWithParam<BadScript> {};
+
+TEST_P(BadScripts, NameTheFileThePlaceAndTheFault) {
+    EXPECT_EQ(scriptError(GetParam().json).toStdString(), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EditScript, BadScripts,
+    ::testing::Values(
+        BadScript{"NotAnArray", R"({"op": "set"})",
+                  "e.json: $: an edit script is an array of edits, not an object"},
+        BadScript{"EditNotObject", R"([1])",
+                  "e.json: $[0]: an edit must be an object, not a number"},
+        BadScript{"NoOp", R"([{"table": "T"}])", "e.json: $[0]: the edit has no \"op\""},
+        BadScript{"UnknownOp", R"([{"op": "update"}])",
+                  "e.json: $[0].op: unknown op \"update\" (expected set, setExpr, insert, delete, "
+                  "move, commandMode, "
+                  "tableTag, beginUpdate, endUpdate, cancelUpdate)"},
+        BadScript{"MissingField", R"([{"op": "set", "table": "T", "id": 1, "value": 2}])",
+                  "e.json: $[0]: a set edit needs \"field\""},
+        BadScript{"MissingValue", R"([{"op": "commandMode"}])",
+                  "e.json: $[0]: a commandMode edit needs \"value\""},
+        BadScript{"UnknownKey", R"([{"op": "delete", "table": "T", "id": 1, "field": "F"}])",
+                  "e.json: $[0].field: a delete edit has no key \"field\" (it takes table, id, "
+                  "database, failRoutine, "
+                  "comment)"},
+        BadScript{
+            "IdNotPositive", R"([{"op": "delete", "table": "T", "id": 0}])",
+            "e.json: $[0].id: a record id must be a whole number from 1 to 2147483647, not 0"},
+        BadScript{
+            "IdAsText", R"([{"op": "delete", "table": "T", "id": "1"}])",
+            "e.json: $[0].id: a record id must be a whole number from 1 to 2147483647, not \"1\""},
+        BadScript{"FlagNotBool",
+                  R"([{"op": "set", "table": "T", "id": 1, "field": "F", "value": 1, "flag": 0}])",
+                  "e.json: $[0].flag: \"flag\" must be true or false, not 0"},
+        BadScript{
+            "ValueArray", R"([{"op": "set", "table": "T", "id": 1, "field": "F", "value": [1]}])",
+            "e.json: $[0].value: a value is null, a boolean, a number or a string, not an array"},
+        BadScript{"ExpressionNotText",
+                  R"([{"op": "setExpr", "table": "T", "id": 1, "field": "F", "value": 2}])",
+                  "e.json: $[0].value: an expression is a string, not a number"},
+        BadScript{"ModeNotWhole", R"([{"op": "commandMode", "value": 1.5}])",
+                  "e.json: $[0].value: the value must be a whole number, not 1.5"},
+        BadScript{
+            "ValuesNotObject", R"([{"op": "insert", "table": "T", "values": []}])",
+            "e.json: $[0].values: \"values\" must be an object of field values, not an array"},
+        BadScript{
+            "NegativePosition", R"([{"op": "move", "table": "T", "from": -1, "to": 0}])",
+            "e.json: $[0].from: a position must be a whole number from 0 to 2147483647, not -1"},
+        BadScript{"BadAddress", R"([{"op": "insert", "table": "T[a].F"}])",
+                  "e.json: $[0].table: cannot read table address \"T[a].F\": a record id in "
+                  "brackets must be a "
+                  "positive whole number"},
+        BadScript{
+            "RoutineWithoutFamily", R"([{"op": "endUpdate", "failRoutine": "calc"}])",
+            "e.json: $[0].failRoutine: a routine is named as \"Family::routine\", not \"calc\""},
+        BadScript{
+            "LaterEdit",
+            R"([{"op": "endUpdate"}, {"op": "endUpdate"}, {"op": "move", "table": "T", "from": 0}])",
+            "e.json: $[2]: a move edit needs \"to\""}),
+    [](const ::testing::TestParamInfo<BadScript>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,330 @@
+// Project files: what a file reads into, what a model writes as, and the messages of bad files.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "ZorhostTestSupport.h"
+
+using namespace zorhost;
+using namespace zorhosttest;
+
+namespace {
+
+// Every kind of field, a link, both forms of index, macros, a nested table, nulls and a record
+// without "$id".
+const char* const kProject = R"({
+  "tables": [
+    { "name": "FBFX:BQItemTitle",
+      "fields": [ { "name": "Code", "type": "string" }, { "name": "PID", "type": "int", "link": "FBFX:BQItemTitle" } ],
+      "records": [ { "$id": 7, "Code": "01" } ] },
+    { "name": "FBFX:BQItem",
+      "fields": [
+        { "name": "Code", "type": "string" },
+        { "name": "Locked", "type": "bool" },
+        { "name": "Count", "type": "int" },
+        { "name": "Quantity", "type": "float" },
+        { "name": "QuantityExpr", "type": "float", "kind": "expression" },
+        { "name": "Double", "type": "float", "kind": "calculated", "expr": "Quantity*2" },
+        { "name": "PID", "type": "int", "link": "FBFX:BQItemTitle" },
+        { "name": "PrjInfo", "kind": "table", "fields": [ { "name": "Code", "type": "string" }, { "name": "Content", "type": "string" } ] }
+      ],
+      "indexes": [ "Code", { "name": "ByTitle", "field": "Code", "table": "FBFX:BQItemTitle" } ],
+      "macros": [ "QDL", "DE_A" ],
+      "records": [
+        { "$id": 3, "Code": "010101001", "Locked": true, "Count": 2, "Quantity": 2.5, "QuantityExpr": "1+1.5",
+          "PID": 7, "PrjInfo": [ { "$id": 1, "Code": "BidName", "Content": "一号楼" } ] },
+        { "Code": "b\"q", "Quantity": 0.1, "Double": 99 }
+      ] }
+  ]
+})";
+
+TEST(ProjectFile, WritesEveryFieldOfEveryRecordInSchemaOrder) {
+    const VelModel model = modelFrom(kProject);
+    // The calculated field is derived (the 99 of the file is not kept); the record without an
+    // id follows the largest; nulls are written.
+    EXPECT_EQ(text(model).toStdString(), R"({
+  "databases": [
+    {
+      "name": "BusinessDB",
+      "tables": [
+        {
+          "name": "FBFX:BQItemTitle",
+          "fields": [
+            { "name": "Code", "type": "string" },
+            { "name": "PID", "type": "int", "link": "FBFX:BQItemTitle" }
+          ],
+          "records": [
+            { "$id": 7, "Code": "01", "PID": null }
+          ]
+        },
+        {
+          "name": "FBFX:BQItem",
+          "fields": [
+            { "name": "Code", "type": "string" },
+            { "name": "Locked", "type": "bool" },
+            { "name": "Count", "type": "int" },
+            { "name": "Quantity", "type": "float" },
+            { "name": "QuantityExpr", "type": "float", "kind": "expression" },
+            { "name": "Double", "type": "float", "kind": "calculated", "expr": "Quantity*2" },
+            { "name": "PID", "type": "int", "link": "FBFX:BQItemTitle" },
+            { "name": "PrjInfo", "kind": "table", "fields": [ { "name": "Code", "type": "string" }, { "name": "Content", "type": "string" } ] }
+          ],
+          "indexes": [ "Code", { "name": "ByTitle", "field": "Code", "table": "FBFX:BQItemTitle" } ],
+          "macros": [ "QDL", "DE_A" ],
+          "records": [
+            { "$id": 3, "Code": "010101001", "Locked": true, "Count": 2, "Quantity": 2.5, "QuantityExpr": "1+1.5", "Double": 5, "PID": 7, "PrjInfo": [ { "$id": 1, "Code": "BidName", "Content": "一号楼" } ] },
+            { "$id": 4, "Code": "b\"q", "Locked": null, "Count": null, "Quantity": 0.1, "QuantityExpr": null, "Double": 0.2, "PID": null, "PrjInfo": [] }
+          ]
+        }
+      ]
+    }
+  ]
+}
+)");
+}
+
+TEST(ProjectFile, ReadsBackIntoTheSameModel) {
+    const QByteArray first = writeProject(modelFrom(kProject));
+    const QByteArray second = writeProject(modelFrom(first.constData()));
+    EXPECT_EQ(second.toStdString(), first.toStdString());
+    // The model behind the text: links, indexes, expressions and nested tables work.
+    const VelModel model = modelFrom(second.constData());
+    const VelTable items =
+        model.findTable(QStringLiteral("BusinessDB"), QStringLiteral("FBFX:BQItem"));
+    const VelRecord item = items.findByID(3);
+    EXPECT_EQ(item.masterRecord(QStringLiteral("PID")).id(), 7);
+    EXPECT_DOUBLE_EQ(item.asFloat(QStringLiteral("QuantityExpr")), 2.5);
+    EXPECT_EQ(items.indexFiles()
+                  .find(QStringLiteral("code"))
+                  .records(QStringLiteral("010101001"))
+                  .count(),
+              1);
+    EXPECT_EQ(
+        item.asTable(QStringLiteral("PrjInfo")).findByID(1).asString(QStringLiteral("Content")),
+        QStringLiteral("一号楼"));
+}
+
+TEST(ProjectFile, GivesFreshIdsAfterTheLargestGivenOne) {
+    const VelModel model =
+        modelFrom(R"({"tables": [{"name": "T", "fields": [{"name": "A", "type": "int"}],
+        "records": [{"A": 1}, {"$id": 5, "A": 2}, {"A": 3}, {"$id": 2, "A": 4}]}]})");
+    const VelTable table = model.findTable(QStringLiteral("BusinessDB"), QStringLiteral("T"));
+    QStringList ids;
+    for (int i = 0; i < table.recordCount(); ++i) ids << QString::number(table[i].id());
+    EXPECT_EQ(ids.join(QLatin1Char(',')), QStringLiteral("6,5,7,2"));
+}
+
+TEST(ProjectFile, EvaluatesExpressionsOnTheRecordsData) {
+    // "A" comes before "Z" among the keys, but its expression needs Z's value.
+    const VelModel model = modelFrom(R"({"tables": [{"name": "T",
+        "fields": [{"name": "A", "type": "float", "kind": "expression"}, {"name": "Z", "type": "float"}],
+        "records": [{"$id": 1, "A": "Z*2", "Z": 3}]}]})");
+    const VelRecord record =
+        model.findTable(QStringLiteral("BusinessDB"), QStringLiteral("T")).findByID(1);
+    EXPECT_DOUBLE_EQ(record.asFloat(QStringLiteral("A")), 6);
+    EXPECT_EQ(record.expression(QStringLiteral("A")), QStringLiteral("Z*2"));
+}
+
+TEST(ProjectFile, KeepsDatabasesAndTheirOrder) {
+    const VelModel model = modelFrom(R"({"databases": [
+        {"name": "BusinessDB", "tables": [{"name": "B", "fields": [{"name": "X", "type": "int"}]},
+                                          {"name": "A", "fields": [{"name": "X", "type": "int"}]}]},
+        {"name": "NormDB", "tables": []}]})");
+    ASSERT_EQ(model.databaseCount(), 2);
+    EXPECT_EQ(model[1].name(), QStringLiteral("NormDB"));
+    EXPECT_EQ(model[0].tables()[0].fullName(), QStringLiteral("B"));
+    EXPECT_EQ(writeProject(modelFrom(writeProject(model).constData())), writeProject(model));
+}
+
+TEST(ProjectFile, WritesNumbersExactlyAndWithoutExponentWherePricesAre) {
+    const VelModel model =
+        modelFrom(R"({"tables": [{"name": "T", "fields": [{"name": "F", "type": "float"}],
+        "records": [{"F": 25000}, {"F": 0.30000000000000004}, {"F": 1e-13}, {"F": -1234567.125}, {"F": 0.000015}]}]})");
+    const QString written = text(model);
+    for (const char* number : {"25000", "0.30000000000000004", "1e-13", "-1234567.125", "0.000015"})
+        EXPECT_TRUE(written.contains(QStringLiteral("\"F\": %1 }").arg(QLatin1String(number))))
+            << number;
+}
+
+struct BadProject {
+    const char* name;
+    const char* json;
+    const char* message;
+};
+
+class BadProjects : public ::testing::TestWithParam<BadProject> {};
+
+TEST_P(BadProjects, NameTheFileThePlaceAndTheFault) {
+    EXPECT_EQ(projectError(GetParam().json).toStdString(), GetParam().message);
+}
+
+const char* const kT =
+    R"("name": "T", "fields": [{"name": "Code", "type": "string"}, {"name": "N", "type": "int"}])";
+
+INSTANTIATE_TEST_SUITE_P(
+    ProjectFile, BadProjects,
+    ::testing::Values(
+        BadProject{"EmptyFile", "  \n", "p.json: the file is empty"},
+        // Columns count characters, not bytes of UTF-8; the parser reports the place after the
+        // token it stumbled on.
+        BadProject{"NotJson", "{\n  \"tables\": [\n    {\"name\": \"表\",, }\n",
+                   "p.json: line 3, column 19: unterminated object"},
+        BadProject{"NotAnObject", "[]", "p.json: $: a project must be an object, not an array"},
+        BadProject{"NeitherForm", "{}",
+                   "p.json: $: a project has either \"databases\" or \"tables\" (one database "
+                   "named BusinessDB)"},
+        BadProject{"UnknownTopKey", R"({"tables": [], "tabels": []})",
+                   "p.json: $.tabels: unknown key (expected databases, tables, description)"},
+        BadProject{"TablesNotArray", R"({"tables": {}})",
+                   "p.json: $.tables: \"tables\" must be an array, not an object"},
+        BadProject{"TableWithoutName", R"({"tables": [{"fields": []}]})",
+                   "p.json: $.tables[0]: a table has no \"name\""},
+        BadProject{
+            "DuplicateTable",
+            R"({"tables": [{"name": "T", "fields": [{"name": "A", "type": "int"}]},
+                                                    {"name": "t", "fields": [{"name": "A", "type": "int"}]}]})",
+            "p.json: $.tables[1].name: database BusinessDB has table t twice (first at tables[0])"},
+        BadProject{
+            "DuplicateDatabase", R"({"databases": [{"name": "A"}, {"name": "A"}]})",
+            "p.json: $.databases[1].name: database A is declared twice (first at databases[0])"},
+        BadProject{"NoFields", R"({"tables": [{"name": "T", "fields": []}]})",
+                   "p.json: $.tables[0].fields: table T declares no fields"},
+        BadProject{"UnknownType",
+                   R"({"tables": [{"name": "T", "fields": [{"name": "A", "type": "double"}]}]})",
+                   "p.json: $.tables[0].fields[0].type: unknown field type \"double\" (expected "
+                   "bool, int, float or string)"},
+        BadProject{"MissingType", R"({"tables": [{"name": "T", "fields": [{"name": "A"}]}]})",
+                   "p.json: $.tables[0].fields[0]: field A of table T has no \"type\""},
+        BadProject{
+            "UnknownKind",
+            R"({"tables": [{"name": "T", "fields": [{"name": "A", "type": "int", "kind": 4}]}]})",
+            "p.json: $.tables[0].fields[0].kind: unknown field kind 4 (expected data, expression, "
+            "calculated or table)"},
+        BadProject{
+            "DuplicateField",
+            R"({"tables": [{"name": "T", "fields": [{"name": "A", "type": "int"}, {"name": "a", "type": "int"}]}]})",
+            "p.json: $.tables[0].fields[1].name: table T declares field a twice (first at "
+            "fields[0])"},
+        BadProject{
+            "CalculatedWithoutFormula",
+            R"({"tables": [{"name": "T", "fields": [{"name": "A", "type": "int", "kind": "calculated"}]}]})",
+            "p.json: $.tables[0].fields[0]: calculated field A needs its formula as a non-empty "
+            "string in \"expr\""},
+        BadProject{"TableFieldWithoutFields",
+                   R"({"tables": [{"name": "T", "fields": [{"name": "Sub", "kind": "table"}]}]})",
+                   "p.json: $.tables[0].fields[0]: table field Sub has no \"fields\""},
+        BadProject{
+            "UnknownLinkTarget",
+            R"({"tables": [{"name": "T", "fields": [{"name": "PID", "type": "int", "link": "FBFX:Nothing"}]}]})",
+            "p.json: $.tables[0].fields[0].link: the link names unknown table \"FBFX:Nothing\" "
+            "(database "
+            "BusinessDB has no such table)"},
+        BadProject{
+            "NestedLinkTarget",
+            R"({"tables": [{"name": "T", "fields": [{"name": "Sub", "kind": "table", "fields": [{"name": "L", "type": "int", "link": "U"}]}]}]})",
+            "p.json: $.tables[0].fields[0].fields[0].link: the link names unknown table \"U\" "
+            "(database "
+            "BusinessDB has no such table)"},
+        BadProject{
+            "IndexOnUnknownField",
+            R"({"tables": [{"name": "T", "fields": [{"name": "A", "type": "int"}], "indexes": ["B"]}]})",
+            "p.json: $.tables[0].indexes[0]: the index names field \"B\", which table T does not "
+            "have"},
+        BadProject{
+            "IndexOfUnknownTable",
+            R"({"tables": [{"name": "T", "fields": [{"name": "A", "type": "int"}], "indexes": [{"name": "X", "field": "A", "table": "U"}]}]})",
+            "p.json: $.tables[0].indexes[0]: the index names unknown table \"U\" (database "
+            "BusinessDB has no such table)"},
+        BadProject{
+            "RecordNotObject",
+            R"({"tables": [{"name": "T", "fields": [{"name": "A", "type": "int"}], "records": [1]}]})",
+            "p.json: $.tables[0].records[0]: a record must be an object, not a number"},
+        BadProject{
+            "DuplicateId",
+            R"({"tables": [{"name": "T", "fields": [{"name": "A", "type": "int"}], "records": [{"$id": 1}, {"$id": 1}]}]})",
+            "p.json: $.tables[0].records[1].$id: duplicate id 1 in table T (also records[0])"},
+        BadProject{
+            "IdNotWhole",
+            R"({"tables": [{"name": "T", "fields": [{"name": "A", "type": "int"}], "records": [{"$id": 1.5}]}]})",
+            "p.json: $.tables[0].records[0].$id: a record id must be a whole number from 1 to "
+            "2147483647, not 1.5"},
+        BadProject{
+            "IdZero",
+            R"({"tables": [{"name": "T", "fields": [{"name": "A", "type": "int"}], "records": [{"$id": 0}]}]})",
+            "p.json: $.tables[0].records[0].$id: a record id must be a whole number from 1 to "
+            "2147483647, not 0"},
+        BadProject{
+            "UnknownField",
+            R"({"tables": [{"name": "T", "fields": [{"name": "A", "type": "int"}], "records": [{"B": 1}]}]})",
+            "p.json: $.tables[0].records[0].B: table T has no field B"},
+        BadProject{
+            "FractionForInt",
+            R"({"tables": [{"name": "T", "fields": [{"name": "A", "type": "int"}], "records": [{"A": 2.5}]}]})",
+            "p.json: $.tables[0].records[0].A: field A of table T takes a whole number or null, "
+            "not 2.5"},
+        BadProject{
+            "TextForBool",
+            R"({"tables": [{"name": "T", "fields": [{"name": "A", "type": "bool"}], "records": [{"A": "yes"}]}]})",
+            "p.json: $.tables[0].records[0].A: field A of table T takes true, false or null, not "
+            "\"yes\""},
+        BadProject{
+            "NumberForString",
+            R"({"tables": [{"name": "T", "fields": [{"name": "A", "type": "string"}], "records": [{"A": 3}]}]})",
+            "p.json: $.tables[0].records[0].A: field A of table T takes a string or null, not 3"},
+        BadProject{
+            "TextForFloat",
+            R"({"tables": [{"name": "T", "fields": [{"name": "A", "type": "float"}], "records": [{"A": "x"}]}]})",
+            "p.json: $.tables[0].records[0].A: field A of table T takes a number or null, not "
+            "\"x\""},
+        BadProject{
+            "NumberForExpression",
+            R"({"tables": [{"name": "T", "fields": [{"name": "E", "type": "float", "kind": "expression"}], "records": [{"E": 2}]}]})",
+            "p.json: $.tables[0].records[0].E: expression field E of table T takes its expression "
+            "text as a "
+            "string, not a number"},
+        BadProject{
+            "BadNestedValue",
+            R"({"tables": [{"name": "T", "fields": [{"name": "Sub", "kind": "table", "fields": [{"name": "C", "type": "string"}]}],
+                       "records": [{"Sub": [{"$id": 1, "C": "a"}, {"C": false}]}]}]})",
+            "p.json: $.tables[0].records[0].Sub[1].C: field C of table T.Sub takes a string or "
+            "null, not false"},
+        BadProject{
+            "NestedNotArray",
+            R"({"tables": [{"name": "T", "fields": [{"name": "Sub", "kind": "table", "fields": [{"name": "C", "type": "string"}]}],
+                       "records": [{"Sub": {}}]}]})",
+            "p.json: $.tables[0].records[0].Sub: the value of table field Sub (its nested records) "
+            "must be an "
+            "array, not an object"}),
+    [](const ::testing::TestParamInfo<BadProject>& info) { return std::string(info.param.name); });
+
+TEST(ProjectFile, PlacesQuoteKeysThatAreNotPlainNames) {
+    EXPECT_EQ(
+        projectError(
+            R"({"tables": [{"name": "T", "fields": [{"name": "A", "type": "int"}], "records": [{"a.b": 1}]}]})")
+            .toStdString(),
+        "p.json: $.tables[0].records[0][\"a.b\"]: table T has no field a.b");
+}
+
+TEST(ProjectFile, ReadingAMissingFileNamesIt) {
+    try {
+        loadProjectFile(QStringLiteral("/nonexistent/p.json"));
+        FAIL() << "no error";
+    } catch (const InputError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("/nonexistent/p.json: cannot read: ")))
+            << e.message().toStdString();
+    }
+}
+
+TEST(ProjectFile, SavesAtomicallyAndReadsBack) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.json"));
+    const VelModel model = modelFrom(kProject);
+    saveProjectFile(model, path);
+    EXPECT_EQ(writeProject(loadProjectFile(path)), writeProject(model));
+    // Nothing but the file is left behind.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("out.json")});
+    EXPECT_THROW(saveProjectFile(model, dir.filePath(QStringLiteral("missing/out.json"))),
+                 InputError);
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// The edit script: the user's edits that the runner replays, one after the other.
+//
+// Parsing checks the form of every edit (its op, the keys it needs and their types) before
+// anything runs, and throws InputError naming the file, the JSON path and what is wrong. What
+// an edit names in the model (a table, record or field) is looked up only when it runs: an edit
+// that names something missing fails there, like any other failed edit.
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <vector>
+
+#include "JsonInput.h"
+
+namespace zorhost {
+
+enum class EditOp {
+    Set,
+    SetExpr,
+    Insert,
+    Delete,
+    Move,
+    CommandMode,
+    TableTag,
+    BeginUpdate,
+    EndUpdate,
+    CancelUpdate,
+};
+
+// The op's name as scripts spell it ("setExpr").
+QString editOpName(EditOp op);
+
+// A table as edits name it: a table of a database ("FBFX:BQItem"), or a nested table reached
+// through records and table fields ("BidNode[3].PrjInfo": field PrjInfo of record 3 of BidNode;
+// steps may repeat).
+struct TableAddress {
+    struct Step {
+        int id;         // the record of the table reached so far
+        QString field;  // its table field
+    };
+    QString table;
+    std::vector<Step> steps;
+
+    bool isEmpty() const { return table.isEmpty(); }
+    QString toString() const;
+    // Reads "T", "T[I].F", "T[I].F[J].G"; on a malformed text returns an empty address and sets
+    // error.
+    static TableAddress parse(const QString& text, QString& error);
+};
+
+struct Edit {
+    int number = 0;  // from 1, in script order
+    EditOp op = EditOp::Set;
+    QString place;   // the edit's JSON path, for messages ("$[3]")
+    QString source;  // the file's display name, for messages
+
+    QString
+        database;  // optional: the database to look the table up in (else the first that has it)
+    TableAddress table;   // set, setExpr, insert, delete, move, tableTag
+    int id = 0;           // set, setExpr, delete
+    QString field;        // set, setExpr
+    QJsonValue value;     // set: the value (null: make the field null); setExpr: the text
+    bool flag = true;     // set, setExpr: the flag the events receive
+    QJsonObject values;   // insert: field values, with "$id" if given
+    int at = -1;          // insert: the position, -1 to append
+    int from = 0;         // move
+    int to = 0;           // move
+    qint64 number64 = 0;  // commandMode, tableTag: the value
+
+    QString failRoutine;  // a common-core routine made to fail during this edit only
+    QJsonValue expect;    // what a scenario checks after the edit (undefined when absent)
+};
+
+// Reads an array of edits. Throws InputError.
+std::vector<Edit> readEdits(const QJsonValue& edits, const JsonSource& source,
+                            const JsonPlace& place);
+
+// Reads an edit script file ("-": standard input). Throws InputError.
+std::vector<Edit> loadEditFile(const QString& fileName);
+
+}  // namespace zorhost

@@ -1,0 +1,89 @@
+// Reading the runner's JSON inputs: the error that a bad file raises, the place of a value in a
+// document, and the reading of a file (or standard input) into a document.
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+
+namespace zorhost {
+
+// A file that cannot be read or is not what it should be. The runner exits with code 2 and
+// prints message(), which names the file, the place in it and what is wrong.
+class InputError : public std::runtime_error {
+  public:
+    explicit InputError(const QString& message)
+        : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString& message() const { return message_; }
+
+  private:
+    QString message_;
+};
+
+// The place of a value in a document, written as a path: "$", "$.tables[2].records[0].Code".
+// Places chain to their parent on the stack, so that naming every value costs nothing until a
+// message needs the text; a place must not outlive its parent.
+class JsonPlace {
+  public:
+    JsonPlace() = default;  // the document's root, "$"
+    // A root that stands for a place already written out ("$[3].values").
+    explicit JsonPlace(QString rootText) : key_(std::move(rootText)) {}
+    JsonPlace key(const QString& name) const { return JsonPlace(this, name, -1); }
+    JsonPlace index(int position) const { return JsonPlace(this, QString(), position); }
+    QString toString() const;
+
+  private:
+    JsonPlace(const JsonPlace* parent, QString key, int index)
+        : parent_(parent), key_(std::move(key)), index_(index) {}
+    const JsonPlace* parent_ = nullptr;
+    QString key_;
+    int index_ = -1;
+};
+
+// The file a document came from, for messages.
+class JsonSource {
+  public:
+    explicit JsonSource(QString displayName) : name_(std::move(displayName)) {}
+    const QString& name() const { return name_; }
+    // Throws InputError "NAME: PLACE: WHAT".
+    [[noreturn]] void fail(const JsonPlace& place, const QString& what) const;
+
+  private:
+    QString name_;
+};
+
+// The name that messages give a file: "<stdin>" for "-".
+QString displayName(const QString& fileName);
+
+// Reads and parses a JSON file ("-": standard input). Throws InputError naming the file and,
+// for a syntax error, the line and column.
+QJsonDocument readJsonFile(const QString& fileName);
+
+// Parses JSON text; a syntax error names the line and column. Throws InputError.
+QJsonDocument parseJson(const QByteArray& text, const QString& displayName);
+
+// Checks that an object has only allowed keys: throws "unknown key (expected A, B)" at the first
+// other one.
+void checkKeys(const QJsonObject& object, const QStringList& allowed, const JsonSource& source,
+               const JsonPlace& place);
+
+// The value as an object (array), or throws "WHAT must be an object (array), not TYPE".
+QJsonObject requireObject(const QJsonValue& value, const JsonSource& source, const JsonPlace& place,
+                          const QString& what);
+QJsonArray requireArray(const QJsonValue& value, const JsonSource& source, const JsonPlace& place,
+                        const QString& what);
+
+// The JSON type of a value in words, for messages: "a string", "an array", "null".
+QString jsonTypeName(const QJsonValue& value);
+
+// True for a number that holds a whole value within the range of a 64-bit integer.
+bool isWholeNumber(const QJsonValue& value);
+
+// The JSON text of one value, compact ("2.5", "\"a\"", "null").
+QString jsonText(const QJsonValue& value);
+
+}  // namespace zorhost

@@ -1,0 +1,56 @@
+#include "PluginLoader.h"
+
+#include <dlfcn.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace zorhost {
+
+namespace {
+
+QString loaderError() {
+    const char* text = dlerror();
+    return text ? QString::fromLocal8Bit(text) : QStringLiteral("unknown reason");
+}
+
+}  // namespace
+
+Plugin::Plugin(const QString& path) : path_(path) {
+    // A file that exists is loaded from there, never searched for on the library path.
+    const QFileInfo file(path);
+    const QString target = file.exists() ? file.absoluteFilePath() : path;
+    handle_ = dlopen(QFile::encodeName(target).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle_)
+        throw PluginError(
+            QStringLiteral("cannot load the plug-in %1: %2").arg(path, loaderError()));
+    auto find = [this](const char* name) {
+        dlerror();
+        void* symbol = dlsym(handle_, name);
+        if (!symbol) {
+            const QString reason = loaderError();
+            dlclose(handle_);
+            handle_ = nullptr;
+            throw PluginError(QStringLiteral("the plug-in %1 does not export %2: %3")
+                                  .arg(path_, QString::fromLatin1(name), reason));
+        }
+        return symbol;
+    };
+    attach_ = reinterpret_cast<ZorAttachTriggersFn>(find("attachTriggers"));
+    detach_ = reinterpret_cast<ZorDetachTriggersFn>(find("detachTriggers"));
+    initEngine_ = reinterpret_cast<ZorInitEngineFn>(find("initEngine"));
+}
+
+Plugin::~Plugin() {
+    if (handle_) dlclose(handle_);
+}
+
+QString pluginPath(const QString& option, const QString& programDir) {
+    if (!option.isEmpty()) return option;
+    const QString fromEnvironment = qEnvironmentVariable("ZORHOST_PLUGIN");
+    if (!fromEnvironment.isEmpty()) return fromEnvironment;
+    return QDir::cleanPath(programDir + QStringLiteral("/../lib/libzortriggers.so"));
+}
+
+}  // namespace zorhost

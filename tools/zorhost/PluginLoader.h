@@ -1,0 +1,51 @@
+// Loading the plug-in the way a host does: dlopen, the three entry points by name, dlclose.
+//
+// The plug-in may leave texts of its own (literals in its read-only data) in whatever it
+// touched: unload it only after every model it was attached to, and every trace and output made
+// from them, is gone.
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+#include "framework/ZorEntryPoints.h"
+
+namespace zorhost {
+
+class PluginError : public std::runtime_error {
+  public:
+    explicit PluginError(const QString& message)
+        : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString& message() const { return message_; }
+
+  private:
+    QString message_;
+};
+
+class Plugin {
+  public:
+    // Loads the library and finds its entry points; throws PluginError naming the path and the
+    // loader's reason.
+    explicit Plugin(const QString& path);
+    ~Plugin();
+    Plugin(const Plugin&) = delete;
+    Plugin& operator=(const Plugin&) = delete;
+
+    const QString& path() const { return path_; }
+    void initEngine(const QString& text) const { initEngine_(text); }
+    void attach(const VelModel& model) const { attach_(model); }
+    void detach(const VelModel& model) const { detach_(model); }
+
+  private:
+    QString path_;
+    void* handle_ = nullptr;
+    ZorAttachTriggersFn attach_ = nullptr;
+    ZorDetachTriggersFn detach_ = nullptr;
+    ZorInitEngineFn initEngine_ = nullptr;
+};
+
+// The plug-in to load: the option's path if given, else the environment's ZORHOST_PLUGIN, else
+// libzortriggers.so in the lib folder beside the program's bin folder.
+QString pluginPath(const QString& option, const QString& programDir);
+
+}  // namespace zorhost

@@ -1,0 +1,243 @@
+#include "Runner.h"
+
+#include <climits>
+#include <stdexcept>
+
+#include "ProjectFile.h"
+#include "pax/PaxException.h"
+#include "vel/VelRecord.h"
+#include "vel/VelTable.h"
+#include "zorshare/ZorShareJournal.h"
+
+namespace zorhost {
+
+namespace {
+
+// An edit that cannot be carried out as written (it names something missing).
+[[noreturn]] void failEdit(const QString& message) {
+    throw std::runtime_error(message.toStdString());
+}
+
+// Nothing recorded while the runner fills a new record: those writes are the edit itself.
+class SuspendTrace {
+  public:
+    explicit SuspendTrace(Trace& trace) : trace_(trace) { trace_.setSuspended(true); }
+    ~SuspendTrace() { trace_.setSuspended(false); }
+    SuspendTrace(const SuspendTrace&) = delete;
+    SuspendTrace& operator=(const SuspendTrace&) = delete;
+
+  private:
+    Trace& trace_;
+};
+
+void setFailures(const QStringList& routines) {
+    ZorShareJournal::clearFailures();
+    for (const QString& routine : routines) ZorShareJournal::failOn(routine);
+}
+
+}  // namespace
+
+QString EditOutcome::kindText() const {
+    switch (kind) {
+        case Kind::Ok:
+            return QStringLiteral("ok");
+        case Kind::Refused:
+            return QStringLiteral("refused");
+        case Kind::Failed:
+            break;
+    }
+    return QStringLiteral("failed");
+}
+
+QString EditOutcome::line(int number) const {
+    QString text = QStringLiteral("edit %1: %2").arg(number).arg(kindText());
+    if (kind == Kind::Refused && code)
+        return text + QStringLiteral(": %1 (code %2)").arg(message).arg(*code);
+    if (kind == Kind::Failed) return text + QStringLiteral(": ") + message;
+    return text;
+}
+
+VelTable resolveTable(const VelModel& model, const QString& database, const TableAddress& address) {
+    VelTable table;
+    if (!database.isEmpty()) {
+        const VelDatabase db = model.findDatabase(database);
+        if (db.isEmpty()) failEdit(QStringLiteral("there is no database %1").arg(database));
+        table = db.findTable(address.table);
+        if (table.isEmpty())
+            failEdit(QStringLiteral("database %1 has no table %2").arg(database, address.table));
+    } else {
+        for (int i = 0; i < model.databaseCount() && table.isEmpty(); ++i)
+            table = model[i].findTable(address.table);
+        if (table.isEmpty()) failEdit(QStringLiteral("there is no table %1").arg(address.table));
+    }
+    for (const TableAddress::Step& step : address.steps) {
+        const VelRecord record = resolveRecord(table, step.id);
+        const VelField field = resolveField(record, step.field);
+        if (field.fieldKind() != vfkTable)
+            failEdit(QStringLiteral("field %1 of table %2 is not a table field")
+                         .arg(field.fieldName(), tableAddress(table)));
+        table = field.asTable();
+    }
+    return table;
+}
+
+VelRecord resolveRecord(const VelTable& table, int id) {
+    const VelRecord record = table.findByID(id);
+    if (record.isEmpty())
+        failEdit(QStringLiteral("table %1 has no record %2").arg(tableAddress(table)).arg(id));
+    return record;
+}
+
+VelField resolveField(const VelRecord& record, const QString& name) {
+    const VelField field = record.findField(name);
+    if (field.isEmpty())
+        failEdit(
+            QStringLiteral("table %1 has no field %2").arg(tableAddress(record.table()), name));
+    return field;
+}
+
+Runner::Runner(VelModel model, Trace& trace) : model_(std::move(model)), trace_(trace) {}
+
+void Runner::setStandingFailures(const QStringList& routines) {
+    standingFailures_ = routines;
+    setFailures(standingFailures_);
+}
+
+bool Runner::perform(const Edit& edit) {
+    switch (edit.op) {
+        case EditOp::Set:
+        case EditOp::SetExpr: {
+            const VelTable table = resolveTable(model_, edit.database, edit.table);
+            VelField field = resolveField(resolveRecord(table, edit.id), edit.field);
+            if (field.fieldKind() == vfkTable)
+                failEdit(QStringLiteral(
+                             "field %1 of table %2 is a table field: edit its records as %2[%3].%1")
+                             .arg(field.fieldName(), tableAddress(table))
+                             .arg(edit.id));
+            if (edit.op == EditOp::SetExpr)
+                return field.setExpression(edit.value.toString(), edit.flag);
+            if (edit.value.isNull()) return field.setIsNull(true, edit.flag);
+            QString error;
+            const QVariant data = fieldValueFromJson(field.dataType(), edit.value, error);
+            if (!error.isEmpty())
+                failEdit(QStringLiteral("field %1 of table %2 %3")
+                             .arg(field.fieldName(), tableAddress(table), error));
+            return field.setValue(data, edit.flag);
+        }
+        case EditOp::Insert: {
+            VelTable table = resolveTable(model_, edit.database, edit.table);
+            if (edit.at > table.recordCount())
+                failEdit(QStringLiteral("position %1 is past the end of table %2 (%3 records)")
+                             .arg(edit.at)
+                             .arg(tableAddress(table))
+                             .arg(table.recordCount()));
+            VelRecord record = table.newRecord();
+            const QJsonValue id = edit.values.value(QStringLiteral("$id"));
+            if (!id.isUndefined()) {
+                if (!isWholeNumber(id) || id.toDouble() < 1 || id.toDouble() > INT_MAX)
+                    failEdit(
+                        QStringLiteral("a record id must be a whole number from 1 to %1, not %2")
+                            .arg(INT_MAX)
+                            .arg(jsonText(id)));
+                const int value = static_cast<int>(id.toDouble());
+                if (!table.findByID(value).isEmpty())
+                    failEdit(QStringLiteral("table %1 already has a record %2")
+                                 .arg(tableAddress(table))
+                                 .arg(value));
+                record.setId(value);
+            }
+            const JsonSource source(edit.source);
+            const JsonPlace values(edit.place + QStringLiteral(".values"));
+            {
+                SuspendTrace quiet(trace_);
+                fillRecordValues(record, edit.values, source, values);
+            }
+            const bool inserted =
+                edit.at < 0 ? table.append(record) : table.insert(edit.at, record);
+            if (!inserted) return false;
+            fillNestedRecords(record, edit.values, source, values);
+            return true;
+        }
+        case EditOp::Delete: {
+            VelTable table = resolveTable(model_, edit.database, edit.table);
+            table.remove(resolveRecord(table, edit.id));
+            return true;
+        }
+        case EditOp::Move: {
+            VelTable table = resolveTable(model_, edit.database, edit.table);
+            const int count = table.recordCount();
+            if (edit.from >= count || edit.to >= count)
+                failEdit(QStringLiteral("table %1 has %2 records: it cannot move %3 to %4")
+                             .arg(tableAddress(table))
+                             .arg(count)
+                             .arg(edit.from)
+                             .arg(edit.to));
+            return table.move(edit.from, edit.to);
+        }
+        case EditOp::CommandMode:
+            model_.setCommandMode(static_cast<int>(edit.number64));
+            return true;
+        case EditOp::TableTag:
+            resolveTable(model_, edit.database, edit.table).setTag(edit.number64);
+            return true;
+        case EditOp::BeginUpdate:
+            model_.beginUpdate();
+            return true;
+        case EditOp::EndUpdate:
+            model_.endUpdate();
+            return true;
+        case EditOp::CancelUpdate:
+            model_.cancelUpdate();
+            return true;
+    }
+    return true;
+}
+
+EditOutcome Runner::apply(const Edit& edit) {
+    trace_.beginEdit();
+    if (!edit.failRoutine.isEmpty()) ZorShareJournal::failOn(edit.failRoutine);
+    EditOutcome outcome;
+    auto rollback = [this] {
+        try {
+            model_.rollbackTransaction();
+        } catch (...) {
+            // The outcome is already a failure; the platform's own undo cannot add to it.
+        }
+    };
+    auto fail = [&](const QString& message) {
+        outcome.kind = EditOutcome::Kind::Failed;
+        outcome.message =
+            message.isEmpty() ? QStringLiteral("an exception without a message") : message;
+    };
+    try {
+        model_.beginTransaction();
+        if (perform(edit)) {
+            model_.commitTransaction();
+        } else {
+            rollback();
+            outcome.kind = EditOutcome::Kind::Refused;
+        }
+    } catch (const PaxException& e) {
+        rollback();
+        if (trace_.exceptionLeftBeforeHandler()) {
+            outcome.kind = EditOutcome::Kind::Refused;
+            outcome.message = e.message();
+            outcome.code = e.code();
+        } else {
+            fail(e.message());
+        }
+    } catch (const InputError& e) {
+        rollback();
+        fail(e.message());
+    } catch (const std::exception& e) {
+        rollback();
+        fail(QString::fromStdString(e.what()));
+    } catch (...) {
+        rollback();
+        fail(QStringLiteral("an exception of unknown type"));
+    }
+    if (!edit.failRoutine.isEmpty()) setFailures(standingFailures_);
+    return outcome;
+}
+
+}  // namespace zorhost

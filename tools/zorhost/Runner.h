@@ -1,0 +1,73 @@
+// Replaying edits on a model, one edit transaction each.
+//
+// Every edit runs inside an edit transaction of the platform. It is committed when the edit is
+// ok; when the edit is refused or fails, the transaction is rolled back, so that the model is
+// exactly as it was before the edit, and the next edit runs on that. Host batches (beginUpdate,
+// endUpdate, cancelUpdate) open and close the model's update across edits; each of them is an
+// edit with its own transaction too.
+//
+// Outcomes:
+// - ok: the change was made (or, for a set, needed no change);
+// - refused: a before-handler refused the change (the platform's write, insert or move said no);
+// - refused with a message and code: an exception of the host family (a message and a code)
+//   left a before-handler while the change was being made: the way a rule tells the user why;
+// - failed: any other exception, including an edit that names a table, record or field that
+//   does not exist.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "EditScript.h"
+#include "Trace.h"
+#include "vel/VelModel.h"
+
+namespace zorhost {
+
+struct EditOutcome {
+    enum class Kind { Ok, Refused, Failed };
+    Kind kind = Kind::Ok;
+    QString message;          // refused with a message, or failed
+    std::optional<int> code;  // refused with a message
+
+    // "edit N: ok", "edit N: refused", "edit N: refused: MESSAGE (code C)", "edit N: failed:
+    // MESSAGE".
+    QString line(int number) const;
+    // "ok", "refused" or "failed".
+    QString kindText() const;
+};
+
+class Runner {
+  public:
+    // The trace must be the model's observer and the journal's sink while edits run (both
+    // belong to the caller).
+    Runner(VelModel model, Trace& trace);
+
+    // Routines made to fail for the whole run ("Family::routine"); an edit's own failRoutine is
+    // added for that edit only.
+    void setStandingFailures(const QStringList& routines);
+
+    // Applies one edit and reports how it went. Never throws.
+    EditOutcome apply(const Edit& edit);
+
+  private:
+    bool perform(const Edit& edit);
+
+    VelModel model_;
+    Trace& trace_;
+    QStringList standingFailures_;
+};
+
+// The table that an address names: found in the named database, or in the first database that
+// has it; then through each [id].field step. Throws std::runtime_error naming what is missing.
+VelTable resolveTable(const VelModel& model, const QString& database, const TableAddress& address);
+
+// The record of that id in the table; throws std::runtime_error when there is none.
+VelRecord resolveRecord(const VelTable& table, int id);
+
+// The field of that name (letter case ignored) of a record; throws std::runtime_error naming
+// table and field when the table has none.
+VelField resolveField(const VelRecord& record, const QString& field);
+
+}  // namespace zorhost

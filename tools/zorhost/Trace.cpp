@@ -1,0 +1,347 @@
+#include "Trace.h"
+
+#include <QJsonDocument>
+#include <exception>
+
+#include "JsonInput.h"
+#include "vel/VelModel.h"
+#include "vel/VelRecord.h"
+#include "vel/VelTable.h"
+
+namespace zorhost {
+
+namespace {
+
+bool isBefore(VelEventKind kind) {
+    return kind == VelEventKind::BeforeUpdate || kind == VelEventKind::BeforeInsert ||
+           kind == VelEventKind::BeforeMove;
+}
+
+// The field's kind, read from the record's schema.
+bool isExpressionField(const VelRecord& record, const QString& field) {
+    return record.findField(field).fieldKind() == vfkExpression;
+}
+
+QString valueText(const QJsonValue& value) {
+    return jsonText(value);
+}
+
+QString sideText(const TraceNode& node, bool after) {
+    const QJsonValue& value = after ? node.after : node.before;
+    if (!node.expression) return valueText(value);
+    const QString& expr = after ? node.afterExpr : node.beforeExpr;
+    if (expr.isEmpty()) return valueText(value);
+    return QStringLiteral("%1 (%2)").arg(jsonText(QJsonValue(expr)), valueText(value));
+}
+
+QString nodeLine(const TraceNode& node) {
+    const QString threw = node.threw ? QStringLiteral(" (threw)") : QString();
+    switch (node.type) {
+        case TraceNode::Type::Handler:
+            return QStringLiteral("%1 %2%3 %4%5")
+                .arg(node.kind, node.table,
+                     node.field.isEmpty() ? QString() : QLatin1Char('.') + node.field, node.name,
+                     threw);
+        case TraceNode::Type::Write:
+            return QStringLiteral("write %1[%2].%3: %4 → %5")
+                .arg(node.table)
+                .arg(node.id)
+                .arg(node.field, sideText(node, false), sideText(node, true));
+        case TraceNode::Type::Insert:
+            return QStringLiteral("insert %1[%2] at %3")
+                .arg(node.table)
+                .arg(node.id)
+                .arg(node.position);
+        case TraceNode::Type::Delete:
+            return QStringLiteral("delete %1[%2] at %3")
+                .arg(node.table)
+                .arg(node.id)
+                .arg(node.position);
+        case TraceNode::Type::Move:
+            return QStringLiteral("move %1 %2 → %3")
+                .arg(node.table)
+                .arg(node.position)
+                .arg(node.to);
+        case TraceNode::Type::Call:
+            return QStringLiteral("call %1::%2(%3)%4")
+                .arg(node.family, node.name, node.args.join(QStringLiteral(", ")), threw);
+        case TraceNode::Type::Note:
+            return QStringLiteral("note %1: %2").arg(node.name, node.text);
+        case TraceNode::Type::Root:
+            break;
+    }
+    return QString();
+}
+
+void appendText(const TraceNode& node, int level, QString& out) {
+    for (const auto& child : node.children) {
+        out += QString(level * 2, QLatin1Char(' ')) + nodeLine(*child) + QLatin1Char('\n');
+        appendText(*child, level + 1, out);
+    }
+}
+
+QJsonArray childrenJson(const TraceNode& node);
+
+QJsonObject nodeJson(const TraceNode& node) {
+    QJsonObject object;
+    switch (node.type) {
+        case TraceNode::Type::Handler:
+            object.insert(QStringLiteral("type"), QStringLiteral("handler"));
+            object.insert(QStringLiteral("kind"), node.kind);
+            object.insert(QStringLiteral("table"), node.table);
+            if (!node.field.isEmpty()) object.insert(QStringLiteral("field"), node.field);
+            object.insert(QStringLiteral("handler"), node.name);
+            break;
+        case TraceNode::Type::Write:
+            object.insert(QStringLiteral("type"), QStringLiteral("write"));
+            object.insert(QStringLiteral("table"), node.table);
+            object.insert(QStringLiteral("id"), node.id);
+            object.insert(QStringLiteral("field"), node.field);
+            object.insert(QStringLiteral("old"), node.before);
+            object.insert(QStringLiteral("new"), node.after);
+            if (node.expression) {
+                object.insert(QStringLiteral("oldExpr"), node.beforeExpr);
+                object.insert(QStringLiteral("newExpr"), node.afterExpr);
+            }
+            break;
+        case TraceNode::Type::Insert:
+        case TraceNode::Type::Delete:
+            object.insert(QStringLiteral("type"), node.type == TraceNode::Type::Insert
+                                                      ? QStringLiteral("insert")
+                                                      : QStringLiteral("delete"));
+            object.insert(QStringLiteral("table"), node.table);
+            object.insert(QStringLiteral("id"), node.id);
+            object.insert(QStringLiteral("position"), node.position);
+            break;
+        case TraceNode::Type::Move:
+            object.insert(QStringLiteral("type"), QStringLiteral("move"));
+            object.insert(QStringLiteral("table"), node.table);
+            object.insert(QStringLiteral("from"), node.position);
+            object.insert(QStringLiteral("to"), node.to);
+            break;
+        case TraceNode::Type::Call:
+            object.insert(QStringLiteral("type"), QStringLiteral("call"));
+            object.insert(QStringLiteral("family"), node.family);
+            object.insert(QStringLiteral("routine"), node.name);
+            object.insert(QStringLiteral("args"), QJsonArray::fromStringList(node.args));
+            break;
+        case TraceNode::Type::Note:
+            object.insert(QStringLiteral("type"), QStringLiteral("note"));
+            object.insert(QStringLiteral("topic"), node.name);
+            object.insert(QStringLiteral("text"), node.text);
+            break;
+        case TraceNode::Type::Root:
+            break;
+    }
+    if (node.threw) object.insert(QStringLiteral("threw"), true);
+    if (!node.children.empty()) object.insert(QStringLiteral("children"), childrenJson(node));
+    return object;
+}
+
+QJsonArray childrenJson(const TraceNode& node) {
+    QJsonArray array;
+    for (const auto& child : node.children) array.append(nodeJson(*child));
+    return array;
+}
+
+// True while an exception is on its way out of the code that calls us: the platform ends a
+// handler call from a destructor, so an end during unwinding is an end by exception.
+bool unwinding() {
+    return std::uncaught_exceptions() > 0;
+}
+
+}  // namespace
+
+QString tableAddress(const VelTable& table) {
+    const VelRecord owner = table.ownerRecord();
+    if (owner.isEmpty()) return table.fullName();
+    const QString ownerName = owner.table().fullName();
+    QString field = table.fullName();
+    if (field.startsWith(ownerName + QLatin1Char('.'))) field = field.mid(ownerName.size() + 1);
+    return QStringLiteral("%1[%2].%3").arg(tableAddress(owner.table())).arg(owner.id()).arg(field);
+}
+
+QString eventKindText(VelEventKind kind, bool delayed) {
+    return velEventKindName(kind) + (delayed ? QStringLiteral("-delayed") : QString());
+}
+
+QJsonValue variantToJson(const QVariant& value) {
+    if (!value.isValid()) return QJsonValue(QJsonValue::Null);
+    switch (static_cast<QMetaType::Type>(value.userType())) {
+        case QMetaType::Bool:
+            return value.toBool();
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return value.toDouble();
+        default:
+            return value.toString();
+    }
+}
+
+Trace::Trace(bool recording) : recording_(recording) {}
+
+void Trace::beginEdit() {
+    root_.children.clear();
+    current_ = &root_;
+    running_.clear();
+    beforeThrew_ = false;
+}
+
+bool Trace::exceptionLeftBeforeHandler() const {
+    if (beforeThrew_) return true;
+    for (VelEventKind kind : running_)
+        if (isBefore(kind)) return true;
+    return false;
+}
+
+TraceNode* Trace::add(std::unique_ptr<TraceNode> node) {
+    node->parent = current_;
+    current_->children.push_back(std::move(node));
+    return current_->children.back().get();
+}
+
+void Trace::close(TraceNode::Type type, const QString& name) {
+    for (TraceNode* node = current_; node && node != &root_; node = node->parent) {
+        if (node->type == type && node->name == name) {
+            current_ = node->parent;
+            return;
+        }
+    }
+}
+
+void Trace::onWrite(const VelRecord& record, const QString& field, const VelFieldValue& before,
+                    const VelFieldValue& after) {
+    if (!recording_ || suspended_) return;
+    auto node = std::make_unique<TraceNode>();
+    node->type = TraceNode::Type::Write;
+    node->table = tableAddress(record.table());
+    node->id = record.id();
+    node->field = field;
+    node->before = variantToJson(before.data);
+    node->after = variantToJson(after.data);
+    node->expression = isExpressionField(record, field);
+    node->beforeExpr = before.expression;
+    node->afterExpr = after.expression;
+    add(std::move(node));
+}
+
+void Trace::onInsert(const VelRecord& record, int position) {
+    if (!recording_ || suspended_) return;
+    auto node = std::make_unique<TraceNode>();
+    node->type = TraceNode::Type::Insert;
+    node->table = tableAddress(record.table());
+    node->id = record.id();
+    node->position = position;
+    add(std::move(node));
+}
+
+void Trace::onDelete(const VelRecord& record, int position) {
+    if (!recording_ || suspended_) return;
+    auto node = std::make_unique<TraceNode>();
+    node->type = TraceNode::Type::Delete;
+    node->table = tableAddress(record.table());
+    node->id = record.id();
+    node->position = position;
+    add(std::move(node));
+}
+
+void Trace::onMove(const VelTable& table, int from, int to) {
+    if (!recording_ || suspended_) return;
+    auto node = std::make_unique<TraceNode>();
+    node->type = TraceNode::Type::Move;
+    node->table = tableAddress(table);
+    node->position = from;
+    node->to = to;
+    add(std::move(node));
+}
+
+void Trace::onHandlerBegin(VelEventKind kind, const VelTable& table, const QString& field,
+                           const QString& handlerClass, bool delayed) {
+    // A handler that begins after an exception left a before-handler shows that the exception
+    // was dealt with on the way.
+    beforeThrew_ = false;
+    running_.push_back(kind);
+    if (!recording_ || suspended_) return;
+    auto node = std::make_unique<TraceNode>();
+    node->type = TraceNode::Type::Handler;
+    node->kind = eventKindText(kind, delayed);
+    node->table = tableAddress(table);
+    node->field = field;
+    node->name = handlerClass;
+    // The after-event of a change belongs under the change that raised it.
+    if (!delayed && !current_->children.empty()) {
+        TraceNode* last = current_->children.back().get();
+        const bool matches =
+            last->table == node->table &&
+            ((kind == VelEventKind::AfterUpdate && last->type == TraceNode::Type::Write &&
+              last->field.compare(field, Qt::CaseInsensitive) == 0) ||
+             (kind == VelEventKind::AfterInsert && last->type == TraceNode::Type::Insert) ||
+             (kind == VelEventKind::AfterDelete && last->type == TraceNode::Type::Delete));
+        if (matches) {
+            node->parent = last;
+            last->children.push_back(std::move(node));
+            open(last->children.back().get());
+            return;
+        }
+    }
+    open(add(std::move(node)));
+}
+
+void Trace::onHandlerEnd(VelEventKind kind, const QString& handlerClass) {
+    const bool byException = unwinding();
+    if (!running_.empty()) running_.pop_back();
+    if (byException && isBefore(kind)) beforeThrew_ = true;
+    if (!recording_ || suspended_) return;
+    if (byException && current_ != &root_ && current_->type == TraceNode::Type::Handler &&
+        current_->name == handlerClass)
+        current_->threw = true;
+    close(TraceNode::Type::Handler, handlerClass);
+    // close() leaves the write or insert that holds an after-handler open: step out of it.
+    if (current_ != &root_ && current_->type != TraceNode::Type::Handler &&
+        current_->type != TraceNode::Type::Call)
+        current_ = current_->parent;
+}
+
+void Trace::onNote(const QString& topic, const QString& text) {
+    if (!recording_ || suspended_) return;
+    auto node = std::make_unique<TraceNode>();
+    node->type = TraceNode::Type::Note;
+    node->name = topic;
+    node->text = text;
+    add(std::move(node));
+}
+
+void Trace::onRoutineBegin(const QString& family, const QString& routine, const QStringList& args) {
+    if (!recording_ || suspended_) return;
+    auto node = std::make_unique<TraceNode>();
+    node->type = TraceNode::Type::Call;
+    node->family = family;
+    node->name = routine;
+    node->args = args;
+    open(add(std::move(node)));
+}
+
+void Trace::onRoutineEnd(const QString& family, const QString& routine) {
+    (void)family;
+    if (!recording_ || suspended_) return;
+    if (unwinding() && current_ != &root_ && current_->type == TraceNode::Type::Call &&
+        current_->name == routine)
+        current_->threw = true;
+    close(TraceNode::Type::Call, routine);
+}
+
+QString Trace::toText(int indent) const {
+    QString out;
+    appendText(root_, indent, out);
+    return out;
+}
+
+QJsonArray Trace::toJson() const {
+    return childrenJson(root_);
+}
+
+}  // namespace zorhost

@@ -25,6 +25,15 @@ enum VelFieldKindValue : int {
 
 // Declarations used to make tables (the runner and tests build models from them).
 struct VelFieldDef {
+    VelFieldDef(QString name = QString(), VelDataType type = VelDataType::String,
+                int kind = vfkData, QString link = QString(), QString expr = QString(),
+                std::vector<VelFieldDef> fields = std::vector<VelFieldDef>())
+        : name(std::move(name)),
+          type(type),
+          kind(kind),
+          link(std::move(link)),
+          expr(std::move(expr)),
+          fields(std::move(fields)) {}
     QString name;
     VelDataType type = VelDataType::String;
     int kind = vfkData;
@@ -34,12 +43,22 @@ struct VelFieldDef {
 };
 
 struct VelIndexDef {
+    VelIndexDef(QString name = QString(), QString field = QString(), QString table = QString())
+        : name(std::move(name)), field(std::move(field)), table(std::move(table)) {}
     QString name;   // looked up with indexFiles().find(name), letter case ignored
     QString field;  // the key field, in the indexed table
     QString table;  // full name of the indexed table; empty: the declaring table itself
 };
 
 struct VelTableDef {
+    VelTableDef(QString name = QString(),
+                std::vector<VelFieldDef> fields = std::vector<VelFieldDef>(),
+                std::vector<VelIndexDef> indexes = std::vector<VelIndexDef>(),
+                QStringList macros = QStringList())
+        : name(std::move(name)),
+          fields(std::move(fields)),
+          indexes(std::move(indexes)),
+          macros(std::move(macros)) {}
     QString name;  // full name, "NS:Name" or "Name"
     std::vector<VelFieldDef> fields;
     std::vector<VelIndexDef> indexes;

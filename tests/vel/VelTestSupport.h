@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "support/QtPrinters.h"
 #include "vel/vel.h"
 
 namespace veltest {

@@ -60,13 +60,8 @@ bool isAsciiDigit(uint c) {
 bool isAsciiLetter(uint c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
-bool isNameStart(uint c) {
-    return isAsciiLetter(c) || c == '_' || (c > 127 && QChar::isLetter(c));
-}
-bool isNamePart(uint c) {
-    return isAsciiLetter(c) || isAsciiDigit(c) || c == '_' || c == '.' ||
-           (c > 127 && (QChar::isLetterOrNumber(c) || QChar::isMark(c)));
-}
+using ulm::isNamePart;
+using ulm::isNameStart;
 
 class Lexer {
   public:
@@ -484,3 +479,16 @@ std::shared_ptr<const Node> parse(const QString& text) {
 }
 
 }  // namespace ulm_detail
+
+namespace ulm {
+bool isNameStart(uint c) {
+    using ulm_detail::isAsciiLetter;
+    return isAsciiLetter(c) || c == '_' || (c > 127 && QChar::isLetter(c));
+}
+bool isNamePart(uint c) {
+    using ulm_detail::isAsciiDigit;
+    using ulm_detail::isAsciiLetter;
+    return isAsciiLetter(c) || isAsciiDigit(c) || c == '_' || c == '.' ||
+           (c > 127 && (QChar::isLetterOrNumber(c) || QChar::isMark(c)));
+}
+}  // namespace ulm

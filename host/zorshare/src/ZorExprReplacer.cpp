@@ -10,6 +10,7 @@
 
 #include <QHash>
 
+#include "ulm/UlmEngine.h"
 #include "zorshare/ZorShareJournal.h"
 
 namespace {
@@ -17,16 +18,9 @@ namespace {
 bool isAsciiDigit(uint c) {
     return c >= '0' && c <= '9';
 }
-bool isAsciiLetter(uint c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool isNameStart(uint c) {
-    return isAsciiLetter(c) || c == '_' || (c > 127 && QChar::isLetter(c));
-}
-bool isNamePart(uint c) {
-    return isAsciiLetter(c) || isAsciiDigit(c) || c == '_' || c == '.' ||
-           (c > 127 && (QChar::isLetterOrNumber(c) || QChar::isMark(c)));
-}
+// Names are read exactly as the expression engine reads them.
+using ulm::isNamePart;
+using ulm::isNameStart;
 
 // Walks a text by code points (surrogate pairs read as one character).
 class Cursor {

@@ -2,6 +2,8 @@
 // and bindings to text, and recording the calls of the shared routines.
 #pragma once
 
+#include "support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <QStringList>
@@ -14,9 +16,6 @@
 #include "zorshare/ZorShareJournal.h"
 
 // Texts in failure messages as text.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace zortest {
 

@@ -4,6 +4,8 @@
 // records as text.
 #pragma once
 
+#include "support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <QSet>
@@ -18,9 +20,6 @@
 #include "zorshare/ZorShareJournal.h"
 
 // Texts in failure messages as text.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace quantitytest {
 

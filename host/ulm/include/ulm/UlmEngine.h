@@ -48,7 +48,7 @@ class UlmEngine;
 
 // Where names resolve for one evaluation. Callers derive it to give names their values.
 class UlmScope {
-public:
+  public:
     virtual ~UlmScope() = default;
     // Sets value and returns true when the scope knows the name (letter case ignored).
     virtual bool resolve(const QString& name, UlmData& value) const = 0;
@@ -69,7 +69,7 @@ struct Node;
 
 // A parsed expression; cheap to copy and to evaluate many times.
 class UlmExpression {
-public:
+  public:
     UlmExpression() = default;
     bool isEmpty() const { return !root_; }
     const QString& text() const { return text_; }
@@ -77,7 +77,7 @@ public:
     // gives null. Throws UlmException.
     UlmData evaluate(const UlmEngine& engine, const UlmScope* scope) const;
 
-private:
+  private:
     friend class UlmEngine;
     std::shared_ptr<const ulm_detail::Node> root_;
     QString text_;
@@ -85,7 +85,7 @@ private:
 
 // The parser object of the host interface: set an expression, evaluate it, read the result.
 class UlmParser {
-public:
+  public:
     explicit UlmParser(const UlmEngine& engine) : engine_(&engine) {}
     // Parses the text; throws UlmException on a syntax error. An empty text parses to an empty
     // expression, whose result is null.
@@ -94,14 +94,14 @@ public:
     void evaluate(const UlmScope* scope = nullptr);
     const UlmData& result() const { return result_; }
 
-private:
+  private:
     const UlmEngine* engine_;
     UlmExpression expression_;
     UlmData result_;
 };
 
 class UlmEngine {
-public:
+  public:
     UlmEngine();  // with the built-in functions
     ~UlmEngine();
     UlmEngine(const UlmEngine&) = delete;
@@ -128,13 +128,17 @@ public:
     const FunctionEntry* findFunction(const QString& name) const;
     const UlmNameGetter* findName(const QString& name) const;
 
-private:
+  private:
     QHash<QString, FunctionEntry> functions_;  // keyed by lower-case name
     QHash<QString, UlmNameGetter> names_;      // keyed by lower-case name
     mutable QHash<QString, UlmExpression> cache_;
 };
 
 namespace ulm {
+// How the engine reads names, by code point: a name starts with an ASCII letter, "_" or a
+// non-ASCII letter, and goes on with those, digits, "." and non-ASCII marks.
+bool isNameStart(uint c);
+bool isNamePart(uint c);
 // The amount in Chinese capital-figure words, rounded to fen, in the banking form: "整" ends
 // an amount without fen (after 元 or 角) and never follows 分; zeros inside the yuan collapse
 // to one "零", and a zero jiao before fen is written "零". Below one yuan the 元 is left out

@@ -179,6 +179,52 @@ TEST(BQItemLocks, AnItemsTitleIsRecomputed) {
     EXPECT_EQ(m.locks(), "1{BQRateLocked=true} 2{BQRateLocked=true} | 10{BQRateLocked=true}");
 }
 
+// Measure items name their title through MeasureItemTitleID; their PID names the measure item
+// above them, which is no title.
+TEST(BQItemLocks, MeasureItemsFollowTheSameRuleThroughTheirTitleLink) {
+    VelModel model = VelModel::create();
+    VelDatabase db = model.addDatabase(pdnBusinessDB);
+    VelTable titles = db.addTable(
+        VelTableDef{ptnCSXMMeasureItemTitle,
+                    {fieldDef(pfnPID, VelDataType::Integer, vfkData, ptnCSXMMeasureItemTitle),
+                     fieldDef(pfnBQRateLocked, VelDataType::Boolean)}});
+    VelTable items = db.addTable(VelTableDef{
+        ptnCSXMMeasureItem,
+        {fieldDef(pfnPID, VelDataType::Integer, vfkData, ptnCSXMMeasureItem),
+         fieldDef(pfnMeasureItemTitleID, VelDataType::Integer, vfkData, ptnCSXMMeasureItemTitle),
+         fieldDef(pfnBQRateLocked, VelDataType::Boolean)}});
+    addRecord(titles, {{pfnBQRateLocked, false}}, 1);
+    addRecord(titles, {{pfnBQRateLocked, false}, {pfnPID, 1}}, 2);
+    VelRecord first = addRecord(items, {{pfnBQRateLocked, false}, {pfnMeasureItemTitleID, 2}}, 10);
+    VelRecord second = addRecord(items, {{pfnBQRateLocked, false}, {pfnMeasureItemTitleID, 2}}, 11);
+    // A measure item below another one, under no title: neither counted nor written.
+    addRecord(items, {{pfnBQRateLocked, true}, {pfnPID, 10}}, 12);
+    auto locks = [&] {
+        return zortest::render(titles, {pfnBQRateLocked}) + QStringLiteral(" | ") +
+               zortest::render(items, {pfnBQRateLocked});
+    };
+
+    first.setAsBoolean(pfnBQRateLocked, true);
+    ZorShareBQItemUtils::afterBQRateLockedChange(first.findField(pfnBQRateLocked), true,
+                                                 pfnMeasureItemID);
+    EXPECT_EQ(locks(),
+              "1{BQRateLocked=null} 2{BQRateLocked=null} | "
+              "10{BQRateLocked=true} 11{BQRateLocked=false} 12{BQRateLocked=true}");
+
+    second.setAsBoolean(pfnBQRateLocked, true);
+    ZorShareBQItemUtils::sysTitleItemBQRateLocked(second, pfnMeasureItemTitleID);
+    EXPECT_EQ(locks(),
+              "1{BQRateLocked=true} 2{BQRateLocked=true} | "
+              "10{BQRateLocked=true} 11{BQRateLocked=true} 12{BQRateLocked=true}");
+
+    VelRecord root = titles.findByID(1);
+    root.setAsBoolean(pfnBQRateLocked, false);
+    ZorShareBQItemUtils::afterTitleBQRateLockedChange(root.findField(pfnBQRateLocked), true);
+    EXPECT_EQ(locks(),
+              "1{BQRateLocked=false} 2{BQRateLocked=false} | "
+              "10{BQRateLocked=false} 11{BQRateLocked=false} 12{BQRateLocked=true}");
+}
+
 TEST(BQItemLocks, PartialAndCorruptModelsAreHandledWithoutFailing) {
     {
         SCOPED_TRACE("titles without a lock");

@@ -41,13 +41,54 @@ bool hasLock(const VelRecord& record) {
     return !record.findField(pfnBQRateLocked).isEmpty();
 }
 
-bool isTitle(const VelRecord& record) {
-    return !record.isEmpty() && record.table().isSelfName(ptnFBFXBQItemTitle);
+// The priced items and the titles that summarise their locks: bill items under their titles,
+// measure items under theirs.
+struct Family {
+    QString items;
+    QString titles;
+};
+
+Family familyOf(const VelTable& table) {
+    if (table.isEmpty()) return Family();
+    const Family families[] = {{ptnFBFXBQItem, ptnFBFXBQItemTitle},
+                               {ptnCSXMMeasureItem, ptnCSXMMeasureItemTitle}};
+    for (const Family& family : families) {
+        if (table.isSelfName(family.items) || table.isSelfName(family.titles)) return family;
+    }
+    return Family();
 }
 
-// The title that the record's PID names: the title of an item, the parent of a title.
+bool isTitle(const VelRecord& record) {
+    if (record.isEmpty()) return false;
+    const Family family = familyOf(record.table());
+    return !family.titles.isEmpty() && record.table().isSelfName(family.titles);
+}
+
+// The field of the item table that names an item's title: the first one that links to the
+// title table (PID for bill items, MeasureItemTitleID for measure items, whose PID names the
+// measure item above).
+QString titleLinkOf(const VelTable& items, const QString& titles) {
+    if (items.isEmpty()) return QString();
+    const VelTable titleTable = items.database().findTable(titles);
+    if (titleTable.isEmpty()) return QString();
+    const VelFieldSchemas fields = items.tableSchema().fieldSchemas();
+    for (int i = 0; i < fields.count(); ++i) {
+        const VelFieldSchema field = fields[i];
+        if (field.isForeignKey() &&
+            items.database().findTable(field.linkTableName()) == titleTable) {
+            return field.name();
+        }
+    }
+    return QString();
+}
+
+// The title above the record: the parent of a title (its PID), the title of an item.
 VelRecord titleAbove(const VelRecord& record) {
-    const VelRecord master = record.findField(pfnPID).masterRecord();
+    if (record.isEmpty()) return VelRecord();
+    const VelTable table = record.table();
+    const QString link = isTitle(record) ? pfnPID : titleLinkOf(table, familyOf(table).titles);
+    if (link.isEmpty()) return VelRecord();
+    const VelRecord master = record.findField(link).masterRecord();
     return isTitle(master) ? master : VelRecord();
 }
 
@@ -57,10 +98,11 @@ VelRecordList childTitlesOf(const VelRecord& title) {
 }
 
 VelRecordList itemsOf(const VelRecord& title) {
-    if (!hasField(title.table().database().findTable(ptnFBFXBQItem), pfnPID)) {
-        return VelRecordList();
-    }
-    return title.detailRecords(ptnFBFXBQItem, QStringLiteral("~") + pfnPID, false);
+    const Family family = familyOf(title.table());
+    const QString link =
+        titleLinkOf(title.table().database().findTable(family.items), family.titles);
+    if (link.isEmpty()) return VelRecordList();
+    return title.detailRecords(family.items, QStringLiteral("~") + link, false);
 }
 
 VelRecordList childrenOf(const VelRecord& title) {

@@ -129,6 +129,9 @@ TEST_F(RateCorrectedTest, TheMarkStaysOnlyWhileTheRateDetailYieldsTheOriginalRat
         bool stays;
     } cases[] = {
         {"equal in single precision", "10+2.5", 0, 12.5000000001, true},
+        // Apart by 1e-7 in double precision, the same value in single precision.
+        {"equal only once both are single precision", "12.5", 0, 12.5000001, true},
+        {"a difference that single precision still shows", "12.5", 0, 12.500002, false},
         {"a cent apart", "10+2.5", 0, 12.51, false},
         {"the detail reads the item's fields", "Base*2", 6.25, 12.5, true},
         {"the rate is rounded to two decimals when no precision is set", "12.504", 0, 12.5, true},

@@ -125,6 +125,17 @@ TEST(SetGUIDBeforeInsertTrigger, BindsTheTablesOfTheEstimateTypeThenTheRestThenT
     }
 }
 
+TEST(SetGUIDBeforeInsertTrigger, DetachFollowsTheEstimateTypeAsItIsThen) {
+    ZorSetGUIDBeforeInsertTrigger trigger;
+    VelModel model = makeModel(1, TradeSummaryShape::Absent);
+    trigger.attach(model);
+    model.findTable(pdnBusinessDB, ptnOption)[0].setAsInteger(pfnEstiType, 2);
+    trigger.detach(model);
+    EXPECT_EQ(zortest::renderBindings(model),
+              "before-insert BusinessDB FBFX:BQItem ZorSetGUIDBeforeInsertTrigger ''\n"
+              "before-insert BusinessDB FBFX:BQItemTitle ZorSetGUIDBeforeInsertTrigger ''");
+}
+
 class SetGUIDTest : public ::testing::Test {
   protected:
     VelTable table(const VelModel& model, const QString& name) {

@@ -2,6 +2,7 @@
 // and bindings to text, and recording the calls of the shared routines.
 #pragma once
 
+// Qt texts print readably in failure messages.
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,6 @@
 
 #include "vel/vel.h"
 #include "zorshare/ZorShareJournal.h"
-
-// Texts in failure messages as text.
 
 namespace zortest {
 

@@ -13,21 +13,23 @@
 class ZorBidTrigger;
 
 // A summary row's amount changed: on the row of item type 2, the amount goes into the bidder
-// cost view in ten thousands, as it stands and in capital-figure words.
+// cost view in ten thousands, as it stands and in capital-figure words. Failures reach the
+// caller.
 class ZorAfterSummaryChangeEvent : public VelAfterUpdateFieldImpl {
   protected:
     void doAfterUpdateField(const VelField& field, bool flag) override;
 };
 
 // A top-level child's amount changed: it becomes the base-amount expression of its first
-// summary row.
+// summary row. Failures reach the caller.
 class ZorAfterBidNodeAmountChangeEvent : public VelAfterUpdateFieldImpl {
   protected:
     void doAfterUpdateField(const VelField& field, bool flag) override;
 };
 
 // A node was renamed: with the model's events paused, the name goes into the node's project
-// information (unless the options say not to) and into its summary row's description.
+// information (unless the options say not to) and into its summary row's description. Only the
+// project node and single works have project information; a unit works' rename writes nothing.
 // Failures are dropped; the pause always ends.
 class ZorAfterBidNodeNameUpdateEvent : public VelAfterUpdateFieldImpl {
   protected:

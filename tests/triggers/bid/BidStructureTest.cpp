@@ -2,6 +2,8 @@
 // and re-parented nodes, and distinct single works names.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "framework/ZorException.h"
 #include "tests/triggers/bid/BidTestWorld.h"
 
@@ -166,16 +168,36 @@ RenameOutcome rename(BidWorld& world, int node, const QString& name) {
 }
 
 TEST(BidStructure, ADuplicateSingleWorksNameIsRefusedNamingTheParentAndChangesNothing) {
-    BidWorld world;
-    world.byId(1).setAsString(pfnNodeName, "城南项目");
-    const QString before = zortest::renderModel(world.model);
+    BidShape otherLink;
+    otherLink.linkBeforePID = true;
+    struct Case {
+        const char* name;
+        BidShape shape;
+        int node;
+        const char* newName;
+        const char* message;
+    } cases[] = {
+        {"under the project", BidShape{}, 2, "b", "项目 城南项目 下已存在同名的单项工程"},
+        {"under a single works, which the message names", BidShape{}, 6, "y",
+         "项目 A 下已存在同名的单项工程"},
+        {"siblings are found through PID, not through another link to nodes", otherLink, 2, "b",
+         "项目 城南项目 下已存在同名的单项工程"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BidWorld world(c.shape);
+        world.byId(1).setAsString(pfnNodeName, "城南项目");
+        world.node(6, "X", 1, 2);
+        world.node(7, "Y", 1, 2);
+        const QString before = zortest::renderModel(world.model);
 
-    const RenameOutcome outcome = rename(world, 2, "b");
-    EXPECT_TRUE(outcome.refused);
-    EXPECT_EQ(outcome.message, "项目 城南项目 下已存在同名的单项工程");
-    EXPECT_EQ(outcome.code, -1);
-    EXPECT_EQ(zortest::renderModel(world.model), before);
-    EXPECT_FALSE(world.model.eventsPaused());
+        const RenameOutcome outcome = rename(world, c.node, c.newName);
+        EXPECT_TRUE(outcome.refused);
+        EXPECT_EQ(outcome.message, c.message);
+        EXPECT_EQ(outcome.code, -1);
+        EXPECT_EQ(zortest::renderModel(world.model), before);
+        EXPECT_FALSE(world.model.eventsPaused());
+    }
 }
 
 TEST(BidStructure, OtherRenamesAreAllowed) {
@@ -189,17 +211,46 @@ TEST(BidStructure, OtherRenamesAreAllowed) {
         {"a single works named like a sibling unit works", 2, "c", 0, 0},
         {"a unit works named like a sibling single works", 5, "A", 0, 0},
         {"a single works renamed to its own name in other letters", 2, "a", 0, 0},
+        {"a single works named like one under another parent", 6, "b", 0, 0},
         {"a batch rename", 2, "B", c_nBatchModifyBidStructureName, 0},
         {"a rename in command mode", 2, "B", 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BidWorld world;
+        world.node(6, "X", 1, 2);  // a single works under A
         world.nodes.setTag(c.tableTag);
         world.model.setCommandMode(c.commandMode);
         const RenameOutcome outcome = rename(world, c.node, c.newName);
         EXPECT_FALSE(outcome.refused) << outcome.message.toStdString();
         EXPECT_EQ(world.byId(c.node).asString(pfnNodeName), c.newName);
+    }
+}
+
+// The library decides what a node needs: the rules call it for every inserted node and for
+// every node that has come to hang under the project, and its failure is not theirs to drop.
+TEST(BidStructure, AFailingSummarySynchronisationReachesTheCaller) {
+    struct Case {
+        const char* name;
+        std::function<void(BidWorld&)> edit;
+    } cases[] = {
+        {"a top-level child inserted", [](BidWorld& w) { w.node(6, "D", 1, 1); }},
+        {"a deeper node inserted", [](BidWorld& w) { w.node(6, "D", 2, 2); }},
+        {"a deeper node moved to the project",
+         [](BidWorld& w) { w.byId(4).setAsInteger(pfnPID, 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BidWorld world;
+        zortest::JournalRecorder journal;
+        ZorShareJournal::failOn("ZorShareBidSyncUtils::syncSummaryTable");
+        int code = 0;
+        try {
+            c.edit(world);
+        } catch (const TeskException& e) {
+            code = e.code();
+        }
+        EXPECT_EQ(code, -2);
     }
 }
 

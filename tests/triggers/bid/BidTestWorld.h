@@ -27,6 +27,7 @@ struct BidShape {
     bool prjInfoField = true;         // the node table has PrjInfo
     bool contentWritable = true;      // false: project information's Content is calculated
     bool descriptionWritable = true;  // false: the summary's Description is calculated
+    bool linkBeforePID = false;       // the node table has another link to nodes before PID
     int estiType = 1;
 };
 
@@ -71,13 +72,21 @@ class BidWorld {
         if (shape.nodes) {
             VelTableDef def{ptnBidNode,
                             {zortest::fieldDef(pfnNodeName, VelDataType::String),
-                             zortest::fieldDef(pfnNodeType, VelDataType::Integer),
-                             zortest::fieldDef(pfnPID, VelDataType::Integer, vfkData, ptnBidNode),
-                             zortest::fieldDef(pfnAmount, VelDataType::Float),
-                             zortest::fieldDef(pfnFloorArea, VelDataType::Float),
-                             zortest::fieldDef(pfn_FloorArea, VelDataType::Float)},
+                             zortest::fieldDef(pfnNodeType, VelDataType::Integer)},
                             {},
                             {}};
+            // A node copied from another names it here; the tree is PID alone.
+            if (shape.linkBeforePID) {
+                def.fields.push_back(zortest::fieldDef(QStringLiteral("SourceID"),
+                                                       VelDataType::Integer, vfkData, ptnBidNode));
+            }
+            for (const VelFieldDef& field :
+                 {zortest::fieldDef(pfnPID, VelDataType::Integer, vfkData, ptnBidNode),
+                  zortest::fieldDef(pfnAmount, VelDataType::Float),
+                  zortest::fieldDef(pfnFloorArea, VelDataType::Float),
+                  zortest::fieldDef(pfn_FloorArea, VelDataType::Float)}) {
+                def.fields.push_back(field);
+            }
             if (shape.nodeCode)
                 def.fields.push_back(zortest::fieldDef(pfnNodeCode, VelDataType::String));
             if (shape.prjInfoField) {

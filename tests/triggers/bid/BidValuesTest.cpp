@@ -244,6 +244,21 @@ TEST(BidNodeFloorArea, DetachingInsideTheHandlerLeavesTheRestOfTheEventAndTheNex
     world.model.unbindAfterUpdate(pdnBusinessDB, ptnBidNode, pfnFloorArea, &later, false);
 }
 
+TEST(BidNodeFloorArea, OnlyTheEditedModelLosesTheTriggerMeanwhile) {
+    BidWorld first, second;
+    // One trigger serves both models.
+    second.trigger.detach(second.model);
+    first.trigger.attach(second.model);
+    const QString secondBindings = zortest::renderBindings(second.model);
+
+    ASSERT_TRUE(first.byId(1).setAsFloat(pfnFloorArea, 120));
+    EXPECT_EQ(zortest::renderBindings(second.model), secondBindings);
+    ASSERT_TRUE(second.byId(1).setAsFloat(pfnFloorArea, 80));
+    EXPECT_EQ(first.content(first.projectInfo, CFloorAreaID), "120");
+    EXPECT_EQ(second.content(second.projectInfo, CFloorAreaID), "80");
+    first.trigger.detach(second.model);
+}
+
 // The project node's copied values and the norm-price option.
 QString projectValues(const BidWorld& world) {
     return zortest::render(world.nodes, {pfnNodeCode, pfnNodeName, pfn_FloorArea})
@@ -290,6 +305,15 @@ TEST(BidProjectInfo, AnyChangeReCopiesCodeNameFloorAreaAndNormPrice) {
          "1{NodeCode=X-1,NodeName=Tower,_FloorArea=0} NormPriceID=3 BidProjName=p-BidProjName"},
         {"an empty norm price leaves the option", BidShape{}, false, false, true, "1250.5", "",
          "1{NodeCode=X-1,NodeName=Tower,_FloorArea=1250.5} NormPriceID=7 "
+         "BidProjName=p-BidProjName"},
+        {"no option table: names copied, no norm-price option to set",
+         [] {
+             BidShape s;
+             s.options = false;
+             return s;
+         }(),
+         true, true, true, "1250.5", "3",
+         "1{NodeCode=X-1,NodeName=Tower,_FloorArea=1250.5} NormPriceID= "
          "BidProjName=p-BidProjName"},
         {"a node table without a code field gets the rest",
          [] {
@@ -405,6 +429,43 @@ TEST(BidderCostView, MissingCodesAreSkipped) {
     ASSERT_TRUE(total.setAsFloat(pfnAmount, 1234.5));
     EXPECT_EQ(zortest::render(world.costView, {pfnCode, pfnContent}),
               "1{Code=BidAmount,Content=1234.5}");
+}
+
+// Unlike the rename, floor-area and project-information rules, the two amount rules keep
+// neither a pause nor a detached trigger around their writes, and drop nothing.
+TEST(BidValues, TheAmountRulesLetTheirWritesFailToTheCaller) {
+    struct Case {
+        const char* name;
+        QString refusedTable, refusedField;
+        std::function<VelRecord(BidWorld&)> edited;  // the record whose Amount is set
+    } cases[] = {
+        {"a top-level child's amount", ptnSummary, pfnBaseAmount,
+         [](BidWorld& w) { return w.byId(2); }},
+        {"the summary total's amount", ptnBidderCostView, pfnContent,
+         [](BidWorld& w) {
+             addRecord(w.costView, {{pfnCode, CBidAmountID}});
+             return addRecord(w.summary, {{pfnSummaryItemType, 2}});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ThrowingBeforeUpdate refuse;
+        BidWorld world;
+        VelRecord edited = c.edited(world);
+        world.model.bindBeforeUpdate(pdnBusinessDB, c.refusedTable, c.refusedField, &refuse,
+                                     QString());
+        int code = 0;
+        try {
+            edited.setAsFloat(pfnAmount, 25000);
+        } catch (const PaxException& e) {
+            code = e.code();
+        }
+        EXPECT_EQ(code, 5);
+        EXPECT_EQ(world.trigger.detaches, 0);
+        EXPECT_EQ(world.trigger.attaches, 0);
+        EXPECT_FALSE(world.model.eventsPaused());
+        world.model.unbindBeforeUpdate(pdnBusinessDB, c.refusedTable, c.refusedField, &refuse);
+    }
 }
 
 TEST(BidValues, InCommandModeNoValueIsCopied) {

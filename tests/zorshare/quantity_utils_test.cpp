@@ -280,6 +280,28 @@ TEST_F(QuantityUtilsTest, RowsFromTextReplaceTheItemsRowsWithEventsPaused) {
     model.unbindAfterInsert(pdnBusinessDB, ptnFBFXBQItemQuantityDetail, &watcher);
 }
 
+// Regression: a bill item priced by its rows, one of which used QDL, took its own previous
+// quantity into the new one (and so kept growing as its rows were worked out again).
+TEST_F(QuantityUtilsTest, ARowCannotDrawOnTheQuantityItMakesUp) {
+    VelTable detail = model.findTable(pdnBusinessDB, ptnFBFXBQItemQuantityDetail);
+    bill.setExpression(pfnQuantityExpr, QStringLiteral("GCLMXHJ"));
+    bill.setAsString(pfnQuantityDetail, QStringLiteral("CD*2\twall\nQDL*2"));
+    QStringList quantities;
+    for (int round = 0; round < 3; ++round) {
+        ZorShareQuantityUtils::synQuantityDetailFromFieldToTbl(bill, detail, pfnBQItemID);
+        ZorShareQuantityUtils::calcNormItemUsage(bill, false);
+        quantities << show(bill, pfnQuantity);
+    }
+    EXPECT_EQ(quantities.join(QLatin1Char(' ')), QStringLiteral("8 8 8"));
+    // Where the item's quantity is its own expression, its rows may use it.
+    bill.setExpression(pfnQuantityExpr, QStringLiteral("2.5"));
+    ZorShareQuantityUtils::calcNormItemUsage(bill, false);
+    ZorShareQuantityDetailCalcMacro::instance().calcMacro(
+        model, detail.createStaticView(QStringLiteral("rows"), QStringLiteral("BQItemID = 1")));
+    EXPECT_EQ(detailRows(model, ptnFBFXBQItemQuantityDetail, pfnBQItemID, 1),
+              QStringLiteral("CD*2=8 wall; QDL*2=5"));
+}
+
 TEST_F(QuantityUtilsTest, RowsFromTextEndThePauseWhenTheCalculationFails) {
     ZorShareJournal::failOn(QStringLiteral("ZorShareQuantityDetailCalcMacro::calcMacro"));
     bill.setAsString(pfnQuantityDetail, QStringLiteral("1"));

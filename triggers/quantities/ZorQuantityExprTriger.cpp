@@ -18,7 +18,8 @@ bool optimiseCalcNormItemUsage(const VelModel& model) {
 }
 
 // Gives the all-lower-case occurrences of each quantity macro the code's stored letter case. The
-// code goes into the pattern as it stands; a code that makes no valid pattern matches nothing.
+// code is matched as literal text: a code such as "C+D" read as a pattern would also match "cd"
+// or "ccd" and rewrite them, corrupting the expression.
 void applyMacroLetterCase(const VelModel& model, VelField field) {
     const VelTable macros = model.findTable(dbnBusinessDB, ptnMacroDict);
     if (macros.isEmpty() || macros.recordCount() == 0) return;
@@ -30,10 +31,10 @@ void applyMacroLetterCase(const VelModel& model, VelField field) {
         if (!macro.findField(pfnIsUsedByQuantity).asBoolean()) continue;
         const QString code = macro.findField(pfnCode).asString();
         QString expression = field.expression();
-        const QRegularExpression lowerCode(QStringLiteral("\\b") + code.toLower() +
+        const QRegularExpression lowerCode(QStringLiteral("\\b") +
+                                           QRegularExpression::escape(code.toLower()) +
                                            QStringLiteral("\\b"));
-        if (lowerCode.isValid() && lowerCode.match(expression).hasMatch())
-            expression.replace(lowerCode, code);
+        if (lowerCode.match(expression).hasMatch()) expression.replace(lowerCode, code);
         field.setExpression(expression);
     }
 }

@@ -13,8 +13,9 @@
 // 1. the library recomputes the item with the project's optimise option (false unless the
 //    option table's first record says true), whatever the platform's flag;
 // 2. only for a user's edit (flag true): each macro of the dictionary in use by quantities
-//    replaces the all-lower-case whole-word occurrences of its code in the expression by the
-//    code as stored, and the expression is written back;
+//    replaces the all-lower-case whole-word occurrences of its code (literal text) in the
+//    expression by the code as stored, and the expression is written back (an expression field
+//    only: the bill item link of a norm item holds none);
 // 3. only for a user's edit: unless the expression uses the detail total or the item is marked
 //    pre-deleted, the item's quantity-detail text and derived expression are cleared.
 class ZorAfterQuantityExprUpdateEvent : public VelAfterUpdateFieldImpl {

@@ -116,7 +116,12 @@ VelRecord qdlOwner(const VelRecord& record) {
     if (const ZorQuantityDetailLink* link = ZorShareQuantityUtils::findByDetailTable(table)) {
         const VelRecord item = record.findField(link->linkField).masterRecord();
         if (item.isEmpty()) return VelRecord();
-        return isNormItemTable(item.table()) ? ownerOfNormItem(item) : item;
+        if (isNormItemTable(item.table())) return ownerOfNormItem(item);
+        // A row of an item whose quantity is the total of its rows cannot draw on that quantity:
+        // each recalculation would build on the last one.
+        if (usesName(ZorShareQuantityUtils::expressionText(item, pfnQuantityExpr), kGCLMXHJ))
+            return VelRecord();
+        return item;
     }
     return ownerOfNormItem(record);
 }

@@ -2,7 +2,10 @@
 // variable or a bill item's quantity changes.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "triggers/quantities/QuantityTriggerFixture.h"
+#include "zorshare/TeskException.h"
 
 using namespace quantitytest;
 
@@ -45,8 +48,8 @@ TEST_F(ZorQuantityDetailTriggerTest, ATextChangeSetsTheDerivedExpressionAndRebui
     item.setAsString(pfnQuantityDetail, QStringLiteral("CD*2\tlong wall\nQDL*KD"));
     EXPECT_EQ(show(item, pfnQuantityDummy), QStringLiteral("null[(CD*2)+(QDL*KD)]"));
     EXPECT_EQ(detailRows(model, ptnFBFXBQItemQuantityDetail, pfnBQItemID, 1),
-              QStringLiteral("CD*2=8 long wall; QDL*KD=5"));
-    EXPECT_EQ(show(item, pfnQuantity), QStringLiteral("13"));  // the total follows
+              QStringLiteral("CD*2=8 long wall; QDL*KD=null"));  // no row draws on its own total
+    EXPECT_EQ(show(item, pfnQuantity), QStringLiteral("8"));     // the total follows
 
     item.setAsString(pfnQuantityDetail, QStringLiteral("3"));
     EXPECT_EQ(detailRows(model, ptnFBFXBQItemQuantityDetail, pfnBQItemID, 1),
@@ -174,6 +177,96 @@ TEST_F(ZorQuantityDetailTriggerTest, AVariableReachesEveryDetailTable) {
                            detailRows(model, ptnFBFXNormItemQuantityDetail, pfnNormItemID, 4)})
                   .join(" | "),
               QStringLiteral("CD=8 | CD/2=4 | CD+QDL=18"));
+}
+
+TEST_F(ZorQuantityDetailTriggerTest, AVariableIsFoundInTheDerivedExpressionAsPlainText) {
+    // The derived expression is searched for the code as it stands: inside a longer name too,
+    // at the very start too, but in its own letter case only.
+    struct Case {
+        QString dummy;
+        bool recalculated;
+    };
+    const Case cases[] = {
+        {QStringLiteral("(CD*2)"), true},
+        {QStringLiteral("CD*2"), true},  // the code opens the expression
+        {QStringLiteral("(ACD+1)"), true},
+        {QStringLiteral("(cd*2)"), false},
+        {QStringLiteral("(KD)"), false},
+        {QString(), false},
+    };
+    VelRecord item = bill(1, {{pfnQuantityDetail, "2"}});
+    for (const Case& c : cases) {
+        item.setExpression(pfnQuantityDummy, c.dummy);
+        journal.calls.clear();
+        VelRecord variable = table(ptnVarDict).findByID(1);
+        variable.setAsFloat(pfnValue, variable.asFloat(pfnValue) + 1);
+        EXPECT_EQ(journal.of(QStringLiteral("calcMacro")).count(), c.recalculated ? 1 : 0)
+            << c.dummy.toStdString();
+    }
+}
+
+TEST_F(ZorQuantityDetailTriggerTest, ABillQuantityFindsQdlInTheDerivedExpressionAsPlainText) {
+    struct Case {
+        QString dummy;
+        bool recalculated;
+    };
+    const Case cases[] = {
+        {QStringLiteral("(QDL*2)"), true},
+        {QStringLiteral("QDL*2"), true},  // the macro opens the expression
+        {QStringLiteral("(XQDL1)"), true},
+        {QStringLiteral("(qdl*2)"), false},
+        {QStringLiteral("(CD)"), false},
+    };
+    VelRecord item = bill(1);
+    VelRecord norm = normItem(2, 1, QStringLiteral("QDL"));
+    for (const Case& c : cases) {
+        norm.setExpression(pfnQuantityDummy, c.dummy);
+        journal.calls.clear();
+        item.setAsFloat(pfnQuantity, item.asFloat(pfnQuantity) + 1);
+        EXPECT_EQ(journal.of(QStringLiteral("calcMacro")).count(), c.recalculated ? 1 : 0)
+            << c.dummy.toStdString();
+    }
+}
+
+TEST_F(ZorQuantityDetailTriggerTest, AFailingRoutinePassesThroughEveryHandler) {
+    VelRecord item = bill(1, {{pfnQuantityDetail, "CD\n2"}});
+    normItem(2, 1, QStringLiteral("QDL"));
+    VelTable rows = table(ptnFBFXBQItemQuantityDetail);
+    struct Case {
+        const char* routine;
+        std::function<void()> edit;
+    };
+    const Case cases[] = {
+        {"ZorShareQuantityUtils::synQuantityDetailFromFieldToTbl",
+         [&] { item.setAsString(pfnQuantityDetail, QStringLiteral("CD*3")); }},
+        {"ZorShareQuantityUtils::getQuantityDummyString",
+         [&] {
+             VelTable items = table(ptnFBFXBQItem);
+             VelRecord inserted = items.newRecord();
+             inserted.setAsString(pfnQuantityDetail, QStringLiteral("1"));
+             items.append(inserted);
+         }},
+        {"ZorShareQuantityUtils::synQuantityDetailFromTblToField",
+         [&] {
+             VelRecord row = rows.newRecord();
+             row.setAsInteger(pfnBQItemID, 1);
+             rows.append(row);
+         }},
+        {"ZorShareQuantityUtils::synQuantityDetailFromTblToField", [&] { rows.remove(rows[0]); }},
+        {"ZorShareQuantityDetailCalcMacro::calcMacro",
+         [&] { table(ptnVarDict).findByID(1).setAsFloat(pfnValue, 9); }},
+        {"ZorShareQuantityDetailCalcMacro::calcMacro", [&] { item.setAsFloat(pfnQuantity, 3); }},
+    };
+    for (const Case& c : cases) {
+        ZorShareJournal::failOn(QLatin1String(c.routine), QStringLiteral("not today"));
+        try {
+            c.edit();
+            ADD_FAILURE() << c.routine << ": the failure was swallowed";
+        } catch (const TeskException& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("not today")) << c.routine;
+        }
+        ZorShareJournal::clearFailures();
+    }
 }
 
 class ZorQuantityDetailWithoutTablesTest : public ZorQuantityDetailTriggerTest {

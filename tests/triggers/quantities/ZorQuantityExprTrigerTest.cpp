@@ -38,7 +38,9 @@ TEST_F(ZorQuantityExprTrigerTest, MacroCodesTypedInLowerCaseTakeTheStoredLetterC
     macro(1, QStringLiteral("QDL"), true);
     macro(2, QStringLiteral("Mj"), true);
     macro(3, QStringLiteral("ZC"), false);
-    macro(4, QStringLiteral("("), true);  // no valid pattern: matches nothing
+    // Codes with characters that a pattern would read as operators match only themselves.
+    macro(4, QStringLiteral("("), true);
+    macro(5, QStringLiteral("C+D"), true);
     struct Case {
         QString typed;
         bool flag;
@@ -52,6 +54,8 @@ TEST_F(ZorQuantityExprTrigerTest, MacroCodesTypedInLowerCaseTakeTheStoredLetterC
         {QStringLiteral("qdlx*2+qdl2"), true, QStringLiteral("qdlx*2+qdl2")},
         {QStringLiteral("zc*2"), true, QStringLiteral("zc*2")},  // not used by quantities
         {QStringLiteral("(1+2)"), true, QStringLiteral("(1+2)")},
+        {QStringLiteral("cd*2+ccd"), true, QStringLiteral("cd*2+ccd")},
+        {QStringLiteral("c+d*2"), true, QStringLiteral("C+D*2")},
     };
     VelRecord norm = normItem(3);
     for (const Case& c : cases) {

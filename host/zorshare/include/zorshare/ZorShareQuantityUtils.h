@@ -10,7 +10,8 @@
 // Names that quantity expressions may use, letter case ignored, before the record's own fields:
 // - QDL: the quantity of the bill item or measure item that a norm item or a detail row belongs
 //   to (a row of a norm item reaches it through the norm item; a row of a bill item or measure
-//   item belongs to that item). Bill items and measure items themselves have no QDL.
+//   item belongs to that item, unless that item's quantity is the total of its rows, which
+//   would make the row draw on itself). Bill items and measure items themselves have no QDL.
 // - GCLMXHJ: on an item, the total of its detail rows' results (0 when it has none).
 // - the variables of the project's variable dictionary (VarDict: Code -> Value).
 //

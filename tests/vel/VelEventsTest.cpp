@@ -1,5 +1,7 @@
 // Events: order, vetoes, no-op writes, pauses, command mode, the depth bound, updates, delayed
 // bindings, transactions, and bindings changed while an event is dispatched.
+#include <cmath>
+
 #include "VelTestSupport.h"
 
 using namespace veltest;
@@ -70,6 +72,11 @@ TEST_F(VelEventsTest, WritesThatChangeNothingRaiseNothing) {
     EXPECT_EQ(traceText(), "");
     r.setExpression(QStringLiteral("QuantityExpr"), QStringLiteral("5"));  // same value, new text
     EXPECT_EQ(traceText(), "after:after 1.QuantityExpr=5");
+    trace.clear();
+    const double nan = std::nan("");
+    r.setAsFloat(QStringLiteral("Quantity"), nan);
+    r.setAsFloat(QStringLiteral("Quantity"), nan);  // a rule's 0/0 written again
+    EXPECT_EQ(trace.size(), 1);
 }
 
 TEST_F(VelEventsTest, PausedEventsRaiseNothingUntilTheOutermostEnd) {
@@ -291,6 +298,91 @@ TEST_F(VelEventsTest, RollingBackAnEditThatEndedAnUpdateReopensItWithItsQueue) {
     model.endUpdate();  // the queued calls run again, now that the rule succeeds
     EXPECT_EQ(traceText(), "delayed:after 1.Quantity=9\nfailing:after 1.Quantity=9");
 }
+
+// An edit inside a host batch that is rolled back: the batch's values, open updates and waiting
+// delayed calls are as they were before the edit, and the batch goes on from there.
+struct RolledBackEdit {
+    const char* name;
+    std::function<void(VelModel&, VelTable&)> edit;   // inside the transaction, then rolled back
+    std::function<void(VelModel&, VelTable&)> after;  // after the rollback, still in the batch
+    const char* delayed;  // what the delayed handler saw after the rollback
+};
+void PrintTo(const RolledBackEdit& edit, std::ostream* out) {
+    *out << edit.name;
+}
+
+class RolledBackEdits : public ModelFixture,
+                        public ::testing::WithParamInterface<RolledBackEdit> {};
+
+TEST_P(RolledBackEdits, LeaveTheBatchAsItWas) {
+    AfterUpdate delayed(trace, QStringLiteral("delayed"));
+    bindAfter(delayed, QStringLiteral("Quantity"), true);
+    model.beginUpdate();
+    items[0].setAsFloat(QStringLiteral("Quantity"), 3);
+    items.setTag(5);
+    const QString inBatch = dump(items);
+    model.beginTransaction();
+    GetParam().edit(model, items);
+    model.rollbackTransaction();
+    trace.clear();  // what ran inside the edit
+    EXPECT_TRUE(model.inUpdate());
+    EXPECT_EQ(dump(items), inBatch);
+    if (GetParam().after) GetParam().after(model, items);
+    model.endUpdate();
+    EXPECT_FALSE(model.inUpdate());
+    EXPECT_EQ(traceText(), QLatin1String(GetParam().delayed));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VelEventsTest, RolledBackEdits,
+    ::testing::Values(RolledBackEdit{"QueuesACallOfItsOwn",
+                                     [](VelModel&, VelTable& t) {
+                                         t[1].setAsFloat(QStringLiteral("Quantity"), 4);
+                                     },
+                                     {},
+                                     "delayed:after 1.Quantity=3"},
+                      RolledBackEdit{"WritesARecordWhoseCallWaits",
+                                     [](VelModel&, VelTable& t) {
+                                         t[0].setAsFloat(QStringLiteral("Quantity"), 7);
+                                     },
+                                     {},
+                                     "delayed:after 1.Quantity=3"},
+                      // The record it queued can be queued again once it is gone.
+                      RolledBackEdit{"QueuedARecordThatIsQueuedAgainLater",
+                                     [](VelModel&, VelTable& t) {
+                                         t[1].setAsFloat(QStringLiteral("Quantity"), 4);
+                                         t[1].setAsFloat(QStringLiteral("Quantity"), 5);
+                                     },
+                                     [](VelModel&, VelTable& t) {
+                                         t[1].setAsFloat(QStringLiteral("Quantity"), 6);
+                                     },
+                                     "delayed:after 1.Quantity=3\ndelayed:after 2.Quantity=6"},
+                      RolledBackEdit{"EndedTheBatch",
+                                     [](VelModel& m, VelTable&) { m.endUpdate(); },
+                                     {},
+                                     "delayed:after 1.Quantity=3"},
+                      // What the cancel undid was made before the edit: it is made again, and can
+                      // still be cancelled.
+                      RolledBackEdit{"CancelledTheBatch",
+                                     [](VelModel& m, VelTable& t) {
+                                         m.cancelUpdate();
+                                         t[1].setAsString(QStringLiteral("Code"),
+                                                          QStringLiteral("after"));
+                                     },
+                                     {},
+                                     "delayed:after 1.Quantity=3"},
+                      RolledBackEdit{"CancelledTheBatchThenCancelledAgain",
+                                     [](VelModel& m, VelTable&) { m.cancelUpdate(); },
+                                     [](VelModel& m, VelTable& t) {
+                                         m.cancelUpdate();
+                                         EXPECT_EQ(t[0].asFloat(QStringLiteral("Quantity")), 1);
+                                         EXPECT_EQ(t.tag(), 0);
+                                         m.beginUpdate();
+                                     },
+                                     ""}),
+    [](const ::testing::TestParamInfo<RolledBackEdit>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(VelEventsTest, BindingsAreKeptOnceAndUnbindingTheAbsentIsHarmless) {
     AfterUpdate after(trace, QStringLiteral("after"));

@@ -1,5 +1,9 @@
 // Structure and lookups: names, typed access, conversions, expression and calculated fields,
 // nested tables, links and detail records, indexes, views and property tables.
+#include <climits>
+#include <cmath>
+#include <limits>
+
 #include "VelTestSupport.h"
 
 using namespace veltest;
@@ -95,6 +99,37 @@ TEST_F(VelModelTest, ReadsConvertBetweenTypes) {
     }
 }
 
+TEST_F(VelModelTest, NumbersAnIntegerCannotHoldAreRefusedOnWriteAndSaturateOnRead) {
+    VelRecord r = items[0];
+    r.setAsInteger(QStringLiteral("Count"), 5);
+    for (const QVariant& big :
+         {QVariant(1e30), QVariant(QStringLiteral("1e30")), QVariant(-9.3e18),
+          QVariant(std::numeric_limits<double>::infinity()), QVariant(QStringLiteral("nan"))}) {
+        EXPECT_THROW(r.setValue(QStringLiteral("Count"), big), VelException)
+            << big.toString().toStdString();
+        EXPECT_EQ(r.asInteger(QStringLiteral("Count")), 5);
+    }
+    EXPECT_TRUE(r.setValue(QStringLiteral("Count"), 9.2e18));
+    EXPECT_EQ(r.asInt64(QStringLiteral("Count")), qint64(9200000000000000000));
+    struct Case {
+        double stored;
+        int asInteger;
+        qint64 asInt64;
+    } cases[] = {
+        {3e9, INT_MAX, qint64(3000000000)},
+        {-3e9, INT_MIN, qint64(-3000000000)},
+        {1e300, INT_MAX, std::numeric_limits<qint64>::max()},
+        {-1e300, INT_MIN, std::numeric_limits<qint64>::min()},
+        {std::nan(""), 0, 0},
+        {-2.5, -3, -3},
+    };
+    for (const Case& c : cases) {
+        r.setAsFloat(QStringLiteral("Quantity"), c.stored);
+        EXPECT_EQ(r.asInteger(QStringLiteral("Quantity")), c.asInteger) << c.stored;
+        EXPECT_EQ(r.asInt64(QStringLiteral("Quantity")), c.asInt64) << c.stored;
+    }
+}
+
 TEST_F(VelModelTest, ExpressionAndCalculatedFields) {
     VelRecord r = items[0];
     r.setExpression(QStringLiteral("QuantityExpr"), QStringLiteral("Quantity*3+1"));
@@ -162,14 +197,27 @@ class LinkedModelTest : public ModelFixture {
 };
 
 TEST_F(LinkedModelTest, DetailRecordsByLinkNameNamespaceOrFirstLink) {
+    // Tables without namespace: one that shares the norm items' name, one that only exists so.
+    for (const char* name : {"NormItem", "Remark"}) {
+        VelTable table =
+            db.addTable(VelTableDef{QLatin1String(name),
+                                    {VelFieldDef{QStringLiteral("BQItemID"), VelDataType::Integer,
+                                                 vfkData, QStringLiteral("FBFX:BQItem")}}});
+        VelRecord r = table.newRecord();
+        r.setId(50);
+        r.setAsInteger(QStringLiteral("BQItemID"), 1);
+        table.append(r);
+    }
     VelRecord item = items.findByID(1);
     struct Case {
         const char* table;
         const char* link;
         const char* expected;
     } cases[] = {{"FBFX:NormItem", "~BQItemID", "10,12"},
-                 {"NormItem", "~BQItemID", "10,12"},  // taken in the record's namespace
-                 {"FBFX:NormItem", "", "10,12"},      // the first field that links here
+                 {"NormItem", "~BQItemID", "10,12"},  // taken in the record's namespace first
+                 {"nORMiTEM", "~BQItemID", "10,12"},
+                 {"Remark", "~BQItemID", "50"},   // else as it is named
+                 {"FBFX:NormItem", "", "10,12"},  // the first field that links here
                  {"FBFX:NormItem", "~OtherID", ""},
                  {"FBFX:NormItem", "~Missing", ""},
                  {"CSXM:NormItem", "", ""}};
@@ -177,9 +225,11 @@ TEST_F(LinkedModelTest, DetailRecordsByLinkNameNamespaceOrFirstLink) {
         EXPECT_EQ(ids(item.detailRecords(QLatin1String(c.table), QLatin1String(c.link), false)),
                   c.expected)
             << c.table << " " << c.link;
+    EXPECT_EQ(norms.locate(QStringLiteral("BQItemID"), 1).id(), 10);  // through the link's index
     norms.move(2, 0);
     EXPECT_EQ(ids(item.detailRecords(QStringLiteral("FBFX:NormItem"), QStringLiteral("~BQItemID"))),
               "12,10");
+    EXPECT_EQ(norms.locate(QStringLiteral("BQItemID"), 1).id(), 12);
 }
 
 TEST_F(LinkedModelTest, MastersAndRoots) {
@@ -195,6 +245,25 @@ TEST_F(LinkedModelTest, MastersAndRoots) {
     EXPECT_TRUE(child.isRoot());
     EXPECT_TRUE(norm.isRoot(QStringLiteral("OtherID")));
     EXPECT_FALSE(norm.isRoot(QStringLiteral("BQItemID")));
+}
+
+TEST_F(LinkedModelTest, AParentFieldThatDeclaresNoMasterLinksItsOwnTable) {
+    VelTable tree = db.addTable(VelTableDef{
+        QStringLiteral("Tree"), {VelFieldDef{QStringLiteral("PID"), VelDataType::Integer}}});
+    struct Case {
+        int id;
+        QVariant parent;
+        bool root;
+    } cases[] = {{1, QVariant(), true}, {2, 1, false}, {3, 2, false}, {4, 99, true}, {5, 0, true}};
+    for (const Case& c : cases) {
+        VelRecord r = tree.newRecord();
+        r.setId(c.id);
+        r.setValue(QStringLiteral("PID"), c.parent);
+        tree.append(r);
+    }
+    for (const Case& c : cases) EXPECT_EQ(tree.findByID(c.id).isRoot(), c.root) << c.id;
+    tree.findByID(1).Delete();
+    EXPECT_TRUE(tree.findByID(2).isRoot());  // its parent is gone
 }
 
 TEST_F(LinkedModelTest, IndexesFollowWritesInsertsDeletesAndCancels) {
@@ -311,8 +380,31 @@ TEST_F(VelModelTest, IdsAreFreshUniqueAndFixedOnceInATable) {
     EXPECT_THROW(items.append(dup), VelException);
     EXPECT_THROW(items[0].setId(5), VelException);
     EXPECT_THROW(r.setId(0), VelException);
+    // A deleted record that took another's id would come back beside it when the delete is
+    // undone.
+    model.beginUpdate();
+    VelRecord gone = items.findByID(2);
+    gone.Delete();
+    EXPECT_THROW(gone.setId(1), VelException);
+    model.cancelUpdate();
+    EXPECT_EQ(items.findByID(2), gone);
+    EXPECT_EQ(items.findByID(1).recNo(), 0);
     VelRecord other = db.addTable(itemTable(QStringLiteral("CSXM:MeasureItem"))).newRecord();
     EXPECT_THROW(items.append(other), VelException);
+}
+
+TEST_F(VelModelTest, FreshIdsPastTheLargestPossibleIdAreTheLowestFree) {
+    VelRecord last = items.newRecord();
+    last.setId(INT_MAX);
+    ASSERT_TRUE(items.append(last));
+    items.findByID(1).Delete();
+    QList<int> ids;
+    for (int i = 0; i < 3; ++i) {
+        VelRecord r = items.newRecord();
+        ids << r.id();
+        EXPECT_TRUE(items.append(r));
+    }
+    EXPECT_EQ(ids, (QList<int>{1, 3, 4}));
 }
 
 TEST_F(VelModelTest, AppendFromCopiesRecordsOfOtherTables) {

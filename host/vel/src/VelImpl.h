@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QString>
 #include <QVariant>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -84,9 +85,11 @@ class FieldIndex {
     void add(RecordImpl* record, const QVariant& value);
     void remove(RecordImpl* record, const QVariant& value);
     std::vector<RecordImpl*> find(const QVariant& value) const;  // in table order
+    RecordImpl* first(const QVariant& value) const;              // in table order; null for none
 
   private:
     std::vector<RecordImpl*>* bucket(const QVariant& value, bool create);
+    const std::vector<RecordImpl*>* bucket(const QVariant& value) const;
     int field_;
     bool text_;
     QHash<QString, std::vector<RecordImpl*>> byText_;
@@ -105,9 +108,13 @@ class TableImpl : public IVelTable, public std::enable_shared_from_this<TableImp
     std::unordered_map<int, RecordImpl*> byId;
     std::vector<std::unique_ptr<FieldIndex>> indexes;  // by field; null where none
     qint64 tag = 0;
-    int nextId = 1;
+    // Fresh ids follow the largest id seen; past the 32-bit range they are the lowest free ones.
+    qint64 nextId = 1;
+    qint64 reuseId = 1;
 
     std::shared_ptr<RecordImpl> makeRecord();
+    int freshId();  // throws VelException when every positive 32-bit id is taken
+    void noteId(int id) { nextId = std::max<qint64>(nextId, qint64(id) + 1); }
     FieldIndex& ensureIndex(int field);
     // Raw changes: no events, no journal; they keep the invariants.
     void rawInsert(int position, const std::shared_ptr<RecordImpl>& record);
@@ -201,15 +208,33 @@ class ModelImpl : public std::enable_shared_from_this<ModelImpl> {
     std::vector<UpdateMark> updates;
     bool inTransaction = false;
     size_t txJournal = 0;
-    std::vector<DelayedCall> txQueue;   // the delayed calls waiting when it began
+    // The delayed calls waiting when the transaction began: the first txQueueSize entries of the
+    // queue, as long as calls are only added; a copy is taken only before any is taken away
+    // (an edit that ends or cancels a batch), so that an edit costs nothing per waiting call.
+    size_t txQueueSize = 0;
+    bool txQueueSaved = false;
+    std::vector<DelayedCall> txQueue;
     std::vector<UpdateMark> txUpdates;  // the updates open when the transaction began
     int txPause = 0;
+    void saveTxQueue();
     std::vector<JournalEntry> journal;
     bool journaling() const { return inTransaction || !updates.empty(); }
     void record(JournalEntry entry) {
         if (journaling()) journal.push_back(std::move(entry));
     }
+    // Undoes the journal down to that length, silently.
     void undoTo(size_t position);
+    void undo(const JournalEntry& entry);
+    // The entry whose undoing undoes the undoing of this one, in the state before it is undone.
+    JournalEntry inverseOf(const JournalEntry& entry) const;
+    // Entries older than the transaction that a cancelled update undid within it, by position.
+    struct Undone {
+        size_t position;
+        JournalEntry entry;
+        JournalEntry inverse;
+    };
+    std::vector<Undone> txUndone;
+    void redoUndone();  // makes them again and puts them back in the journal
     void trimJournal() {
         if (!journaling()) journal.clear();
     }

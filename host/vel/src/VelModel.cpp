@@ -22,40 +22,103 @@ DatabaseImpl::~DatabaseImpl() {
     for (auto& table : tables) table->release();
 }
 
+void ModelImpl::undo(const JournalEntry& entry) {
+    switch (entry.kind) {
+        case JournalEntry::Value:
+            entry.record->table->rawStore(entry.record.get(), entry.field, entry.old);
+            break;
+        case JournalEntry::Insert:
+            if (entry.record->inTable()) entry.table->rawRemove(entry.record.get());
+            break;
+        case JournalEntry::Delete:
+            entry.table->rawInsert(entry.pos, entry.record);
+            break;
+        case JournalEntry::Move:
+            entry.table->rawMove(entry.pos2, entry.pos);
+            break;
+        case JournalEntry::RecordTag:
+            entry.record->tag = entry.tag;
+            break;
+        case JournalEntry::TableTag:
+            entry.table->tag = entry.tag;
+            break;
+        case JournalEntry::CommandMode:
+            commandMode = static_cast<int>(entry.tag);
+            break;
+    }
+}
+
+JournalEntry ModelImpl::inverseOf(const JournalEntry& entry) const {
+    JournalEntry inverse = entry;
+    switch (entry.kind) {
+        case JournalEntry::Value:
+            inverse.old = entry.record->values[entry.field];
+            break;
+        case JournalEntry::Insert:
+            // Undoing it removes the record: undoing that puts it back where it is now.
+            if (entry.record->inTable()) {
+                inverse.kind = JournalEntry::Delete;
+                inverse.pos = entry.record->pos;
+            }
+            break;
+        case JournalEntry::Delete:
+            inverse.kind = JournalEntry::Insert;
+            break;
+        case JournalEntry::Move:
+            std::swap(inverse.pos, inverse.pos2);
+            break;
+        case JournalEntry::RecordTag:
+            inverse.tag = entry.record->tag;
+            break;
+        case JournalEntry::TableTag:
+            inverse.tag = entry.table->tag;
+            break;
+        case JournalEntry::CommandMode:
+            inverse.tag = commandMode;
+            break;
+    }
+    return inverse;
+}
+
 void ModelImpl::undoTo(size_t position) {
     while (journal.size() > position) {
         JournalEntry entry = std::move(journal.back());
         journal.pop_back();
-        switch (entry.kind) {
-            case JournalEntry::Value:
-                entry.record->table->rawStore(entry.record.get(), entry.field, entry.old);
-                break;
-            case JournalEntry::Insert:
-                if (entry.record->inTable()) entry.table->rawRemove(entry.record.get());
-                break;
-            case JournalEntry::Delete:
-                entry.table->rawInsert(entry.pos, entry.record);
-                break;
-            case JournalEntry::Move:
-                entry.table->rawMove(entry.pos2, entry.pos);
-                break;
-            case JournalEntry::RecordTag:
-                entry.record->tag = entry.tag;
-                break;
-            case JournalEntry::TableTag:
-                entry.table->tag = entry.tag;
-                break;
-            case JournalEntry::CommandMode:
-                commandMode = static_cast<int>(entry.tag);
-                break;
+        // A cancelled update that began before the transaction undoes changes older than it: a
+        // rollback must be able to make them again.
+        if (inTransaction && journal.size() < txJournal) {
+            JournalEntry inverse = inverseOf(entry);
+            undo(entry);
+            txUndone.push_back({journal.size(), std::move(entry), std::move(inverse)});
+            continue;
         }
+        undo(entry);
     }
+    if (inTransaction) txJournal = std::min(txJournal, journal.size());
+}
+
+void ModelImpl::redoUndone() {
+    std::sort(txUndone.begin(), txUndone.end(),
+              [](const Undone& a, const Undone& b) { return a.position < b.position; });
+    for (Undone& undone : txUndone) {
+        undo(undone.inverse);
+        journal.push_back(std::move(undone.entry));
+    }
+    txUndone.clear();
+}
+
+void ModelImpl::saveTxQueue() {
+    if (!inTransaction || txQueueSaved) return;
+    txQueue.assign(queue.begin(), queue.begin() + std::min(txQueueSize, queue.size()));
+    txQueueSaved = true;
 }
 
 void ModelImpl::truncateQueue(size_t size) {
     if (queue.size() <= size) return;
+    if (size < txQueueSize) saveTxQueue();
+    for (size_t i = size; i < queue.size(); ++i)
+        queued.erase(std::make_tuple(queue[i].record.get(), queue[i].field, queue[i].handler));
     queue.resize(size);
-    rebuildQueued();
 }
 
 void ModelImpl::rebuildQueued() {
@@ -65,6 +128,7 @@ void ModelImpl::rebuildQueued() {
 }
 
 void ModelImpl::flushQueue() {
+    if (!queue.empty() && updates.empty()) saveTxQueue();
     while (!queue.empty() && updates.empty()) {
         std::vector<DelayedCall> calls;
         calls.swap(queue);
@@ -487,7 +551,6 @@ void VelModel::cancelUpdate() {
     impl_->undoTo(mark.journal);
     impl_->truncateQueue(mark.queue);
     impl_->updates.pop_back();
-    impl_->txJournal = std::min(impl_->txJournal, impl_->journal.size());
     impl_->trimJournal();
 }
 
@@ -501,7 +564,10 @@ void VelModel::beginTransaction() {
         throw VelException(QStringLiteral("an edit transaction is already open"));
     impl_->inTransaction = true;
     impl_->txJournal = impl_->journal.size();
-    impl_->txQueue = impl_->queue;
+    impl_->txQueueSize = impl_->queue.size();
+    impl_->txQueueSaved = false;
+    impl_->txQueue.clear();
+    impl_->txUndone.clear();
     impl_->txUpdates = impl_->updates;
     impl_->txPause = impl_->pauseCount;
 }
@@ -510,6 +576,8 @@ void VelModel::commitTransaction() {
     if (!impl_ || !impl_->inTransaction) return;
     impl_->inTransaction = false;
     impl_->txQueue.clear();
+    impl_->txQueueSaved = false;
+    impl_->txUndone.clear();
     impl_->txUpdates.clear();
     impl_->trimJournal();
 }
@@ -517,16 +585,23 @@ void VelModel::commitTransaction() {
 void VelModel::rollbackTransaction() {
     if (!impl_ || !impl_->inTransaction) return;
     impl_->undoTo(impl_->txJournal);
+    impl_->redoUndone();
+    // The delayed calls waiting before the edit wait again, and those it queued are gone.
+    if (impl_->txQueueSaved) {
+        impl_->queue = std::move(impl_->txQueue);
+        impl_->rebuildQueued();
+    } else {
+        impl_->truncateQueue(impl_->txQueueSize);
+    }
+    impl_->txQueue.clear();
+    impl_->txQueueSaved = false;
     // The updates open before the edit are open again (an edit may have ended or cancelled one),
     // and those it opened are gone.
     impl_->updates = impl_->txUpdates;
     for (ModelImpl::UpdateMark& mark : impl_->updates) {
         mark.journal = std::min(mark.journal, impl_->journal.size());
-        mark.queue = std::min(mark.queue, impl_->txQueue.size());
+        mark.queue = std::min(mark.queue, impl_->queue.size());
     }
-    impl_->queue = std::move(impl_->txQueue);
-    impl_->rebuildQueued();
-    impl_->txQueue.clear();
     impl_->txUpdates.clear();
     impl_->pauseCount = impl_->txPause;
     impl_->depth = 0;

@@ -1,5 +1,8 @@
 // Records, fields, record lists and property tables; the write path of the platform.
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <limits>
 
 #include "VelImpl.h"
 #include "pax/PaxUtils.h"
@@ -38,13 +41,26 @@ double variantToFloat(const QVariant& value) {
     return pax::strToFloatDef(value.toString(), 0);
 }
 
+// The nearest 64-bit integer; false for what is not finite or lies outside that range.
+static bool roundToInt(double d, qint64& result) {
+    // 2^63 is exact as a double; every double below it in magnitude rounds into range.
+    if (!std::isfinite(d) || std::fabs(d) >= 9223372036854775808.0) return false;
+    result = static_cast<qint64>(std::llround(d));
+    return true;
+}
+
 qint64 variantToInt(const QVariant& value) {
     if (!value.isValid()) return 0;
     if (value.userType() == QMetaType::LongLong || value.userType() == QMetaType::Int ||
         isBool(value))
         return value.toLongLong();
     const double d = variantToFloat(value);
-    return std::isfinite(d) ? static_cast<qint64>(std::llround(d)) : 0;
+    qint64 result = 0;
+    if (roundToInt(d, result)) return result;
+    // Beyond the range a read gives the nearest end of it.
+    return std::isnan(d) ? 0
+           : d > 0       ? std::numeric_limits<qint64>::max()
+                         : std::numeric_limits<qint64>::min();
 }
 
 bool variantToBool(const QVariant& value) {
@@ -83,16 +99,18 @@ QVariant convertTo(VelDataType type, const QVariant& value, bool& ok) {
             return QVariant();
         }
         case VelDataType::Integer: {
-            if (text) {
-                bool good = false;
-                const double d = value.toString().trimmed().toDouble(&good);
-                if (!good || !std::isfinite(d)) {
-                    ok = false;
-                    return QVariant();
-                }
-                return static_cast<qlonglong>(std::llround(d));
+            if (value.userType() == QMetaType::LongLong || value.userType() == QMetaType::Int ||
+                isBool(value))
+                return static_cast<qlonglong>(variantToInt(value));
+            // A number that an integer cannot hold does not fit, rather than turning into another.
+            bool good = !text;
+            const double d = text ? value.toString().trimmed().toDouble(&good) : value.toDouble();
+            qint64 result = 0;
+            if (!good || !roundToInt(d, result)) {
+                ok = false;
+                return QVariant();
             }
-            return static_cast<qlonglong>(variantToInt(value));
+            return static_cast<qlonglong>(result);
         }
         case VelDataType::Float: {
             if (text) {
@@ -193,8 +211,14 @@ bool writeField(RecordImpl& record, int field, VelFieldValue value, bool flag,
 
 bool VelFieldValue::operator==(const VelFieldValue& other) const {
     if (data.isValid() != other.data.isValid()) return false;
-    if (data.isValid() && (data.userType() != other.data.userType() || data != other.data))
-        return false;
+    if (data.isValid()) {
+        if (data.userType() != other.data.userType()) return false;
+        // A number that is not a number (0/0 of a rule) is the same as itself, so that writing it
+        // again changes nothing and its echoes end.
+        const bool bothNaN = data.userType() == QMetaType::Double && std::isnan(data.toDouble()) &&
+                             std::isnan(other.data.toDouble());
+        if (!bothNaN && data != other.data) return false;
+    }
     return expression == other.expression;
 }
 
@@ -227,13 +251,15 @@ int VelRecord::id() const {
 
 void VelRecord::setId(int id) {
     if (!impl_) return;
-    if (impl_->inTable())
-        throw VelException(QStringLiteral("record %1 of table %2 is in its table: its id is fixed")
-                               .arg(impl_->id)
-                               .arg(impl_->table->fullName));
+    // A deleted record keeps its id: undoing the delete puts it back under that id.
+    if (impl_->inTable() || impl_->deleted)
+        throw VelException(
+            QStringLiteral("record %1 of table %2 has been in its table: its id is fixed")
+                .arg(impl_->id)
+                .arg(impl_->table->fullName));
     if (id <= 0) throw VelException(QStringLiteral("record ids are positive, not %1").arg(id));
     impl_->id = id;
-    impl_->table->nextId = std::max(impl_->table->nextId, id + 1);
+    impl_->table->noteId(id);
 }
 
 int VelRecord::recNo() const {
@@ -331,6 +357,8 @@ bool VelRecord::isRoot(const QString& linkField) const {
     if (!impl_) return true;
     const VelField link = findField(linkField.isEmpty() ? QStringLiteral("PID") : linkField);
     if (link.isEmpty() || link.isNull()) return true;
+    // A field that declares no master links the record's own table.
+    if (!link.schema().isForeignKey()) return table().findByID(link.asInteger()).isEmpty();
     return link.masterRecord().isEmpty();
 }
 
@@ -347,9 +375,12 @@ VelRecordList VelRecord::detailRecords(const QString& table, const QString& link
     if (!impl_) return result;
     auto db = impl_->table->database.lock();
     if (!db) return result;
-    TableImpl* detail = db->find(table);
-    if (!detail && !table.contains(QLatin1Char(':')) && !impl_->table->schema->nameSpace.isEmpty())
-        detail = db->find(impl_->table->schema->nameSpace + QLatin1Char(':') + table);
+    // A name without namespace is taken in this record's namespace first.
+    const QString& nameSpace = impl_->table->schema->nameSpace;
+    TableImpl* detail = nullptr;
+    if (!table.contains(QLatin1Char(':')) && !nameSpace.isEmpty())
+        detail = db->find(nameSpace + QLatin1Char(':') + table);
+    if (!detail) detail = db->find(table);
     if (!detail) return result;
     int field = -1;
     if (link.isEmpty()) {
@@ -441,7 +472,8 @@ bool VelField::asBoolean() const {
     return variantToBool(value().data);
 }
 int VelField::asInteger() const {
-    return static_cast<int>(variantToInt(value().data));
+    // A value beyond 32 bits reads as the nearest end of the range, never as another number.
+    return static_cast<int>(std::clamp<qint64>(variantToInt(value().data), INT_MIN, INT_MAX));
 }
 qint64 VelField::asInt64() const {
     return variantToInt(value().data);

@@ -1,5 +1,6 @@
 // Tables: records in order, indexes, inserts, removes, moves, index files and views.
 #include <algorithm>
+#include <climits>
 
 #include "VelImpl.h"
 
@@ -45,19 +46,32 @@ void FieldIndex::remove(RecordImpl* record, const QVariant& value) {
     }
 }
 
-std::vector<RecordImpl*> FieldIndex::find(const QVariant& value) const {
-    if (!value.isValid()) return {};
-    std::vector<RecordImpl*> result;
+const std::vector<RecordImpl*>* FieldIndex::bucket(const QVariant& value) const {
+    if (!value.isValid()) return nullptr;
     if (text_) {
         auto it = byText_.constFind(variantToString(value));
-        if (it != byText_.constEnd()) result = it.value();
-    } else {
-        auto it = byNumber_.find(variantToFloat(value));
-        if (it != byNumber_.end()) result = it->second;
+        return it == byText_.constEnd() ? nullptr : &it.value();
     }
-    std::sort(result.begin(), result.end(),
-              [](const RecordImpl* a, const RecordImpl* b) { return a->pos < b->pos; });
+    auto it = byNumber_.find(variantToFloat(value));
+    return it == byNumber_.end() ? nullptr : &it->second;
+}
+
+static bool byPosition(const RecordImpl* a, const RecordImpl* b) {
+    return a->pos < b->pos;
+}
+
+std::vector<RecordImpl*> FieldIndex::find(const QVariant& value) const {
+    const std::vector<RecordImpl*>* found = bucket(value);
+    if (!found) return {};
+    std::vector<RecordImpl*> result = *found;
+    std::sort(result.begin(), result.end(), byPosition);
     return result;
+}
+
+RecordImpl* FieldIndex::first(const QVariant& value) const {
+    const std::vector<RecordImpl*>* found = bucket(value);
+    if (!found || found->empty()) return nullptr;
+    return *std::min_element(found->begin(), found->end(), byPosition);
 }
 
 // ---- TableImpl ----
@@ -65,7 +79,7 @@ std::vector<RecordImpl*> FieldIndex::find(const QVariant& value) const {
 std::shared_ptr<RecordImpl> TableImpl::makeRecord() {
     auto record = std::make_shared<RecordImpl>();
     record->table = shared_from_this();
-    record->id = nextId++;
+    record->id = freshId();
     record->values.resize(schema->fields.size());
     record->nested.resize(schema->fields.size());
     for (const FieldSchemaImpl& field : schema->fields) {
@@ -85,6 +99,14 @@ std::shared_ptr<RecordImpl> TableImpl::makeRecord() {
         record->nested[field.index] = std::move(nested);
     }
     return record;
+}
+
+int TableImpl::freshId() {
+    if (nextId <= INT_MAX) return static_cast<int>(nextId++);
+    while (reuseId <= INT_MAX && byId.count(static_cast<int>(reuseId))) ++reuseId;
+    if (reuseId > INT_MAX)
+        throw VelException(QStringLiteral("table %1 has no free record id left").arg(fullName));
+    return static_cast<int>(reuseId++);
 }
 
 FieldIndex& TableImpl::ensureIndex(int field) {
@@ -107,7 +129,7 @@ void TableImpl::rawInsert(int position, const std::shared_ptr<RecordImpl>& recor
     renumber(position, static_cast<int>(records.size()) - 1);
     record->deleted = false;
     byId[record->id] = record.get();
-    nextId = std::max(nextId, record->id + 1);
+    noteId(record->id);
     for (auto& index : indexes)
         if (index) index->add(record.get(), record->values[index->field()].data);
 }
@@ -212,8 +234,8 @@ VelRecord VelTable::locate(const QString& field, const QVariant& value) const {
     const QVariant key = convertTo(impl_->schema->fields[f].type, value, ok);
     if (!ok || !key.isValid()) return VelRecord();
     if (impl_->indexes[f]) {
-        auto found = impl_->indexes[f]->find(key);
-        return found.empty() ? VelRecord() : VelRecord(found.front()->shared_from_this());
+        RecordImpl* found = impl_->indexes[f]->first(key);
+        return found ? VelRecord(found->shared_from_this()) : VelRecord();
     }
     for (const auto& record : impl_->records) {
         const QVariant& data = record->values[f].data;

@@ -12,8 +12,10 @@
 //   per record, field and handler, and run when the outermost update ends; a cancelled update
 //   drops what it queued.
 // - Edit transactions (the host's own, around one user edit): the same journal, invisible to
-//   inUpdate(); rollbackTransaction leaves the model exactly as it was at beginTransaction.
-//   They do not nest.
+//   inUpdate(); rollbackTransaction leaves the model exactly as it was at beginTransaction:
+//   values and records, command mode, pause count, the open updates with their delayed calls,
+//   also when the edit ended or cancelled an update that was open before it. They do not nest.
+//   Beginning one costs nothing per change or delayed call already waiting.
 // - Paused events: beginPauseEvents/endPauseEvents nest; no event is raised in between.
 // - Command mode: set by the host; doCommandMode() returns it (0 in ordinary editing).
 // - Nested events are bounded (maxEventDepth, default 1000): a write past the bound throws

@@ -16,7 +16,10 @@
 // record not yet in a table, store without events.
 //
 // Reads convert: null reads as 0, false or empty text; texts read as numbers when they spell
-// one (else 0); numbers read as their shortest decimal text.
+// one (else 0); numbers read as their shortest decimal text; an integer read of a number beyond
+// its range gives the nearest end of the range. A write converts to the field's type and throws
+// VelException for a value that does not convert, a number an integer field cannot hold
+// among them.
 #pragma once
 
 #include <QString>
@@ -65,8 +68,8 @@ class VelRecord {
 
     VelTable table() const;  // the table it belongs or belonged to (also after delete)
     int id() const;          // 0 for an empty handle
-    // Sets the id of a record that is not yet in a table; throws VelException otherwise or
-    // when the id is not positive.
+    // Sets the id of a record that has not been in a table (a deleted one keeps its id); throws
+    // VelException otherwise or when the id is not positive.
     void setId(int id);
     int recNo() const;  // position in its table, -1 when not in one
     bool isInTable() const;
@@ -102,14 +105,16 @@ class VelRecord {
     // not evaluate). On a field that is not an expression field, stores the evaluated value.
     bool setExpression(const QString& field, const QString& text, bool flag = true);
 
-    // The self-link (text; "PID" when empty) is null or names no record of its master table.
+    // The self-link (text; "PID" when empty) is null or names no record of its master table
+    // (of this record's own table when the field declares no master).
     bool isRoot(const QString& linkField = QString()) const;
     // The nested table of a table field.
     VelTable asTable(const QString& field) const;
     // The master record that the link field names, or empty.
     VelRecord masterRecord(const QString& linkField) const;
     // The records of the named table (full name, or a name without namespace taken in this
-    // record's namespace, in this record's database) whose link field holds this record's id,
+    // record's namespace first and else as it is; in this record's database) whose link field
+    // holds this record's id,
     // in table order. The link "~F" names field F; an empty link means the first field of that
     // table that links to this record's table. The flag is accepted for the host's interface;
     // the direct detail records are given whatever it is.

@@ -5,8 +5,10 @@
 // Records keep their order (positions 0..recordCount()-1).
 //
 // Costs: findByID, masterRecord and detailRecords are O(1) plus the size of the answer (internal
-// indexes on id and on every link field); locate uses an index on its field when there is one,
-// else scans; appending is O(1); inserting, removing and moving are O(n) in the table's size.
+// indexes on id and on every link field); locate uses an index on its field when there is one
+// (then it costs the records that hold the value), else scans; appending is O(1); inserting,
+// removing and moving are O(n) in the table's size; a write to an indexed field costs the
+// records that share its old value.
 //
 // Events: append and insert raise before-insert (a handler may refuse: the record is not
 // inserted, no error) and after-insert; remove raises after-delete; move raises before-move
@@ -112,7 +114,8 @@ class VelTable {
     VelRecord locate(const QString& field, const QVariant& value) const;
 
     // A record of this table's schema, outside the table (no events while it is filled), with a
-    // fresh id.
+    // fresh id: the next after the largest id the table has seen, or once that passes the 32-bit
+    // range, the lowest free one (VelException when none is left).
     VelRecord newRecord() const;
     // Inserts a record made by newRecord (raising before- and after-insert). Returns false when
     // a handler refused it. Throws VelException for a record of another table, one already in

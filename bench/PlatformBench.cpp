@@ -83,6 +83,28 @@ void BM_WriteWithBindingsElsewhere(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteWithBindingsElsewhere)->Arg(0)->Arg(1000);
 
+// One edit transaction inside a host batch while range(0) delayed calls wait for the batch to
+// end: an edit's cost does not grow with them.
+void BM_EditInABatchWithCallsWaiting(benchmark::State& state) {
+    const int waiting = static_cast<int>(state.range(0));
+    World world(waiting + 1, 0);
+    Counter delayed;
+    world.model.bindAfterUpdate(QStringLiteral("BusinessDB"), QStringLiteral("FBFX:BQItem"),
+                                QStringLiteral("Quantity"), &delayed, QString(), true);
+    world.model.beginUpdate();
+    for (int i = 0; i < waiting; ++i) world.bills[i + 1].setAsFloat(QStringLiteral("Quantity"), 1);
+    VelRecord item = world.bills[0];
+    double value = 0;
+    for (auto _ : state) {
+        world.model.beginTransaction();
+        item.setAsFloat(QStringLiteral("Quantity"), value += 1);
+        world.model.commitTransaction();
+    }
+    world.model.endUpdate();
+    state.counters["delayed calls"] = static_cast<double>(delayed.calls);
+}
+BENCHMARK(BM_EditInABatchWithCallsWaiting)->Arg(0)->Arg(100000);
+
 void BM_LoadRecords(benchmark::State& state) {
     for (auto _ : state) World world(static_cast<int>(state.range(0)), 1);
     state.SetItemsProcessed(state.iterations() * state.range(0) * 2);

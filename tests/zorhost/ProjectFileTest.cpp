@@ -206,6 +206,11 @@ INSTANTIATE_TEST_SUITE_P(
             "p.json: $.tables[0].fields[1].name: table T declares field a twice (first at "
             "fields[0])"},
         BadProject{
+            "FieldNamedLikeTheId",
+            R"({"tables": [{"name": "T", "fields": [{"name": "Sub", "kind": "table", "fields": [{"name": "$id", "type": "int"}]}]}]})",
+            "p.json: $.tables[0].fields[0].fields[0].name: \"$id\" is the key of a record's id, "
+            "not a field name"},
+        BadProject{
             "CalculatedWithoutFormula",
             R"({"tables": [{"name": "T", "fields": [{"name": "A", "type": "int", "kind": "calculated"}]}]})",
             "p.json: $.tables[0].fields[0]: calculated field A needs its formula as a non-empty "

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 
 #include "ZorhostTestSupport.h"
+#include "framework/ZorException.h"
 #include "pax/PaxException.h"
 #include "zorshare/ZorShareJournal.h"
 
@@ -75,7 +76,7 @@ class RunnerTest : public ::testing::Test {
 
     VelModel model;
     VelTable table;
-    Trace trace;
+    Trace trace{true};
     std::unique_ptr<Runner> runner;
 };
 
@@ -83,9 +84,18 @@ enum class Rule {
     None,
     RefuseA,
     RefuseAWithMessage,
+    RefuseAWithASubclassMessage,
+    BeforeACallsAFailingRoutine,
+    BeforeAThrowsAPlatformError,
     AfterAWritesThenThrows,
     RefuseInsert,
     RefuseMove
+};
+
+// A rule's own exception type, as a trigger might derive one.
+class ZorLockedException : public ZorException {
+  public:
+    ZorLockedException() : ZorException(QStringLiteral("已锁定"), -1) {}
 };
 
 struct Case {
@@ -95,13 +105,29 @@ struct Case {
     const char* line;
 };
 
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class EditOutcomes : public RunnerTest, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(EditOutcomes, ReportTheOutcomeAndLeaveTheModelAsItWas) {
     BeforeUpdate refuse([](const VelField&, const QVariant&, bool& allow) { allow = false; });
     BeforeUpdate refuseWithMessage([](const VelField&, const QVariant&, bool& allow) {
         allow = false;
-        throw PaxException(QStringLiteral("不允许修改"), -1);
+        throw ZorException(QStringLiteral("不允许修改"), -1);
+    });
+    BeforeUpdate refuseWithSubclass([](const VelField&, const QVariant&, bool& allow) {
+        allow = false;
+        throw ZorLockedException();
+    });
+    // Not refusals: the exceptions of the host libraries are failures, also in a before-handler.
+    BeforeUpdate callFailingRoutine([](const VelField&, const QVariant&, bool&) {
+        ZorShareJournal::failOn(QStringLiteral("Fam::check"));
+        const ZorShareCall call("Fam", "check");
+    });
+    BeforeUpdate platformError([](const VelField& field, const QVariant&, bool&) {
+        field.record().setAsFloat(QStringLiteral("Nope"), 1);
     });
     AfterUpdate writeThenThrow([](const VelField& field, bool) {
         field.record().setAsFloat(QStringLiteral("B"), 42);
@@ -115,6 +141,15 @@ TEST_P(EditOutcomes, ReportTheOutcomeAndLeaveTheModelAsItWas) {
             break;
         case Rule::RefuseAWithMessage:
             model.bindBeforeUpdate(kDb, kT, QStringLiteral("A"), &refuseWithMessage, {});
+            break;
+        case Rule::RefuseAWithASubclassMessage:
+            model.bindBeforeUpdate(kDb, kT, QStringLiteral("A"), &refuseWithSubclass, {});
+            break;
+        case Rule::BeforeACallsAFailingRoutine:
+            model.bindBeforeUpdate(kDb, kT, QStringLiteral("A"), &callFailingRoutine, {});
+            break;
+        case Rule::BeforeAThrowsAPlatformError:
+            model.bindBeforeUpdate(kDb, kT, QStringLiteral("A"), &platformError, {});
             break;
         case Rule::AfterAWritesThenThrows:
             model.bindAfterUpdate(kDb, kT, QStringLiteral("A"), &writeThenThrow, {}, false);
@@ -143,6 +178,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"RefusedWithMessage", Rule::RefuseAWithMessage,
              R"({"op": "set", "table": "T", "id": 1, "field": "A", "value": 5})",
              "edit 1: refused: 不允许修改 (code -1)"},
+        Case{"RefusedWithASubclassMessage", Rule::RefuseAWithASubclassMessage,
+             R"({"op": "set", "table": "T", "id": 1, "field": "A", "value": 5})",
+             "edit 1: refused: 已锁定 (code -1)"},
+        Case{"FailedRoutineInABeforeHandler", Rule::BeforeACallsAFailingRoutine,
+             R"({"op": "set", "table": "T", "id": 1, "field": "A", "value": 5})",
+             "edit 1: failed: injected failure"},
+        Case{"PlatformErrorInABeforeHandler", Rule::BeforeAThrowsAPlatformError,
+             R"({"op": "set", "table": "T", "id": 1, "field": "A", "value": 5})",
+             "edit 1: failed: table T has no field Nope"},
         Case{"FailedAfterAWrite", Rule::AfterAWritesThenThrows,
              R"({"op": "set", "table": "T", "id": 1, "field": "A", "value": 5})",
              "edit 1: failed: boom"},
@@ -222,6 +266,35 @@ TEST_F(RunnerTest, OkEditsChangeTheModel) {
               "2{A=2,E=6<A*3>} 7{A=9,Sub=[1{S=x} 2{S=y}]} 1{A=4,Sub=[2{S=t}]}");
     EXPECT_EQ(model.doCommandMode(), 3);
     EXPECT_EQ(table.tag(), 1);
+}
+
+TEST_F(RunnerTest, TracesAnInsertWithoutTheWritesThatFillItsRecords) {
+    // The runner's filling of the record and of its nested records is the edit itself; what a
+    // handler writes is shown.
+    AfterInsert stamp([](const VelRecord& inserted) {
+        VelRecord record = inserted;
+        record.setAsString(QStringLiteral("S"), record.asString(QStringLiteral("S")) + "!");
+    });
+    model.bindAfterInsert(kDb, QStringLiteral("T.Sub"), &stamp, {});
+    EXPECT_EQ(run(R"([{"op": "insert", "table": "T", "values": {"$id": 5, "A": 1,
+                       "Sub": [{"S": "x"}, {"S": "y"}]}}])")
+                  .toStdString(),
+              "edit 1: ok");
+    EXPECT_EQ(trace.toText(0).toStdString(),
+              "insert T[5] at 2\n"
+              "insert T[5].Sub[1] at 0\n"
+              "  after-insert T[5].Sub zorhosttest::AfterInsert\n"
+              "    write T[5].Sub[1].S: \"x\" → \"x!\"\n"
+              "insert T[5].Sub[2] at 1\n"
+              "  after-insert T[5].Sub zorhosttest::AfterInsert\n"
+              "    write T[5].Sub[2].S: \"y\" → \"y!\"\n");
+    // A nested value that does not fit fails the edit, and the trace records again afterwards.
+    EXPECT_EQ(run(R"([{"op": "insert", "table": "T", "values": {"Sub": [{"S": 1}]}},
+                      {"op": "set", "table": "T", "id": 1, "field": "A", "value": 2}])")
+                  .toStdString(),
+              "edit 1: failed: e.json: $[0].values.Sub[0].S: field S of table T.Sub takes a string "
+              "or null, not 1\nedit 2: ok");
+    EXPECT_EQ(trace.toText(0).toStdString(), "write T[1].A: 1 → 2\n");
 }
 
 TEST_F(RunnerTest, PassesTheFlagToTheEvents) {

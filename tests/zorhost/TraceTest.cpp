@@ -103,6 +103,29 @@ TEST_F(TraceTest, MarksWhatAnExceptionLeft) {
     EXPECT_FALSE(trace.exceptionLeftBeforeHandler());
 }
 
+TEST_F(TraceTest, HandlersThatRunWhileAnOlderExceptionUnwindsDidNotThrow) {
+    // A guard writes from its destructor while an exception passes through it: the handlers
+    // and routines of that write end normally.
+    struct WriteOnLeaving {
+        VelRecord record;
+        ~WriteOnLeaving() { record.setAsFloat(QStringLiteral("A"), 8); }
+    };
+    BeforeUpdate allow([](const VelField&, const QVariant&, bool&) {});
+    AfterUpdate calls([](const VelField&, bool) { const ZorShareCall call("Fam", "routine"); });
+    bindA(&allow, &calls);
+    try {
+        const WriteOnLeaving guard{table.findByID(1)};
+        throw PaxException(QStringLiteral("unrelated"), 1);
+    } catch (const PaxException&) {
+    }
+    EXPECT_EQ(trace.toText(0).toStdString(),
+              "before-update T.A zorhosttest::BeforeUpdate\n"
+              "write T[1].A: 1 → 8\n"
+              "  after-update T.A zorhosttest::AfterUpdate\n"
+              "    call Fam::routine()\n");
+    EXPECT_FALSE(trace.exceptionLeftBeforeHandler());
+}
+
 TEST_F(TraceTest, GivesTheSameTreeAsJson) {
     AfterUpdate doubleIt([](const VelField& field, bool) {
         field.record().setAsFloat(QStringLiteral("B"), field.asFloat() * 2);

@@ -6,6 +6,8 @@
 #include <QSet>
 #include <climits>
 #include <cmath>
+#include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "pax/PaxException.h"
@@ -69,6 +71,10 @@ std::vector<VelFieldDef> readFieldDefs(const QJsonValue& value, const QString& t
         VelFieldDef def;
         def.name =
             requireName(object, source, at, QStringLiteral("a field of table %1").arg(table));
+        // Records hold their id under this key: a field of that name could not be written back.
+        if (def.name == kId)
+            source.fail(at.key(QStringLiteral("name")),
+                        QStringLiteral("\"$id\" is the key of a record's id, not a field name"));
         if (seen.contains(def.name.toLower()))
             source.fail(at.key(QStringLiteral("name")),
                         QStringLiteral("table %1 declares field %2 twice (first at fields[%3])")
@@ -292,11 +298,30 @@ void fillValues(const VelRecord& record, const QJsonObject& values, FieldLookup&
     for (const auto& [index, text] : expressions) record.field(index).setExpression(text);
 }
 
+// Told true before the values of a record are filled and false after (also when filling
+// throws); may be empty.
+using FillingHook = std::function<void(bool)>;
+
+class Filling {
+  public:
+    explicit Filling(const FillingHook& hook) : hook_(hook) {
+        if (hook_) hook_(true);
+    }
+    ~Filling() {
+        if (hook_) hook_(false);
+    }
+    Filling(const Filling&) = delete;
+    Filling& operator=(const Filling&) = delete;
+
+  private:
+    const FillingHook& hook_;
+};
+
 void readRecords(VelTable table, const QJsonArray& records, const JsonSource& source,
-                 const JsonPlace& place);
+                 const JsonPlace& place, const FillingHook& filling);
 
 void fillNested(const VelRecord& record, const QJsonObject& values, FieldLookup& lookup,
-                const JsonSource& source, const JsonPlace& place) {
+                const JsonSource& source, const JsonPlace& place, const FillingHook& filling) {
     const VelFieldSchemas fields = lookup.schema().fieldSchemas();
     for (int index = 0; index < fields.count(); ++index) {
         if (fields[index].fieldKind() != vfkTable) continue;
@@ -309,13 +334,13 @@ void fillNested(const VelRecord& record, const QJsonObject& values, FieldLookup&
             const QJsonArray nested = requireArray(
                 it.value(), source, at,
                 QStringLiteral("the value of table field %1 (its nested records)").arg(name));
-            readRecords(record.field(index).asTable(), nested, source, at);
+            readRecords(record.field(index).asTable(), nested, source, at, filling);
         }
     }
 }
 
 void readRecords(VelTable table, const QJsonArray& records, const JsonSource& source,
-                 const JsonPlace& place) {
+                 const JsonPlace& place, const FillingHook& filling) {
     // Ids first: explicit ones must be unique, and the others follow the largest of them, so
     // that a fresh id never takes one that a later record names.
     std::vector<int> ids(records.size(), 0);
@@ -356,16 +381,30 @@ void readRecords(VelTable table, const QJsonArray& records, const JsonSource& so
         const QJsonObject object = records[i].toObject();
         VelRecord record = table.newRecord();
         record.setId(ids[i]);
-        fillValues(record, object, lookup, source, at);
+        {
+            const Filling quiet(filling);
+            fillValues(record, object, lookup, source, at);
+        }
         table.append(record);
-        fillNested(record, object, lookup, source, at);
+        fillNested(record, object, lookup, source, at, filling);
     }
 }
 
 // ---- Writing ----
 
+// A text as a JSON string, the same bytes as the JSON writer gives. Most texts need no escape:
+// they are written directly, which keeps writing linear with a small constant.
 QByteArray jsonString(const QString& text) {
-    return quoted(text).toUtf8();
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u < 0x20 || u == '"' || u == '\\' || c.isSurrogate()) return quoted(text).toUtf8();
+    }
+    QByteArray out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    out += text.toUtf8();
+    out += '"';
+    return out;
 }
 
 // The shortest text that reads back as the same number, without an exponent for the
@@ -492,11 +531,23 @@ class ProjectWriter {
         out_ += table.recordCount() ? "\n          ]\n        }" : "]\n        }";
     }
 
+    // ", \"Name\": " for each field of a schema, made once per schema rather than per record.
+    const std::vector<QByteArray>& keysOf(const VelTableSchema& schema) {
+        std::vector<QByteArray>& keys = keys_[schema.impl()];
+        if (keys.empty()) {
+            const VelFieldSchemas fields = schema.fieldSchemas();
+            for (int i = 0; i < fields.count(); ++i)
+                keys.push_back(", " + jsonString(fields[i].name()) + ": ");
+        }
+        return keys;
+    }
+
     void writeRecord(const VelRecord& record) {
+        const std::vector<QByteArray>& keys = keysOf(record.table().tableSchema());
         out_ += "{ \"$id\": " + QByteArray::number(record.id());
         for (int f = 0; f < record.fieldCount(); ++f) {
             const VelField field = record.field(f);
-            out_ += ", " + jsonString(field.fieldName()) + ": ";
+            out_ += keys[f];
             if (field.fieldKind() == vfkTable) {
                 const VelTable nested = field.asTable();
                 out_ += "[";
@@ -525,6 +576,7 @@ class ProjectWriter {
     }
 
     QByteArray out_;
+    std::unordered_map<const void*, std::vector<QByteArray>> keys_;
 };
 
 }  // namespace
@@ -701,7 +753,7 @@ VelModel readProject(const QJsonValue& value, const JsonSource& source, const Js
             if (table.records.isEmpty()) continue;
             const JsonPlace at(table.place + QStringLiteral(".records"));
             try {
-                readRecords(database.findTable(table.def.name), table.records, source, at);
+                readRecords(database.findTable(table.def.name), table.records, source, at, {});
             } catch (const InputError&) {
                 throw;
             } catch (const PaxException& e) {
@@ -740,9 +792,9 @@ void fillRecordValues(const VelRecord& record, const QJsonObject& values, const 
 }
 
 void fillNestedRecords(const VelRecord& record, const QJsonObject& values, const JsonSource& source,
-                       const JsonPlace& place) {
+                       const JsonPlace& place, const std::function<void(bool)>& filling) {
     FieldLookup lookup(record.table().tableSchema());
-    fillNested(record, values, lookup, source, place);
+    fillNested(record, values, lookup, source, place, filling);
 }
 
 }  // namespace zorhost

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <functional>
 
 #include "JsonInput.h"
 #include "vel/VelModel.h"
@@ -52,8 +53,11 @@ void fillRecordValues(const VelRecord& record, const QJsonObject& values, const 
 
 // Appends the nested records given for the table fields of a record, in field order and then
 // file order, with the checks of a project file's records. The record should be in its table
-// already, so that the nested records raise their events as any insert does.
+// already, so that the nested records raise their events as any insert does. filling, when
+// given, is told true before each nested record's values are filled and false after (also when
+// filling throws), so that a trace can leave those writes out.
 void fillNestedRecords(const VelRecord& record, const QJsonObject& values, const JsonSource& source,
-                       const JsonPlace& place);
+                       const JsonPlace& place,
+                       const std::function<void(bool)>& filling = std::function<void(bool)>());
 
 }  // namespace zorhost

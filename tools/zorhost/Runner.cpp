@@ -1,10 +1,14 @@
 #include "Runner.h"
 
+#include <cxxabi.h>
+
 #include <climits>
 #include <stdexcept>
+#include <typeinfo>
 
 #include "ProjectFile.h"
 #include "pax/PaxException.h"
+#include "pax/PaxUtils.h"
 #include "vel/VelRecord.h"
 #include "vel/VelTable.h"
 #include "zorshare/ZorShareJournal.h"
@@ -29,6 +33,17 @@ class SuspendTrace {
   private:
     Trace& trace_;
 };
+
+// True for the plug-in's ZorException and its subclasses. The plug-in keeps its types to
+// itself, so the runner reads the class names along the exception's chain of bases.
+bool isZorException(const std::exception& e) {
+    for (const std::type_info* type = &typeid(e); type;) {
+        if (pax::demangle(type->name()) == QLatin1String("ZorException")) return true;
+        const auto* single = dynamic_cast<const abi::__si_class_type_info*>(type);
+        type = single ? single->__base_type : nullptr;
+    }
+    return false;
+}
 
 void setFailures(const QStringList& routines) {
     ZorShareJournal::clearFailures();
@@ -155,7 +170,8 @@ bool Runner::perform(const Edit& edit) {
             const bool inserted =
                 edit.at < 0 ? table.append(record) : table.insert(edit.at, record);
             if (!inserted) return false;
-            fillNestedRecords(record, edit.values, source, values);
+            fillNestedRecords(record, edit.values, source, values,
+                              [this](bool filling) { trace_.setSuspended(filling); });
             return true;
         }
         case EditOp::Delete: {
@@ -219,7 +235,9 @@ EditOutcome Runner::apply(const Edit& edit) {
         }
     } catch (const PaxException& e) {
         rollback();
-        if (trace_.exceptionLeftBeforeHandler()) {
+        // A rule that refuses tells the user why with a ZorException; any other exception, a
+        // failed host routine among them, is a failure wherever it came from.
+        if (trace_.exceptionLeftBeforeHandler() && isZorException(e)) {
             outcome.kind = EditOutcome::Kind::Refused;
             outcome.message = e.message();
             outcome.code = e.code();

@@ -144,10 +144,11 @@ QJsonArray childrenJson(const TraceNode& node) {
     return array;
 }
 
-// True while an exception is on its way out of the code that calls us: the platform ends a
-// handler call from a destructor, so an end during unwinding is an end by exception.
-bool unwinding() {
-    return std::uncaught_exceptions() > 0;
+// True when an exception that began after the call is on its way out of it: the platform ends
+// a handler call from a destructor, so an end during unwinding is an end by exception, unless
+// the call itself ran while an older exception was unwinding (from a destructor).
+bool unwinding(int exceptionsAtBegin) {
+    return std::uncaught_exceptions() > exceptionsAtBegin;
 }
 
 }  // namespace
@@ -188,13 +189,14 @@ void Trace::beginEdit() {
     root_.children.clear();
     current_ = &root_;
     running_.clear();
+    routines_.clear();
     beforeThrew_ = false;
 }
 
 bool Trace::exceptionLeftBeforeHandler() const {
     if (beforeThrew_) return true;
-    for (VelEventKind kind : running_)
-        if (isBefore(kind)) return true;
+    for (const Running& handler : running_)
+        if (isBefore(handler.kind)) return true;
     return false;
 }
 
@@ -264,7 +266,7 @@ void Trace::onHandlerBegin(VelEventKind kind, const VelTable& table, const QStri
     // A handler that begins after an exception left a before-handler shows that the exception
     // was dealt with on the way.
     beforeThrew_ = false;
-    running_.push_back(kind);
+    running_.push_back({kind, std::uncaught_exceptions()});
     if (!recording_ || suspended_) return;
     auto node = std::make_unique<TraceNode>();
     node->type = TraceNode::Type::Handler;
@@ -292,8 +294,11 @@ void Trace::onHandlerBegin(VelEventKind kind, const VelTable& table, const QStri
 }
 
 void Trace::onHandlerEnd(VelEventKind kind, const QString& handlerClass) {
-    const bool byException = unwinding();
-    if (!running_.empty()) running_.pop_back();
+    bool byException = false;
+    if (!running_.empty()) {
+        byException = unwinding(running_.back().exceptions);
+        running_.pop_back();
+    }
     if (byException && isBefore(kind)) beforeThrew_ = true;
     if (!recording_ || suspended_) return;
     if (byException && current_ != &root_ && current_->type == TraceNode::Type::Handler &&
@@ -316,6 +321,7 @@ void Trace::onNote(const QString& topic, const QString& text) {
 }
 
 void Trace::onRoutineBegin(const QString& family, const QString& routine, const QStringList& args) {
+    routines_.push_back(std::uncaught_exceptions());
     if (!recording_ || suspended_) return;
     auto node = std::make_unique<TraceNode>();
     node->type = TraceNode::Type::Call;
@@ -327,8 +333,13 @@ void Trace::onRoutineBegin(const QString& family, const QString& routine, const 
 
 void Trace::onRoutineEnd(const QString& family, const QString& routine) {
     (void)family;
+    bool byException = false;
+    if (!routines_.empty()) {
+        byException = unwinding(routines_.back());
+        routines_.pop_back();
+    }
     if (!recording_ || suspended_) return;
-    if (unwinding() && current_ != &root_ && current_->type == TraceNode::Type::Call &&
+    if (byException && current_ != &root_ && current_->type == TraceNode::Type::Call &&
         current_->name == routine)
         current_->threw = true;
     close(TraceNode::Type::Call, routine);

@@ -95,8 +95,14 @@ class Trace : public VelObserver, public ZorShareJournalSink {
     bool suspended_ = false;
     TraceNode root_;
     TraceNode* current_ = &root_;
-    // The kinds of the handlers now running, innermost last.
-    std::vector<VelEventKind> running_;
+    // The handlers and routines now running, innermost last, each with the number of
+    // exceptions already in flight when it began: it ends by an exception only when more are.
+    struct Running {
+        VelEventKind kind;
+        int exceptions;
+    };
+    std::vector<Running> running_;
+    std::vector<int> routines_;
     bool beforeThrew_ = false;
 };
 

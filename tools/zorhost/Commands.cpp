@@ -216,6 +216,25 @@ std::optional<int> checkTraceFormat(const CommandLine& line, const TraceOptions&
     return std::nullopt;
 }
 
+// Runs a step that reads input; a bad input is reported, and the caller exits with kBadInput.
+template <class Step>
+bool readInput(QTextStream& err, Step step) {
+    try {
+        step();
+        return true;
+    } catch (const InputError& e) {
+        err << "zorhost: " << e.message() << "\n";
+        return false;
+    }
+}
+
+// The project of a JSON document, read from its top (an object, or the array of a short form).
+VelModel readProjectDocument(const QJsonDocument& project, const QString& name) {
+    const QJsonValue root =
+        project.isObject() ? QJsonValue(project.object()) : QJsonValue(project.array());
+    return readProject(root, JsonSource(displayName(name)), JsonPlace());
+}
+
 std::unique_ptr<Plugin> loadPlugin(const QString& option, const QString& programDir,
                                    QTextStream& err) {
     try {
@@ -248,13 +267,11 @@ int runEdits(const RunSettings& settings, const QString& programDir, QTextStream
     }
     std::vector<Edit> edits;
     QJsonDocument project;
-    try {
-        edits = loadEditFile(settings.edits);
-        project = readJsonFile(settings.project);
-    } catch (const InputError& e) {
-        err << "zorhost: " << e.message() << "\n";
+    if (!readInput(err, [&] {
+            edits = loadEditFile(settings.edits);
+            project = readJsonFile(settings.project);
+        }))
         return kBadInput;
-    }
     std::unique_ptr<Plugin> plugin = loadPlugin(settings.plugin, programDir, err);
     if (!plugin) return kBadInput;
     plugin->initEngine(settings.init);
@@ -262,14 +279,8 @@ int runEdits(const RunSettings& settings, const QString& programDir, QTextStream
     bool anyFailed = false;
     {
         VelModel model;
-        try {
-            const QJsonValue root =
-                project.isObject() ? QJsonValue(project.object()) : QJsonValue(project.array());
-            model = readProject(root, JsonSource(displayName(settings.project)), JsonPlace());
-        } catch (const InputError& e) {
-            err << "zorhost: " << e.message() << "\n";
+        if (!readInput(err, [&] { model = readProjectDocument(project, settings.project); }))
             return kBadInput;
-        }
         Session session(model, settings.trace);
         Runner runner(model, session.trace());
         runner.setStandingFailures(settings.failRoutines);
@@ -296,12 +307,7 @@ int runEdits(const RunSettings& settings, const QString& programDir, QTextStream
             anyFailed = true;
         }
         if (!settings.out.isEmpty()) {
-            try {
-                saveProjectFile(model, settings.out);
-            } catch (const InputError& e) {
-                err << "zorhost: " << e.message() << "\n";
-                return kBadInput;
-            }
+            if (!readInput(err, [&] { saveProjectFile(model, settings.out); })) return kBadInput;
         }
     }
     return anyFailed ? kFailed : kOk;
@@ -403,12 +409,7 @@ int commandScenario(const QStringList& arguments, const QString& programDir, QTe
     if (auto done = checkTraceFormat(line, trace, settings, err)) return *done;
     const QString file = line.parser.positionalArguments()[0];
     Scenario scenario;
-    try {
-        scenario = loadScenarioFile(file);
-    } catch (const InputError& e) {
-        err << "zorhost: " << e.message() << "\n";
-        return kBadInput;
-    }
+    if (!readInput(err, [&] { scenario = loadScenarioFile(file); })) return kBadInput;
     std::unique_ptr<Plugin> plugin = loadPlugin(line.parser.value(line.plugin), programDir, err);
     if (!plugin) return kBadInput;
     plugin->initEngine(QString());
@@ -417,14 +418,12 @@ int commandScenario(const QStringList& arguments, const QString& programDir, QTe
     int failures = 0;
     {
         VelModel model;
-        try {
-            const JsonPlace root;
-            model = readProject(scenario.project, JsonSource(scenario.source),
-                                root.key(QStringLiteral("project")));
-        } catch (const InputError& e) {
-            err << "zorhost: " << e.message() << "\n";
+        if (!readInput(err, [&] {
+                const JsonPlace root;  // places below it refer to it
+                model = readProject(scenario.project, JsonSource(scenario.source),
+                                    root.key(QStringLiteral("project")));
+            }))
             return kBadInput;
-        }
         Session session(model, settings.trace);
         Runner runner(model, session.trace());
         runner.setStandingFailures(scenario.failRoutines);
@@ -513,26 +512,14 @@ int commandBindings(const QStringList& arguments, const QString& programDir, QTe
     if (auto done = line.parse(arguments, out, err, 1, 1)) return *done;
     const QString file = line.parser.positionalArguments()[0];
     QJsonDocument project;
-    try {
-        project = readJsonFile(file);
-    } catch (const InputError& e) {
-        err << "zorhost: " << e.message() << "\n";
-        return kBadInput;
-    }
+    if (!readInput(err, [&] { project = readJsonFile(file); })) return kBadInput;
     std::unique_ptr<Plugin> plugin = loadPlugin(line.parser.value(line.plugin), programDir, err);
     if (!plugin) return kBadInput;
     plugin->initEngine(QString());
     QStringList lines;
     {
         VelModel model;
-        try {
-            const QJsonValue root =
-                project.isObject() ? QJsonValue(project.object()) : QJsonValue(project.array());
-            model = readProject(root, JsonSource(displayName(file)), JsonPlace());
-        } catch (const InputError& e) {
-            err << "zorhost: " << e.message() << "\n";
-            return kBadInput;
-        }
+        if (!readInput(err, [&] { model = readProjectDocument(project, file); })) return kBadInput;
         AttachNotes notes(model);
         model.setObserver(&notes);
         try {

@@ -4,6 +4,7 @@
 
 // Qt texts print readably in failure messages.
 #include "support/QtPrinters.h"
+#include "support/RoutineRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -119,21 +120,9 @@ inline QString renderBindings(const VelModel& model) {
 
 // Records "Family::routine(arg,arg)" for every shared routine called while it lives, and
 // clears injected failures when it goes.
-class JournalRecorder : public ZorShareJournalSink {
+class JournalRecorder : public RoutineRecorder {
   public:
-    JournalRecorder() { ZorShareJournal::setSink(this); }
-    ~JournalRecorder() override {
-        ZorShareJournal::setSink(nullptr);
-        ZorShareJournal::clearFailures();
-    }
-    JournalRecorder(const JournalRecorder&) = delete;
-    JournalRecorder& operator=(const JournalRecorder&) = delete;
-
-    void onRoutineBegin(const QString& family, const QString& routine,
-                        const QStringList& args) override {
-        calls << QStringLiteral("%1::%2(%3)").arg(family, routine, args.join(QLatin1Char(',')));
-    }
-    void onRoutineEnd(const QString&, const QString&) override {}
+    JournalRecorder() : RoutineRecorder(QStringLiteral(",")) {}
 
     // The calls that start with the prefix ("Family" or "Family::routine"), one per line.
     QString of(const QString& prefix) const {
@@ -143,8 +132,6 @@ class JournalRecorder : public ZorShareJournalSink {
         }
         return lines.join(QLatin1Char('\n'));
     }
-
-    QStringList calls;
 };
 
 }  // namespace zortest

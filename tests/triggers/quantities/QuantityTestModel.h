@@ -5,6 +5,7 @@
 #pragma once
 
 #include "support/QtPrinters.h"
+#include "support/RoutineRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -179,18 +180,9 @@ inline QString detailRows(const VelModel& model, const QString& detailTable,
 }
 
 // Records the shared routines called while it lives: "Family::routine(arg, arg)".
-class JournalRecorder : public ZorShareJournalSink {
+class JournalRecorder : public RoutineRecorder {
   public:
-    JournalRecorder() { ZorShareJournal::setSink(this); }
-    ~JournalRecorder() override {
-        ZorShareJournal::setSink(nullptr);
-        ZorShareJournal::clearFailures();
-    }
-    void onRoutineBegin(const QString& family, const QString& routine,
-                        const QStringList& args) override {
-        calls << QStringLiteral("%1::%2(%3)").arg(family, routine, args.join(QStringLiteral(", ")));
-    }
-    void onRoutineEnd(const QString&, const QString&) override {}
+    JournalRecorder() : RoutineRecorder(QStringLiteral(", ")) {}
 
     // The calls of one routine ("calcMacro"), in order.
     QStringList of(const QString& routine) const {
@@ -199,8 +191,6 @@ class JournalRecorder : public ZorShareJournalSink {
             if (call.contains(QStringLiteral("::") + routine + QLatin1Char('('))) found << call;
         return found;
     }
-
-    QStringList calls;
 };
 
 // Counts the handler calls of one class and the writes of one field.

@@ -1,6 +1,8 @@
 // The journal of shared routine calls and its injected failures.
 #include <gtest/gtest.h>
 
+#include <exception>
+
 #include "zorshare/TeskException.h"
 #include "zorshare/ZorExprReplacer.h"
 #include "zorshare/ZorShareJournal.h"
@@ -14,8 +16,11 @@ class Recorder : public ZorShareJournalSink {
                         const QStringList& args) override {
         lines << QStringLiteral("begin %1::%2(%3)").arg(family, routine, args.join("|"));
     }
+    // A call that ends while an exception leaves is marked: that is how a trace tells it threw.
     void onRoutineEnd(const QString& family, const QString& routine) override {
-        lines << QStringLiteral("end %1::%2").arg(family, routine);
+        lines << QStringLiteral("end %1::%2%3")
+                     .arg(family, routine,
+                          std::uncaught_exceptions() > 0 ? QStringLiteral(" (threw)") : QString());
     }
     QStringList lines;
 };
@@ -62,7 +67,7 @@ TEST_F(ZorShareJournalTest, AnInjectedFailureThrowsAfterReportingTheCall) {
     }
     EXPECT_NO_THROW(ZorShareCall("Family", "working"));
     EXPECT_NO_THROW(ZorShareCall("Other", "broken"));
-    const QStringList expected = {"begin Family::broken(x)", "end Family::broken",
+    const QStringList expected = {"begin Family::broken(x)", "end Family::broken (threw)",
                                   "begin Family::working()", "end Family::working",
                                   "begin Other::broken()",   "end Other::broken"};
     EXPECT_EQ(recorder.lines, expected);

@@ -1,9 +1,10 @@
 // The journal of the shared routines.
 //
-// An injected failure is reported like any call: the sink sees the routine begin and end, and
-// only then does the constructor throw TeskException(message, -2). A trace therefore shows every
-// call a rule made, the failed one included, with begins and ends always paired; the routine's
-// own work never starts.
+// An injected failure is reported like any call: the sink sees the routine begin, then the
+// constructor throws TeskException(message, -2) and the sink sees the end while that exception
+// leaves (std::uncaught_exceptions() is raised then). A trace therefore shows every call a rule
+// made, the failed one marked, with begins and ends always paired; the routine's own work never
+// starts.
 //
 // With no sink and no failure set (ordinary editing) a call costs two tests and builds no text.
 #include "zorshare/ZorShareJournal.h"
@@ -52,9 +53,18 @@ ZorShareCall::ZorShareCall(const char* family, const char* routine, const QStrin
     const auto failure = table.constFind(QString::fromLatin1(family_) + QLatin1String("::") +
                                          QString::fromLatin1(routine_));
     if (failure == table.constEnd()) return;
-    // The destructor does not run for a constructor that throws: close the report here.
-    if (reported_ && currentSink)
-        currentSink->onRoutineEnd(QString::fromLatin1(family_), QString::fromLatin1(routine_));
+    // The destructor does not run for a constructor that throws: the report is closed by a guard
+    // of its own, while the exception leaves, so that the sink can tell the call threw.
+    struct EndReport {
+        ~EndReport() {
+            if (report && currentSink)
+                currentSink->onRoutineEnd(QString::fromLatin1(family),
+                                          QString::fromLatin1(routine));
+        }
+        bool report;
+        const char* family;
+        const char* routine;
+    } end{reported_, family_, routine_};
     reported_ = false;
     throw TeskException(failure.value(), -2);
 }

@@ -3,7 +3,6 @@
 #include "framework/ZorCommandMode.h"
 #include "zorshare/ZorNames.h"
 #include "zorshare/ZorShareBQItemUtils.h"
-#include "zorshare/ZorShareTriggerUtils.h"
 
 void ZorAfterBQItemTitleUpdateEvent::doAfterUpdateField(const VelField& field, bool flag) {
     if (zorInCommandMode(field)) return;
@@ -52,70 +51,30 @@ void ZorAfterBQRateLockedDeleteEvent::doAfterDeleteRecord(const VelRecord& recor
                                                  pfnBQItemID);
 }
 
-ZorBQRateLockedTrigger::ZorBQRateLockedTrigger() {
-    m_afterBQItemTitleUpdate = new ZorAfterBQItemTitleUpdateEvent;
-    m_afterTitleBQRateLockedDelete = new ZorAfterTitleBQRateLockedDeleteEvent;
-    m_afterBQRateLockedChange = new ZorAfterBQRateLockedChangeEvent;
-    m_beforeBQRateLockedChange = new ZorBeforeBQRateLockedChangeEvent;
-    m_afterBQRateLockedInsert = new ZorAfterBQRateLockedInsertEvent;
-    m_afterBQRateLockedDelete = new ZorAfterBQRateLockedDeleteEvent;
-}
+ZorBQRateLockedTrigger::ZorBQRateLockedTrigger()
+    : m_afterBQItemTitleUpdate(std::make_unique<ZorAfterBQItemTitleUpdateEvent>()),
+      m_afterTitleBQRateLockedDelete(std::make_unique<ZorAfterTitleBQRateLockedDeleteEvent>()),
+      m_afterBQRateLockedChange(std::make_unique<ZorAfterBQRateLockedChangeEvent>()),
+      m_beforeBQRateLockedChange(std::make_unique<ZorBeforeBQRateLockedChangeEvent>()),
+      m_afterBQRateLockedInsert(std::make_unique<ZorAfterBQRateLockedInsertEvent>()),
+      m_afterBQRateLockedDelete(std::make_unique<ZorAfterBQRateLockedDeleteEvent>()) {}
 
+// Handlers go in the order they were made.
 ZorBQRateLockedTrigger::~ZorBQRateLockedTrigger() {
-    if (m_afterBQItemTitleUpdate) {
-        delete m_afterBQItemTitleUpdate;
-        m_afterBQItemTitleUpdate = nullptr;
-    }
-    if (m_afterTitleBQRateLockedDelete) {
-        delete m_afterTitleBQRateLockedDelete;
-        m_afterTitleBQRateLockedDelete = nullptr;
-    }
-    if (m_afterBQRateLockedChange) {
-        delete m_afterBQRateLockedChange;
-        m_afterBQRateLockedChange = nullptr;
-    }
-    if (m_beforeBQRateLockedChange) {
-        delete m_beforeBQRateLockedChange;
-        m_beforeBQRateLockedChange = nullptr;
-    }
-    if (m_afterBQRateLockedInsert) {
-        delete m_afterBQRateLockedInsert;
-        m_afterBQRateLockedInsert = nullptr;
-    }
-    if (m_afterBQRateLockedDelete) {
-        delete m_afterBQRateLockedDelete;
-        m_afterBQRateLockedDelete = nullptr;
-    }
+    m_afterBQItemTitleUpdate.reset();
+    m_afterTitleBQRateLockedDelete.reset();
+    m_afterBQRateLockedChange.reset();
+    m_beforeBQRateLockedChange.reset();
+    m_afterBQRateLockedInsert.reset();
+    m_afterBQRateLockedDelete.reset();
 }
 
-void ZorBQRateLockedTrigger::attach(VelModel model) {
-    ZorShareTriggerUtils::attachAfterFieldUpdate_DelayCalc(
-        model, pdnBusinessDB, ptnFBFXBQItem, pfnBQRateLocked, m_afterBQRateLockedChange, QString());
-    ZorShareTriggerUtils::attachAfterFieldUpdate(model, pdnBusinessDB, ptnFBFXBQItemTitle,
-                                                 pfnBQRateLocked, m_afterBQItemTitleUpdate,
-                                                 QString());
-    ZorShareTriggerUtils::attachAfterDeleteRecord(model, pdnBusinessDB, ptnFBFXBQItemTitle,
-                                                  m_afterTitleBQRateLockedDelete, QString());
-    ZorShareTriggerUtils::attachBeforeFieldUpdate(model, pdnBusinessDB, ptnFBFXBQItem,
-                                                  pfnBQRateLocked, m_beforeBQRateLockedChange,
-                                                  QString());
-    ZorShareTriggerUtils::attachAfterInsertRecord(model, pdnBusinessDB, ptnFBFXBQItem,
-                                                  m_afterBQRateLockedInsert, QString());
-    ZorShareTriggerUtils::attachAfterDeleteRecord(model, pdnBusinessDB, ptnFBFXBQItem,
-                                                  m_afterBQRateLockedDelete, QString());
-}
-
-void ZorBQRateLockedTrigger::detach(VelModel model) {
-    ZorShareTriggerUtils::detachAfterFieldUpdate_DelayCalc(
-        model, pdnBusinessDB, ptnFBFXBQItem, pfnBQRateLocked, m_afterBQRateLockedChange);
-    ZorShareTriggerUtils::detachAfterFieldUpdate(model, pdnBusinessDB, ptnFBFXBQItemTitle,
-                                                 pfnBQRateLocked, m_afterBQItemTitleUpdate);
-    ZorShareTriggerUtils::detachAfterDeleteRecord(model, pdnBusinessDB, ptnFBFXBQItemTitle,
-                                                  m_afterTitleBQRateLockedDelete);
-    ZorShareTriggerUtils::detachBeforeFieldUpdate(model, pdnBusinessDB, ptnFBFXBQItem,
-                                                  pfnBQRateLocked, m_beforeBQRateLockedChange);
-    ZorShareTriggerUtils::detachAfterInsertRecord(model, pdnBusinessDB, ptnFBFXBQItem,
-                                                  m_afterBQRateLockedInsert);
-    ZorShareTriggerUtils::detachAfterDeleteRecord(model, pdnBusinessDB, ptnFBFXBQItem,
-                                                  m_afterBQRateLockedDelete);
+void ZorBQRateLockedTrigger::subscribe(const VelModel& model, ZorSubscriptionList& list) const {
+    (void)model;
+    list.afterFieldUpdateDelayCalc(ptnFBFXBQItem, pfnBQRateLocked, m_afterBQRateLockedChange.get());
+    list.afterFieldUpdate(ptnFBFXBQItemTitle, pfnBQRateLocked, m_afterBQItemTitleUpdate.get());
+    list.afterDeleteRecord(ptnFBFXBQItemTitle, m_afterTitleBQRateLockedDelete.get());
+    list.beforeFieldUpdate(ptnFBFXBQItem, pfnBQRateLocked, m_beforeBQRateLockedChange.get());
+    list.afterInsertRecord(ptnFBFXBQItem, m_afterBQRateLockedInsert.get());
+    list.afterDeleteRecord(ptnFBFXBQItem, m_afterBQRateLockedDelete.get());
 }

@@ -6,8 +6,10 @@
 // and when a title's lock changes or a title is deleted.
 #pragma once
 
+#include <memory>
+
+#include "framework/ZorSubscriptions.h"
 #include "vel/VelEvents.h"
-#include "zorshare/ZorBaseTrigger.h"
 
 // A title's lock changed: a set lock (not null) goes down through the library; a lock cleared to
 // null asks nothing of it.
@@ -48,24 +50,23 @@ class ZorAfterBQRateLockedDeleteEvent : public VelAfterDeleteRecordImpl {
     void doAfterDeleteRecord(const VelRecord& record) override;
 };
 
-class ZorBQRateLockedTrigger : public ZorBaseTrigger {
+class ZorBQRateLockedTrigger : public ZorSubscribingTrigger {
   public:
     ZorBQRateLockedTrigger();
     ~ZorBQRateLockedTrigger() override;
     ZorBQRateLockedTrigger(const ZorBQRateLockedTrigger&) = delete;
     ZorBQRateLockedTrigger& operator=(const ZorBQRateLockedTrigger&) = delete;
 
-    // Binds, in order: item lock (delayed after-update), title lock, title delete, item lock
+  protected:
+    // In order: item lock (delayed after-update), title lock, title delete, item lock
     // (before-update), item insert, item delete. No gates.
-    void attach(VelModel model) override;
-    // Removes the same six bindings in the same order.
-    void detach(VelModel model) override;
+    void subscribe(const VelModel& model, ZorSubscriptionList& list) const override;
 
   private:
-    ZorAfterBQItemTitleUpdateEvent* m_afterBQItemTitleUpdate;
-    ZorAfterTitleBQRateLockedDeleteEvent* m_afterTitleBQRateLockedDelete;
-    ZorAfterBQRateLockedChangeEvent* m_afterBQRateLockedChange;
-    ZorBeforeBQRateLockedChangeEvent* m_beforeBQRateLockedChange;
-    ZorAfterBQRateLockedInsertEvent* m_afterBQRateLockedInsert;
-    ZorAfterBQRateLockedDeleteEvent* m_afterBQRateLockedDelete;
+    std::unique_ptr<ZorAfterBQItemTitleUpdateEvent> m_afterBQItemTitleUpdate;
+    std::unique_ptr<ZorAfterTitleBQRateLockedDeleteEvent> m_afterTitleBQRateLockedDelete;
+    std::unique_ptr<ZorAfterBQRateLockedChangeEvent> m_afterBQRateLockedChange;
+    std::unique_ptr<ZorBeforeBQRateLockedChangeEvent> m_beforeBQRateLockedChange;
+    std::unique_ptr<ZorAfterBQRateLockedInsertEvent> m_afterBQRateLockedInsert;
+    std::unique_ptr<ZorAfterBQRateLockedDeleteEvent> m_afterBQRateLockedDelete;
 };

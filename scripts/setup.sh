@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what the build needs on Debian 12 when it is missing: as root with apt-get, otherwise
-# by telling the exact command to run.
+# by telling the exact command to run. With --lint, also what scripts/lint.sh needs.
 set -euo pipefail
 
 packages=(g++ cmake ninja-build qtbase5-dev libgtest-dev libgmock-dev)
+[ "${1:-}" = "--lint" ] && packages+=(clang-format clang-tidy)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -124,11 +124,13 @@ inline VelRecord find(const VelModel& model, const QString& name, int id) {
     return table(model, name).findByID(id);
 }
 
-// The option table's one record.
+// The option table's one record; values for fields the project left out are dropped.
 inline void setOptions(const VelModel& model, Values values) {
     VelTable options = table(model, ptnOption);
     if (options.recordCount() == 0) add(model, ptnOption, 1);
-    for (const auto& value : values) options[0].setValue(value.first, value.second);
+    for (const auto& value : values)
+        if (!options[0].findField(value.first).isEmpty())
+            options[0].setValue(value.first, value.second);
 }
 
 inline QString cell(const VelRecord& record, const QString& name) {

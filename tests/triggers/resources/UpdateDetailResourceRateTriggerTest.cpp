@@ -176,3 +176,34 @@ TEST(UpdateDetailResourceRateTriggerTest, AnExceptionMidwayClearsTheFlagSoTheNex
 }
 
 }  // namespace
+
+namespace {
+
+// A grouped resource whose price source is calculated keeps it; the rest still goes across.
+TEST(UpdateDetailResourceRateTriggerTest, ACalculatedPriceSourceIsNotWritten) {
+    VelModel model = VelModel::create();
+    VelDatabase db = model.addDatabase(pdnBusinessDB);
+    db.addTable(
+        VelTableDef{ptnResource,
+                    {field(pfnCode, VelDataType::String), field(pfn_MarketRate, VelDataType::Float),
+                     field(pfnTaxRatio, VelDataType::Float),
+                     VelFieldDef{pfnPriceSource, VelDataType::String, vfkCalculated, QString(),
+                                 QStringLiteral("Code")}}});
+    db.addTable(VelTableDef{ptnEvaluationDetailResource,
+                            {field(pfnMaterialForEvaluationID, VelDataType::Integer),
+                             field(pfnResID, VelDataType::Integer, ptnResource)},
+                            {VelIndexDef{pfnMaterialForEvaluationID, pfnMaterialForEvaluationID}}});
+    for (int id : {1, 2}) add(model, ptnResource, id, {{pfnCode, QStringLiteral("C%1").arg(id)}});
+    for (int id : {1, 2})
+        add(model, ptnEvaluationDetailResource, id,
+            {{pfnMaterialForEvaluationID, 7}, {pfnResID, id}});
+    ZorUpdateDetailResourceRateTrigger trigger;
+    trigger.attach(model);
+    find(model, ptnResource, 1).setAsFloat(pfnTaxRatio, 0.13);
+    EXPECT_EQ(render(model, ptnResource, {pfn_MarketRate, pfnTaxRatio, pfnPriceSource}),
+              "1{_MarketRate=null,TaxRatio=0.13,PriceSource=C1} "
+              "2{_MarketRate=null,TaxRatio=0.13,PriceSource=C2}");
+    trigger.detach(model);
+}
+
+}  // namespace

@@ -207,3 +207,25 @@ TEST(UpdateDetailResourceRateTriggerTest, ACalculatedPriceSourceIsNotWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tax-ratio handler alone carries the tax ratio and nothing else.
+TEST(UpdateDetailResourceRateTriggerTest, TheTaxRatioHandlerCarriesOnlyTheTaxRatio) {
+    RateProject project;
+    project.preset(2, 0.09, "新");
+    project.trigger.detach(project.model);
+    ZorAfterTaxRatioUpdateEvent handler;
+    project.model.bindAfterUpdate(pdnBusinessDB, ptnResource, pfnTaxRatio, &handler, QString(),
+                                  false);
+    project.resource(1).setAsFloat(pfnTaxRatio, 0.13);
+    EXPECT_EQ(project.rates(),
+              "1{_MarketRate=2,TaxRatio=0.13,PriceSource=新} 2{_MarketRate=1,TaxRatio=0.13,"
+              "PriceSource=旧} 3{_MarketRate=1,TaxRatio=0.13,PriceSource=旧} "
+              "4{_MarketRate=1,TaxRatio=0.03,PriceSource=旧} 9{_MarketRate=1,TaxRatio=0.03,"
+              "PriceSource=旧}");
+    project.model.unbindAfterUpdate(pdnBusinessDB, ptnResource, pfnTaxRatio, &handler, false);
+    project.trigger.attach(project.model);
+}
+
+}  // namespace

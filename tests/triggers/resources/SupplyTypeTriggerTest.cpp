@@ -85,6 +85,31 @@ TEST(SupplyTypeTriggerTest, KindMaterialsAndOwnerSuppliedRowsFollowTheSupplyType
     }
 }
 
+// Records the ids of the rows deleted from a table, in the order their events come.
+class DeleteOrder : public VelAfterDeleteRecordImpl {
+  public:
+    QStringList ids;
+
+  protected:
+    void doAfterDeleteRecord(const VelRecord& record) override {
+        ids << QString::number(record.id());
+    }
+};
+
+TEST(SupplyTypeTriggerTest, TheSweepRemovesStaleRowsTogetherFromTheLastUp) {
+    SupplyProject project;
+    add(project.model, ptnOSMRes, 4, {{pfnResID, 2}});
+    add(project.model, ptnOSMRes, 5, {{pfnResID, 0}});
+    DeleteOrder order;
+    project.model.bindAfterDelete(pdnBusinessDB, ptnOSMRes, &order, QString());
+    project.resource(2).setAsInteger(pfnSupplyTypeID, 2);  // unchanged: no event, no sweep
+    EXPECT_EQ(order.ids.join(' '), "");
+    project.resource(1).setAsInteger(pfnSupplyTypeID, 4);  // rows of resources 1, 8 and 0 go
+    EXPECT_EQ(order.ids.join(' '), "5 3 2");
+    EXPECT_EQ(render(project.model, ptnOSMRes, {pfnResID}), "1{ResID=2} 4{ResID=2}");
+    project.model.unbindAfterDelete(pdnBusinessDB, ptnOSMRes, &order);
+}
+
 TEST(SupplyTypeTriggerTest, ABidStructureStopsAllButTheOwnerSuppliedRow) {
     SupplyProject project(Without(), true);
     project.resource(1).setAsInteger(pfnSupplyTypeID, 2);

@@ -15,6 +15,13 @@
 #include "triggers/quantities/ZorQuantityDetailTrigger.h"
 #include "triggers/quantities/ZorQuantityExprTriger.h"
 #include "triggers/quantities/ZorQuantityIsZeroTrigger.h"
+#include "triggers/resources/ZorInnerMarketPriceFieldUpdateTrigger.h"
+#include "triggers/resources/ZorMFEDetailResourceTrigger.h"
+#include "triggers/resources/ZorOSMResourceTriggers.h"
+#include "triggers/resources/ZorResourceDescriptionTrigger.h"
+#include "triggers/resources/ZorResourcePriceSourceTrigger.h"
+#include "triggers/resources/ZorSupplyTypeTrigger.h"
+#include "triggers/resources/ZorUpdateDetailResourceRateTrigger.h"
 #include "zorshare/ZorBaseAmountRemarkTrigger.h"
 
 namespace {
@@ -35,12 +42,34 @@ struct Group2Registrar {
     ZorEnrolment enrolment{zorTriggerRegistry(), {&bid}};
 } group2;
 
+struct Group9Registrar {
+    // ZorMFEResourceIsReferedTrigger comes first in this group.
+    ZorMFEDetailResourceTrigger mfeDetailResource;
+    ZorUpdateDetailResourceRateTrigger updateDetailResourceRate;
+    ZorEnrolment enrolment{zorTriggerRegistry(), {&mfeDetailResource, &updateDetailResourceRate}};
+} group9;
+
+struct Group13Registrar {
+    ZorOSMResourceTriggers osmResource;
+    ZorEnrolment enrolment{zorTriggerRegistry(), {&osmResource}};
+} group13;
+
 struct Group17Registrar {
     ZorQuantityIsZeroTrigger quantityIsZero;
     ZorQuantityExprTriger quantityExpr;
     ZorQuantityDetailTrigger quantityDetail;
     ZorEnrolment enrolment{zorTriggerRegistry(), {&quantityIsZero, &quantityExpr, &quantityDetail}};
 } group17;
+
+struct Group18Registrar {
+    ZorInnerMarketPriceFieldUpdateTrigger innerMarketPrice;
+    ZorSupplyTypeTrigger supplyType;
+    ZorResourceDescriptionTrigger resourceDescription;
+    ZorResourcePriceSourceTrigger resourcePriceSource;
+    ZorEnrolment enrolment{
+        zorTriggerRegistry(),
+        {&innerMarketPrice, &supplyType, &resourceDescription, &resourcePriceSource}};
+} group18;
 
 // Group 19 registers itself: the trigger is its own handler and its own registrar.
 ZorSetGUIDBeforeInsertTrigger setGUIDBeforeInsert;

@@ -71,6 +71,7 @@ inline const QString pfnMaterialForEvaluationID = QStringLiteral("MaterialForEva
 inline const QString pfnMeasureItemID = QStringLiteral("MeasureItemID");
 inline const QString pfnMeasureItemTitleID = QStringLiteral("MeasureItemTitleID");
 inline const QString pfnMeasureItemTitleTypeID = QStringLiteral("MeasureItemTitleTypeID");
+inline const QString pfnMixResID = QStringLiteral("MixResID");
 inline const QString pfnMultiTradeCalcCost = QStringLiteral("MultiTradeCalcCost");
 inline const QString pfnNeedShowBeforeAdjust = QStringLiteral("NeedShowBeforeAdjust");
 inline const QString pfnNodeCode = QStringLiteral("NodeCode");

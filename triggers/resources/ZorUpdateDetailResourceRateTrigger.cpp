@@ -1,0 +1,141 @@
+#include "triggers/resources/ZorUpdateDetailResourceRateTrigger.h"
+
+#include "framework/ZorCommandMode.h"
+#include "pax/PaxUtils.h"
+#include "vel/VelModel.h"
+#include "zorshare/ZorJobInfoUtils.h"
+#include "zorshare/ZorNames.h"
+
+namespace {
+
+bool propagatingFlag = false;
+
+constexpr double kSameRate = 1e-12;
+constexpr int kCalculatedKind = 5;
+
+// Sets the flag for its lifetime; the flag is known to be clear when it is made.
+class PropagationGuard {
+  public:
+    PropagationGuard() { propagatingFlag = true; }
+    ~PropagationGuard() { propagatingFlag = false; }
+    PropagationGuard(const PropagationGuard&) = delete;
+    PropagationGuard& operator=(const PropagationGuard&) = delete;
+};
+
+bool hasField(const VelRecord& record, const QString& field) {
+    return !record.findField(field).isEmpty();
+}
+
+// The changed resource's group: its first general detail row and every general row sharing
+// that row's material for evaluation (its own among them).
+struct Group {
+    VelRecord ownRow;
+    VelRecordList rows;
+};
+
+Group groupOf(const VelTable& details, const VelRecord& resource) {
+    Group group;
+    if (details.tableSchema().findFieldSchema(pfnResID).isEmpty() ||
+        details.tableSchema().findFieldSchema(pfnMaterialForEvaluationID).isEmpty())
+        return group;
+    group.ownRow = details.locate(pfnResID, resource.id());
+    if (group.ownRow.isEmpty()) return group;
+    group.rows = details.indexFiles()
+                     .find(pfnMaterialForEvaluationID)
+                     .records(group.ownRow.asInteger(pfnMaterialForEvaluationID));
+    return group;
+}
+
+VelRecord resourceOf(const VelRecord& row) {
+    return row.findField(pfnResID).masterRecord();
+}
+
+void carryTaxRatio(const VelRecord& resource, VelRecord& other) {
+    if (!hasField(resource, pfnTaxRatio) || !hasField(other, pfnTaxRatio)) return;
+    const double ratio = resource.asFloat(pfnTaxRatio);
+    if (!sameValue(other.asFloat(pfnTaxRatio), ratio, kSameRate))
+        other.setAsFloat(pfnTaxRatio, ratio);
+}
+
+void carryRates(const VelRecord& resource, const Group& group) {
+    const bool unitFactors = hasField(group.rows[0], pfnUnitFactor);
+    const double ownFactor = unitFactors ? group.ownRow.asFloat(pfnUnitFactor) : 1.0;
+    const bool hasRate = hasField(resource, pfn_MarketRate);
+    const double rate = hasRate ? resource.asFloat(pfn_MarketRate) : 0.0;
+    for (const VelRecord& row : group.rows) {
+        VelRecord other = resourceOf(row);
+        if (other.isEmpty()) continue;
+        const double rowFactor = unitFactors ? row.asFloat(pfnUnitFactor) : 1.0;
+        // A factor of 0 on either side gives no usable rate (0 or infinity).
+        if (hasRate && ownFactor != 0.0 && rowFactor != 0.0 && hasField(other, pfn_MarketRate)) {
+            const double target = unitFactors ? rate * (ownFactor / rowFactor) : rate;
+            const bool locked =
+                hasField(other, pfnMarketRateLocked) && other.asBoolean(pfnMarketRateLocked);
+            if (!sameValue(other.asFloat(pfn_MarketRate), target, kSameRate) && !locked)
+                other.setAsFloat(pfn_MarketRate, target);
+        }
+        carryTaxRatio(resource, other);
+        const VelField source = other.findField(pfnPriceSource);
+        if (!source.isEmpty() && source.fieldKind() != kCalculatedKind &&
+            hasField(resource, pfnPriceSource))
+            other.setAsString(pfnPriceSource, resource.asString(pfnPriceSource));
+    }
+}
+
+// Steps shared by both handlers: nothing while the flag is set or without general detail rows;
+// else the flag is held while carry runs on the group.
+template <typename Carry>
+void propagate(const VelField& field, Carry carry) {
+    if (zorInCommandMode(field)) return;
+    if (propagatingFlag) return;
+    const VelRecord resource = field.record();
+    const VelTable details = resource.table().database().findTable(ptnEvaluationDetailResource);
+    if (details.isEmpty()) return;
+    const PropagationGuard guard;
+    const Group group = groupOf(details, resource);
+    if (group.rows.isEmpty()) return;
+    carry(resource, group);
+}
+
+}  // namespace
+
+void ZorAfterRateUpdateEvent::doAfterUpdateField(const VelField& field, bool flag) {
+    (void)flag;
+    propagate(field, carryRates);
+}
+
+void ZorAfterTaxRatioUpdateEvent::doAfterUpdateField(const VelField& field, bool flag) {
+    (void)flag;
+    propagate(field, [](const VelRecord& resource, const Group& group) {
+        for (const VelRecord& row : group.rows) {
+            VelRecord other = resourceOf(row);
+            if (!other.isEmpty()) carryTaxRatio(resource, other);
+        }
+    });
+}
+
+bool ZorUpdateDetailResourceRateTrigger::propagating() {
+    return propagatingFlag;
+}
+
+ZorUpdateDetailResourceRateTrigger::ZorUpdateDetailResourceRateTrigger()
+    : afterRateUpdate_(std::make_unique<ZorAfterRateUpdateEvent>()),
+      afterTaxRatioUpdate_(std::make_unique<ZorAfterTaxRatioUpdateEvent>()) {}
+
+// Handlers go in the order they were made.
+ZorUpdateDetailResourceRateTrigger::~ZorUpdateDetailResourceRateTrigger() {
+    afterRateUpdate_.reset();
+    afterTaxRatioUpdate_.reset();
+}
+
+void ZorUpdateDetailResourceRateTrigger::subscribe(const VelModel& model,
+                                                   ZorSubscriptionList& list) const {
+    if (list.attaching()) propagatingFlag = false;
+    if (!list.gate(ZorShareJobInfoUtils::getEstiType(model) == etBQ)) return;
+    const QString rateDescription = QStringLiteral("sAfterRateUpdateTrigger");
+    list.afterFieldUpdate(ptnResource, pfn_MarketRate, afterRateUpdate_.get(), rateDescription);
+    list.afterFieldUpdate(ptnResource, pfn_BudgetRate, afterRateUpdate_.get(), rateDescription);
+    list.afterFieldUpdate(ptnResource, pfnTaxRatio, afterRateUpdate_.get(), rateDescription);
+    list.afterFieldUpdate(ptnResource, pfnTaxRatio, afterTaxRatioUpdate_.get(),
+                          QStringLiteral("sAfterRatioUpdateTrigger"));
+}

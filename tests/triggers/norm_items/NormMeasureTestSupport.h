@@ -131,6 +131,14 @@ class Journal : public RoutineRecorder {
   public:
     Journal() : RoutineRecorder(QStringLiteral(",")) {}
     QString text() const { return calls.join(QLatin1Char('\n')); }
+    // The calls that start with the prefix ("Family" or "Family::routine"), one per line.
+    QString of(const QString& prefix) const {
+        QStringList lines;
+        for (const QString& call : calls) {
+            if (call.startsWith(prefix)) lines << call;
+        }
+        return lines.join(QLatin1Char('\n'));
+    }
 };
 
 // What the platform stores while it is attached, in order: "write NormItem#3.BQItemID=2",

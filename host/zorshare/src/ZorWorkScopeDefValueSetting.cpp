@@ -32,7 +32,8 @@ void ZorWorkScopeDefValueSetting::execute(VelRecord normItem) {
     if (link.isEmpty()) return;
     const VelRecord item = normItem.findField(link).masterRecord();
     if (item.isEmpty()) return;
-    for (const QString& name : {pfnSectionID, pfnTradeID}) {
+    // The trade first: a rule that follows the section then finds the trade already in place.
+    for (const QString& name : {pfnTradeID, pfnSectionID}) {
         VelField own = normItem.findField(name);
         const VelField scope = item.findField(name);
         if (own.isEmpty() || scope.isEmpty() || !own.isNull() || scope.isNull()) continue;

@@ -12,8 +12,7 @@ class ZorWorkScopeDefValueSetting {
   public:
     // Gives the norm item the section and the trade of the item above it, each where the norm
     // item's own is null and the item's is not, the trade first; what the norm item holds is
-    // kept. A record of
-    // another table, without an item above it, or without the fields, is left as it is. Writes
-    // are recalculations (flag false). Journaled.
+    // kept. A record of another table, without an item above it, or without the fields, is
+    // left as it is. Writes are recalculations (flag false). Journaled.
     static void execute(VelRecord normItem);
 };

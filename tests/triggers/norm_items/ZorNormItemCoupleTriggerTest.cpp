@@ -36,16 +36,21 @@ class CoupleWorld {
 };
 
 TEST(ZorNormItemCoupleTriggerTest, BindsBothIdentityFieldsOfBothTables) {
-    CoupleWorld w;
     ZorNormItemCoupleTrigger trigger;
-    trigger.attach(w.model);
-    EXPECT_EQ(bindings(w.model),
-              "after-update FBFX:NormItem.DBItemID ZorAfterNormItemIdentityChangeEvent\n"
-              "after-update FBFX:NormItem.DBID ZorAfterNormItemIdentityChangeEvent\n"
-              "after-update CSXM:NormItem.DBItemID ZorAfterNormItemIdentityChangeEvent\n"
-              "after-update CSXM:NormItem.DBID ZorAfterNormItemIdentityChangeEvent");
-    trigger.detach(w.model);
-    EXPECT_EQ(w.model.bindingCount(), 0);
+    // No gates: the estimate type and bill estimate style change nothing.
+    const std::pair<int, int> settings[] = {{1, 1}, {1, 2}, {2, 2}, {3, 4}};
+    for (const auto& setting : settings) {
+        CoupleWorld w;
+        addOptions(w.db, setting.first, setting.second);
+        trigger.attach(w.model);
+        EXPECT_EQ(bindings(w.model),
+                  "after-update FBFX:NormItem.DBItemID ZorAfterNormItemIdentityChangeEvent\n"
+                  "after-update FBFX:NormItem.DBID ZorAfterNormItemIdentityChangeEvent\n"
+                  "after-update CSXM:NormItem.DBItemID ZorAfterNormItemIdentityChangeEvent\n"
+                  "after-update CSXM:NormItem.DBID ZorAfterNormItemIdentityChangeEvent");
+        trigger.detach(w.model);
+        EXPECT_EQ(w.model.bindingCount(), 0);
+    }
 }
 
 TEST(ZorNormItemCoupleTriggerTest, AnIdentityChangeRemovesMasterCouplingsFirstThenAttachedOnes) {

@@ -45,20 +45,25 @@ QString marks(const VelTable& table) {
 }
 
 TEST(ZorNormItemSubLettingTriggerTest, BindsInsertsThenMarksThenParentsOfBothTables) {
-    SubLettingWorld w;
     ZorNormItemSubLettingTrigger trigger;
-    trigger.attach(w.model);
-    EXPECT_EQ(bindings(w.model),
-              "after-insert FBFX:NormItem ZorAfterSubLettingNormItemInsertEvent\n"
-              "after-insert CSXM:NormItem ZorAfterSubLettingNormItemInsertEvent\n"
-              "after-update FBFX:NormItem.IsSubLettingItem "
-              "ZorAfterNormItemIsSubLettingFieldUpdateEvent\n"
-              "after-update CSXM:NormItem.IsSubLettingItem "
-              "ZorAfterNormItemIsSubLettingFieldUpdateEvent\n"
-              "after-update FBFX:NormItem.PID ZorAfterSubLettingNormItemPIDFieldUpdateEvent\n"
-              "after-update CSXM:NormItem.PID ZorAfterSubLettingNormItemPIDFieldUpdateEvent");
-    trigger.detach(w.model);
-    EXPECT_EQ(w.model.bindingCount(), 0);
+    // No gates: the estimate type and bill estimate style change nothing.
+    const std::pair<int, int> settings[] = {{1, 1}, {1, 2}, {2, 2}, {3, 4}};
+    for (const auto& setting : settings) {
+        SubLettingWorld w;
+        addOptions(w.db, setting.first, setting.second);
+        trigger.attach(w.model);
+        EXPECT_EQ(bindings(w.model),
+                  "after-insert FBFX:NormItem ZorAfterSubLettingNormItemInsertEvent\n"
+                  "after-insert CSXM:NormItem ZorAfterSubLettingNormItemInsertEvent\n"
+                  "after-update FBFX:NormItem.IsSubLettingItem "
+                  "ZorAfterNormItemIsSubLettingFieldUpdateEvent\n"
+                  "after-update CSXM:NormItem.IsSubLettingItem "
+                  "ZorAfterNormItemIsSubLettingFieldUpdateEvent\n"
+                  "after-update FBFX:NormItem.PID ZorAfterSubLettingNormItemPIDFieldUpdateEvent\n"
+                  "after-update CSXM:NormItem.PID ZorAfterSubLettingNormItemPIDFieldUpdateEvent");
+        trigger.detach(w.model);
+        EXPECT_EQ(w.model.bindingCount(), 0);
+    }
 }
 
 TEST(ZorNormItemSubLettingTriggerTest, TheMarkTravelsDownTheWholeBranchOfItsOwnTable) {

@@ -23,20 +23,25 @@ class TypeWorld {
 };
 
 TEST(ZorNormItemTypeTriggerTest, BindsBothHashCodesOfBothTablesDelayed) {
-    TypeWorld w;
     ZorNormItemTypeTrigger trigger;
-    trigger.attach(w.model);
-    EXPECT_EQ(bindings(w.model),
-              "after-update delayed FBFX:NormItem.HashCodeInNormDB "
-              "ZorAfterNormItemHashCodeChangeEvent\n"
-              "after-update delayed FBFX:NormItem.NormItemHashCode "
-              "ZorAfterNormItemHashCodeChangeEvent\n"
-              "after-update delayed CSXM:NormItem.HashCodeInNormDB "
-              "ZorAfterNormItemHashCodeChangeEvent\n"
-              "after-update delayed CSXM:NormItem.NormItemHashCode "
-              "ZorAfterNormItemHashCodeChangeEvent");
-    trigger.detach(w.model);
-    EXPECT_EQ(w.model.bindingCount(), 0);
+    // No gates: the estimate type and bill estimate style change nothing.
+    const std::pair<int, int> settings[] = {{1, 1}, {1, 2}, {2, 2}, {3, 4}};
+    for (const auto& setting : settings) {
+        TypeWorld w;
+        addOptions(w.db, setting.first, setting.second);
+        trigger.attach(w.model);
+        EXPECT_EQ(bindings(w.model),
+                  "after-update delayed FBFX:NormItem.HashCodeInNormDB "
+                  "ZorAfterNormItemHashCodeChangeEvent\n"
+                  "after-update delayed FBFX:NormItem.NormItemHashCode "
+                  "ZorAfterNormItemHashCodeChangeEvent\n"
+                  "after-update delayed CSXM:NormItem.HashCodeInNormDB "
+                  "ZorAfterNormItemHashCodeChangeEvent\n"
+                  "after-update delayed CSXM:NormItem.NormItemHashCode "
+                  "ZorAfterNormItemHashCodeChangeEvent");
+        trigger.detach(w.model);
+        EXPECT_EQ(w.model.bindingCount(), 0);
+    }
 }
 
 TEST(ZorNormItemTypeTriggerTest, KindsMoveBetweenLibraryAndChangedCounterparts) {

@@ -275,4 +275,21 @@ TEST_F(NormItemTriggerTest, EveryRuleStandsStillInCommandMode) {
     EXPECT_FALSE(w.model.inUpdate());
 }
 
+TEST(ZorNormItemTriggerTest, OneTriggerServesTwoModelsAndDetachingOneLeavesTheOther) {
+    NormWorld first;
+    NormWorld second;
+    addBranch(first);
+    addBranch(second);
+    ZorNormItemTrigger trigger;
+    trigger.attach(first.model);
+    trigger.attach(second.model);
+    trigger.detach(first.model);
+    EXPECT_EQ(first.model.bindingCount(), 0);
+    EXPECT_EQ(bindings(second.model), QString(kEstimateTypeOneRows) + kAlwaysRow);
+    ASSERT_TRUE(second.fbfx.findByID(1).setAsInteger(pfnBQItemID, 2));
+    EXPECT_EQ(render(second.fbfx, {pfnBQItemID}),
+              "1{BQItemID=2} 2{BQItemID=2} 3{BQItemID=2} 4{BQItemID=1}");
+    trigger.detach(second.model);
+}
+
 }  // namespace

@@ -12,6 +12,14 @@
 #include "triggers/bill_items/ZorBQRateLockedTrigger.h"
 #include "triggers/bill_items/ZorRateCorrectedTrigger.h"
 #include "triggers/bill_items/ZorSetGUIDBeforeInsertTrigger.h"
+#include "triggers/measure_items/ZorAutoSummaryContentTrigger.h"
+#include "triggers/measure_items/ZorAutoTempletContentTrigger.h"
+#include "triggers/measure_items/ZorMeasureItemTriggers.h"
+#include "triggers/measure_items/ZorOverHighTrigger.h"
+#include "triggers/norm_items/ZorNormItemCoupleTrigger.h"
+#include "triggers/norm_items/ZorNormItemSubLettingTrigger.h"
+#include "triggers/norm_items/ZorNormItemTrigger.h"
+#include "triggers/norm_items/ZorNormItemTypeTrigger.h"
 #include "triggers/quantities/ZorQuantityDetailTrigger.h"
 #include "triggers/quantities/ZorQuantityExprTriger.h"
 #include "triggers/quantities/ZorQuantityIsZeroTrigger.h"
@@ -49,10 +57,33 @@ struct Group9Registrar {
     ZorEnrolment enrolment{zorTriggerRegistry(), {&mfeDetailResource, &updateDetailResourceRate}};
 } group9;
 
+struct Group10Registrar {
+    ZorMeasureItemTriggers measureItem;
+    ZorEnrolment enrolment{zorTriggerRegistry(), {&measureItem}};
+} group10;
+
+struct Group11Registrar {
+    ZorAutoTempletContentTrigger autoTempletContent;
+    ZorAutoSummaryContentTrigger autoSummaryContent;
+    ZorEnrolment enrolment{zorTriggerRegistry(), {&autoTempletContent, &autoSummaryContent}};
+} group11;
+
+struct Group12Registrar {
+    ZorNormItemTypeTrigger normItemType;
+    ZorNormItemCoupleTrigger normItemCouple;
+    ZorNormItemTrigger normItem;
+    ZorEnrolment enrolment{zorTriggerRegistry(), {&normItemType, &normItemCouple, &normItem}};
+} group12;
+
 struct Group13Registrar {
     ZorOSMResourceTriggers osmResource;
     ZorEnrolment enrolment{zorTriggerRegistry(), {&osmResource}};
 } group13;
+
+struct Group15Registrar {
+    ZorOverHighTrigger overHigh;
+    ZorEnrolment enrolment{zorTriggerRegistry(), {&overHigh}};
+} group15;
 
 struct Group17Registrar {
     ZorQuantityIsZeroTrigger quantityIsZero;
@@ -73,6 +104,11 @@ struct Group18Registrar {
 
 // Group 19 registers itself: the trigger is its own handler and its own registrar.
 ZorSetGUIDBeforeInsertTrigger setGUIDBeforeInsert;
+
+struct Group20Registrar {
+    ZorNormItemSubLettingTrigger normItemSubLetting;
+    ZorEnrolment enrolment{zorTriggerRegistry(), {&normItemSubLetting}};
+} group20;
 
 // Group 23: the common-core library's own trigger, constructed and destroyed through the
 // library's constructor and destructor.

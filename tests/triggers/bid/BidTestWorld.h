@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/triggers/bill_items/ZorTriggerTestSupport.h"
+#include "support/JournalRecorder.h"
+#include "support/ModelBuilder.h"
+#include "support/Render.h"
 #include "triggers/bid/ZorBidTrigger.h"
 #include "zorshare/ZorNames.h"
 

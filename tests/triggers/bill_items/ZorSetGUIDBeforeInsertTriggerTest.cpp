@@ -5,7 +5,9 @@
 
 #include "framework/ZorException.h"
 #include "framework/ZorTriggerRegistry.h"
-#include "tests/triggers/bill_items/ZorTriggerTestSupport.h"
+#include "support/JournalRecorder.h"
+#include "support/ModelBuilder.h"
+#include "support/Render.h"
 #include "triggers/bill_items/ZorSetGUIDBeforeInsertTrigger.h"
 #include "zorshare/ZorNames.h"
 

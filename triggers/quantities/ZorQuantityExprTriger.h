@@ -25,8 +25,7 @@ class ZorAfterQuantityExprUpdateEvent : public VelAfterUpdateFieldImpl {
     void doAfterUpdateField(const VelField& field, bool flag) override;
 };
 
-// "Triger" is spelt as the host spells this class: hosts and stored projects know it by this
-// name, so it stays.
+// Spelt "Triger", as the host spells this class's name: keep the spelling.
 class ZorQuantityExprTriger : public ZorSubscribingTrigger {
   public:
     ZorQuantityExprTriger();

@@ -1,5 +1,6 @@
 #include "triggers/quantities/ZorQuantityDetailTrigger.h"
 
+#include <QSet>
 #include <QVector>
 
 #include "framework/ZorCommandMode.h"
@@ -97,7 +98,7 @@ void ZorAfterVarDictValueFieldUpdateEvent::doAfterUpdateField(const VelField& fi
         if (detail.isEmpty()) continue;
         const QString link = ZorShareQuantityUtils::getForeignKeyFieldNameByTable(detail);
         if (link.isEmpty()) continue;
-        QVector<int> recalculated;  // item ids, for this table only
+        QSet<int> recalculated;  // item ids, for this table only
         for (int i = 0; i < detail.recordCount(); ++i) {
             const VelField linkField = detail[i].findField(link);
             const VelRecord item = linkField.masterRecord();
@@ -108,7 +109,7 @@ void ZorAfterVarDictValueFieldUpdateEvent::doAfterUpdateField(const VelField& fi
             const VelView rows = detail.createStaticView(
                 detail.fullName(), QStringLiteral("%1 = %2").arg(link).arg(id));
             ZorShareQuantityDetailCalcMacro::instance().calcMacro(detail.model(), rows);
-            recalculated.append(id);
+            recalculated.insert(id);
         }
     }
 }

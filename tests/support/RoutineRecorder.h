@@ -1,31 +1,6 @@
-// Records the common-core routines called while it lives, as "Family::routine(arg<sep>arg)",
-// and clears injected failures when it goes.
+// Kept for tests written against this name: the one recorder is zortest::JournalRecorder.
 #pragma once
 
-#include <QStringList>
+#include "support/JournalRecorder.h"
 
-#include "zorshare/ZorShareJournal.h"
-
-class RoutineRecorder : public ZorShareJournalSink {
-  public:
-    explicit RoutineRecorder(QString separator) : separator_(std::move(separator)) {
-        ZorShareJournal::setSink(this);
-    }
-    ~RoutineRecorder() override {
-        ZorShareJournal::setSink(nullptr);
-        ZorShareJournal::clearFailures();
-    }
-    RoutineRecorder(const RoutineRecorder&) = delete;
-    RoutineRecorder& operator=(const RoutineRecorder&) = delete;
-
-    void onRoutineBegin(const QString& family, const QString& routine,
-                        const QStringList& args) override {
-        calls << QStringLiteral("%1::%2(%3)").arg(family, routine, args.join(separator_));
-    }
-    void onRoutineEnd(const QString&, const QString&) override {}
-
-    QStringList calls;
-
-  private:
-    QString separator_;
-};
+using RoutineRecorder = zortest::JournalRecorder;

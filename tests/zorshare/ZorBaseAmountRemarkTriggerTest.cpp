@@ -4,15 +4,16 @@
 
 #include <vector>
 
-#include "ZorShareTestSupport.h"
+#include "support/ModelBuilder.h"
+#include "support/Render.h"
 #include "vel/vel.h"
 #include "zorshare/ZorBaseAmountRemarkTrigger.h"
 #include "zorshare/ZorNames.h"
 
 namespace {
 
-using zorshare_test::fieldDef;
-using zorshare_test::renderBindings;
+using zortest::fieldDef;
+using zortest::renderBindings;
 
 VelTableDef summaryDef(int baseAmountKind = vfkExpression, const QString& without = QString()) {
     VelTableDef def;
@@ -57,8 +58,8 @@ class ZorBaseAmountRemarkTriggerTest : public ::testing::Test {
 TEST_F(ZorBaseAmountRemarkTriggerTest, TheRemarkSpellsOutTheBaseAmount) {
     build(summaryDef());
     trigger.attach(model);
-    const QStringList expected = {
-        "after-update plain BusinessDB/Summary/BaseAmount ZorBaseAmountRemarkTrigger::Handler []"};
+    const QString expected =
+        "after-update BusinessDB Summary.BaseAmount ZorBaseAmountRemarkTrigger::Handler ''";
     EXPECT_EQ(renderBindings(model), expected);
 
     struct Case {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "ZorShareTestSupport.h"
+#include "support/ModelBuilder.h"
 #include "vel/vel.h"
 #include "zorshare/ZorJobInfoUtils.h"
 #include "zorshare/ZorNames.h"
@@ -25,10 +25,10 @@ VelModel makeModel(Options options) {
     if (options == Options::NoTable) return model;
     VelTableDef def;
     def.name = ptnOption;
-    def.fields = {zorshare_test::fieldDef("Other", VelDataType::Integer)};
+    def.fields = {zortest::fieldDef("Other", VelDataType::Integer)};
     if (options != Options::NoField) {
         for (const QString& field : optionFields)
-            def.fields.push_back(zorshare_test::fieldDef(field, VelDataType::Integer));
+            def.fields.push_back(zortest::fieldDef(field, VelDataType::Integer));
     }
     VelDatabase target =
         options == Options::OtherDatabase ? model.addDatabase("OtherDB") : business;

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <vector>
 
-#include "ZorShareTestSupport.h"
+#include "support/ModelBuilder.h"
 #include "vel/vel.h"
 #include "zorshare/ZorNames.h"
 
 namespace {
 
-using zorshare_test::fieldDef;
+using zortest::fieldDef;
 
 const QString rateExpression =
     QStringLiteral("FRound(Zor4GrossRateByType(1,RateDetail), PrecisionOption.GrossRate)");

@@ -5,7 +5,8 @@
 #include <functional>
 #include <vector>
 
-#include "ZorShareTestSupport.h"
+#include "support/ModelBuilder.h"
+#include "support/Render.h"
 #include "vel/vel.h"
 #include "zorshare/ZorShareTriggerUtils.h"
 
@@ -45,16 +46,18 @@ class ZorShareTriggerUtilsTest : public ::testing::Test {
         U::attachBeforeMoveRecord(m, db, "FBFX:BQItem", &beforeMove);
     }
 
-    static QStringList render(const VelModel& m) { return zorshare_test::renderBindings(m); }
+    static QStringList render(const VelModel& m) {
+        return zortest::renderBindings(m).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
 
     const QStringList allBound = {
-        "after-update plain BusinessDB/Summary/Amount trigger_utils_test::AfterUpdate [plain]",
-        "after-update delayed BusinessDB/Summary/Amount trigger_utils_test::AfterUpdate [delayed]",
-        "before-update plain BusinessDB/Summary/Code trigger_utils_test::BeforeUpdate [before]",
-        "after-insert plain BusinessDB/FBFX:BQItem/ trigger_utils_test::AfterInsert [inserted]",
-        "before-insert plain BusinessDB/FBFX:BQItem/ trigger_utils_test::BeforeInsert []",
-        "after-delete plain BusinessDB/FBFX:BQItem/ trigger_utils_test::AfterDelete [deleted]",
-        "before-move plain BusinessDB/FBFX:BQItem/ trigger_utils_test::BeforeMove []",
+        "after-update BusinessDB Summary.Amount trigger_utils_test::AfterUpdate 'plain'",
+        "after-update delayed BusinessDB Summary.Amount trigger_utils_test::AfterUpdate 'delayed'",
+        "before-update BusinessDB Summary.Code trigger_utils_test::BeforeUpdate 'before'",
+        "after-insert BusinessDB FBFX:BQItem trigger_utils_test::AfterInsert 'inserted'",
+        "before-insert BusinessDB FBFX:BQItem trigger_utils_test::BeforeInsert ''",
+        "after-delete BusinessDB FBFX:BQItem trigger_utils_test::AfterDelete 'deleted'",
+        "before-move BusinessDB FBFX:BQItem trigger_utils_test::BeforeMove ''",
     };
 
     AfterUpdate afterUpdate;
@@ -137,7 +140,7 @@ TEST_F(ZorShareTriggerUtilsTest, PlainAndDelayedBindingsRunWhenTheirKindSays) {
     VelModel model = VelModel::create();
     VelTableDef def;
     def.name = "Summary";
-    def.fields = {zorshare_test::fieldDef("Amount", VelDataType::Float)};
+    def.fields = {zortest::fieldDef("Amount", VelDataType::Float)};
     VelTable table = model.addDatabase(db).addTable(def);
     VelRecord row = table.newRecord();
     table.append(row);

@@ -3,7 +3,9 @@
 
 #include <vector>
 
-#include "tests/triggers/bill_items/ZorTriggerTestSupport.h"
+#include "support/JournalRecorder.h"
+#include "support/ModelBuilder.h"
+#include "support/Render.h"
 #include "zorshare/TeskException.h"
 #include "zorshare/ZorNames.h"
 #include "zorshare/ZorShareBidSyncUtils.h"

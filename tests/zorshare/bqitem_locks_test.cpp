@@ -2,7 +2,9 @@
 // writes itself, with which flag, and what it does on partial or corrupt models.
 #include <gtest/gtest.h>
 
-#include "tests/triggers/bill_items/ZorTriggerTestSupport.h"
+#include "support/JournalRecorder.h"
+#include "support/ModelBuilder.h"
+#include "support/Render.h"
 #include "zorshare/TeskException.h"
 #include "zorshare/ZorNames.h"
 #include "zorshare/ZorShareBQItemUtils.h"

@@ -1,7 +1,7 @@
 // The quantity routines of the common-core library, on a model without any trigger attached.
 #include <gtest/gtest.h>
 
-#include "triggers/quantities/QuantityTestModel.h"
+#include "support/QuantityModel.h"
 #include "zorshare/TeskException.h"
 #include "zorshare/ZorShareQuantityDetailCalcMacro.h"
 #include "zorshare/ZorShareQuantityUtils.h"
@@ -167,7 +167,7 @@ TEST_F(QuantityUtilsTest, BillItemRecomputesOnlyItsQdlNormItems) {
                            show(lookalike, pfnQuantity)})
                   .join(' '),
               QStringLiteral("4 8 5 1 1"));
-    EXPECT_EQ(journal.of(QStringLiteral("calcNormItemUsage")),
+    EXPECT_EQ(journal.callsOf(QStringLiteral("calcNormItemUsage")),
               QStringList({"ZorShareQuantityUtils::calcNormItemUsage(FBFX:BQItem#1, false)",
                            "ZorShareQuantityUtils::calcNormItemUsage(FBFX:NormItem#3, false)",
                            "ZorShareQuantityUtils::calcNormItemUsage(FBFX:NormItem#4, false)"}));
@@ -178,7 +178,7 @@ TEST_F(QuantityUtilsTest, OptimiseSkipsNormItemsWhoseQuantityStays) {
     VelRecord stale = normItem(4, QStringLiteral("QDL"), 1);
     ZorShareQuantityUtils::calcNormItemUsage(bill, true);
     EXPECT_EQ(show(stale, pfnQuantity), QStringLiteral("2.5"));
-    EXPECT_EQ(journal.of(QStringLiteral("calcNormItemUsage")),
+    EXPECT_EQ(journal.callsOf(QStringLiteral("calcNormItemUsage")),
               QStringList({"ZorShareQuantityUtils::calcNormItemUsage(FBFX:BQItem#1, true)",
                            "ZorShareQuantityUtils::calcNormItemUsage(FBFX:NormItem#4, true)"}));
 }
@@ -269,7 +269,7 @@ TEST_F(QuantityUtilsTest, RowsFromTextReplaceTheItemsRowsWithEventsPaused) {
     bill.setAsString(pfnQuantityDetail, QStringLiteral(" CD*2 \t wall \n\nQDL*KD"));
     ZorShareQuantityUtils::synQuantityDetailFromFieldToTbl(bill, detail, pfnBQItemID);
     EXPECT_EQ(detail[1].id(), firstId);
-    EXPECT_TRUE(journal.of(QStringLiteral("calcMacro")).isEmpty());
+    EXPECT_TRUE(journal.callsOf(QStringLiteral("calcMacro")).isEmpty());
 
     // An empty text leaves the item without rows.
     bill.setIsNull(pfnQuantityDetail);

@@ -6,7 +6,6 @@
 #include "framework/ZorException.h"
 #include "zorshare/ZorNames.h"
 #include "zorshare/ZorShareBidSyncUtils.h"
-#include "zorshare/ZorShareTriggerUtils.h"
 
 namespace {
 
@@ -99,119 +98,49 @@ void ZorBeforeNodeNameUpdateEvent::doBeforeUpdateField(const VelField& field,
     }
 }
 
-ZorBidTrigger::ZorBidTrigger() {
-    m_afterSummaryChange = new ZorAfterSummaryChangeEvent;
-    m_afterBidNodeAmountChange = new ZorAfterBidNodeAmountChangeEvent;
-    m_afterBidNodeNameUpdate = new ZorAfterBidNodeNameUpdateEvent;
-    m_afterBidNodeFloorAreaUpdate = new ZorAfterBidNodeFloorAreaUpdateEvent(this);
-    m_afterBidNodePIDUpdate = new ZorAfterBidNodePIDUpdateEvent;
-    m_afterBidNodeInsert = new ZorAfterBidNodeInsertEvent;
-    m_beforeNodeNameUpdate = new ZorBeforeNodeNameUpdateEvent;
-    m_beforeNodePIDUpdate = new ZorBeforeNodePIDUpdateEvent;
-    m_beforeMoveBidNode = new ZorBeforeMoveBidNodeEvent;
-    m_afterBidProjectInfoUpdate = new ZorAfterBidProjectInfoUpdateEvent(this);
-}
+ZorBidTrigger::ZorBidTrigger()
+    : afterSummaryChange_(std::make_unique<ZorAfterSummaryChangeEvent>()),
+      afterBidNodeAmountChange_(std::make_unique<ZorAfterBidNodeAmountChangeEvent>()),
+      afterBidNodeNameUpdate_(std::make_unique<ZorAfterBidNodeNameUpdateEvent>()),
+      afterBidNodeFloorAreaUpdate_(std::make_unique<ZorAfterBidNodeFloorAreaUpdateEvent>(*this)),
+      afterBidNodePIDUpdate_(std::make_unique<ZorAfterBidNodePIDUpdateEvent>()),
+      afterBidNodeInsert_(std::make_unique<ZorAfterBidNodeInsertEvent>()),
+      beforeNodeNameUpdate_(std::make_unique<ZorBeforeNodeNameUpdateEvent>()),
+      beforeNodePIDUpdate_(std::make_unique<ZorBeforeNodePIDUpdateEvent>()),
+      beforeMoveBidNode_(std::make_unique<ZorBeforeMoveBidNodeEvent>()),
+      afterBidProjectInfoUpdate_(std::make_unique<ZorAfterBidProjectInfoUpdateEvent>(*this)) {}
 
+// Handlers go in the order they were made.
 ZorBidTrigger::~ZorBidTrigger() {
-    if (m_afterSummaryChange) {
-        delete m_afterSummaryChange;
-        m_afterSummaryChange = nullptr;
-    }
-    if (m_afterBidNodeAmountChange) {
-        delete m_afterBidNodeAmountChange;
-        m_afterBidNodeAmountChange = nullptr;
-    }
-    if (m_afterBidNodeNameUpdate) {
-        delete m_afterBidNodeNameUpdate;
-        m_afterBidNodeNameUpdate = nullptr;
-    }
-    if (m_afterBidNodeFloorAreaUpdate) {
-        delete m_afterBidNodeFloorAreaUpdate;
-        m_afterBidNodeFloorAreaUpdate = nullptr;
-    }
-    if (m_afterBidNodePIDUpdate) {
-        delete m_afterBidNodePIDUpdate;
-        m_afterBidNodePIDUpdate = nullptr;
-    }
-    if (m_afterBidNodeInsert) {
-        delete m_afterBidNodeInsert;
-        m_afterBidNodeInsert = nullptr;
-    }
-    if (m_beforeNodeNameUpdate) {
-        delete m_beforeNodeNameUpdate;
-        m_beforeNodeNameUpdate = nullptr;
-    }
-    if (m_beforeNodePIDUpdate) {
-        delete m_beforeNodePIDUpdate;
-        m_beforeNodePIDUpdate = nullptr;
-    }
-    if (m_beforeMoveBidNode) {
-        delete m_beforeMoveBidNode;
-        m_beforeMoveBidNode = nullptr;
-    }
-    if (m_afterBidProjectInfoUpdate) {
-        delete m_afterBidProjectInfoUpdate;
-        m_afterBidProjectInfoUpdate = nullptr;
-    }
+    afterSummaryChange_.reset();
+    afterBidNodeAmountChange_.reset();
+    afterBidNodeNameUpdate_.reset();
+    afterBidNodeFloorAreaUpdate_.reset();
+    afterBidNodePIDUpdate_.reset();
+    afterBidNodeInsert_.reset();
+    beforeNodeNameUpdate_.reset();
+    beforeNodePIDUpdate_.reset();
+    beforeMoveBidNode_.reset();
+    afterBidProjectInfoUpdate_.reset();
 }
 
-void ZorBidTrigger::attach(VelModel model) {
-    if (!model.findTable(pdnBusinessDB, ptnBidderCostView).isEmpty()) {
-        ZorShareTriggerUtils::attachAfterFieldUpdate(model, pdnBusinessDB, ptnSummary, pfnAmount,
-                                                     m_afterSummaryChange, QString());
+void ZorBidTrigger::subscribe(const VelModel& model, ZorSubscriptionList& list) const {
+    if (list.gate(!model.findTable(pdnBusinessDB, ptnBidderCostView).isEmpty())) {
+        list.afterFieldUpdate(ptnSummary, pfnAmount, afterSummaryChange_.get());
     }
-    if (!model.findTable(pdnBusinessDB, ptnBidNode).isEmpty()) {
-        ZorShareTriggerUtils::attachAfterFieldUpdate(model, pdnBusinessDB, ptnBidNode, pfnAmount,
-                                                     m_afterBidNodeAmountChange, QString());
-        ZorShareTriggerUtils::attachAfterInsertRecord(model, pdnBusinessDB, ptnBidNode,
-                                                      m_afterBidNodeInsert, QString());
-        ZorShareTriggerUtils::attachAfterFieldUpdate(model, pdnBusinessDB, ptnBidNode, pfnNodeName,
-                                                     m_afterBidNodeNameUpdate, QString());
-        ZorShareTriggerUtils::attachAfterFieldUpdate(model, pdnBusinessDB, ptnBidNode, pfnFloorArea,
-                                                     m_afterBidNodeFloorAreaUpdate, QString());
-        ZorShareTriggerUtils::attachBeforeFieldUpdate(model, pdnBusinessDB, ptnBidNode, pfnNodeName,
-                                                      m_beforeNodeNameUpdate, QString());
-        ZorShareTriggerUtils::attachBeforeMoveRecord(model, pdnBusinessDB, ptnBidNode,
-                                                     m_beforeMoveBidNode);
-        ZorShareTriggerUtils::attachBeforeFieldUpdate(model, pdnBusinessDB, ptnBidNode, pfnPID,
-                                                      m_beforeNodePIDUpdate, QString());
-        ZorShareTriggerUtils::attachAfterFieldUpdate(model, pdnBusinessDB, ptnBidNode, pfnPID,
-                                                     m_afterBidNodePIDUpdate, QString());
+    if (list.gate(!model.findTable(pdnBusinessDB, ptnBidNode).isEmpty())) {
+        list.afterFieldUpdate(ptnBidNode, pfnAmount, afterBidNodeAmountChange_.get());
+        list.afterInsertRecord(ptnBidNode, afterBidNodeInsert_.get());
+        list.afterFieldUpdate(ptnBidNode, pfnNodeName, afterBidNodeNameUpdate_.get());
+        list.afterFieldUpdate(ptnBidNode, pfnFloorArea, afterBidNodeFloorAreaUpdate_.get());
+        list.beforeFieldUpdate(ptnBidNode, pfnNodeName, beforeNodeNameUpdate_.get());
+        list.beforeMoveRecord(ptnBidNode, beforeMoveBidNode_.get());
+        list.beforeFieldUpdate(ptnBidNode, pfnPID, beforeNodePIDUpdate_.get());
+        list.afterFieldUpdate(ptnBidNode, pfnPID, afterBidNodePIDUpdate_.get());
     }
     // The project information is looked up under its own database name; the binding, like
     // every other, names the business database.
-    if (!model.findTable(dbnBusinessDB, ptnProjectInfo).isEmpty()) {
-        ZorShareTriggerUtils::attachAfterFieldUpdate(model, pdnBusinessDB, ptnProjectInfo,
-                                                     pfnContent, m_afterBidProjectInfoUpdate,
-                                                     QString());
-    }
-}
-
-void ZorBidTrigger::detach(VelModel model) {
-    if (!model.findTable(pdnBusinessDB, ptnBidderCostView).isEmpty()) {
-        ZorShareTriggerUtils::detachAfterFieldUpdate(model, pdnBusinessDB, ptnSummary, pfnAmount,
-                                                     m_afterSummaryChange);
-    }
-    if (!model.findTable(pdnBusinessDB, ptnBidNode).isEmpty()) {
-        ZorShareTriggerUtils::detachAfterFieldUpdate(model, pdnBusinessDB, ptnBidNode, pfnAmount,
-                                                     m_afterBidNodeAmountChange);
-        ZorShareTriggerUtils::detachAfterInsertRecord(model, pdnBusinessDB, ptnBidNode,
-                                                      m_afterBidNodeInsert);
-        ZorShareTriggerUtils::detachAfterFieldUpdate(model, pdnBusinessDB, ptnBidNode, pfnNodeName,
-                                                     m_afterBidNodeNameUpdate);
-        ZorShareTriggerUtils::detachAfterFieldUpdate(model, pdnBusinessDB, ptnBidNode, pfnFloorArea,
-                                                     m_afterBidNodeFloorAreaUpdate);
-        ZorShareTriggerUtils::detachBeforeFieldUpdate(model, pdnBusinessDB, ptnBidNode, pfnNodeName,
-                                                      m_beforeNodeNameUpdate);
-        ZorShareTriggerUtils::detachBeforeMoveRecord(model, pdnBusinessDB, ptnBidNode,
-                                                     m_beforeMoveBidNode);
-        ZorShareTriggerUtils::detachBeforeFieldUpdate(model, pdnBusinessDB, ptnBidNode, pfnPID,
-                                                      m_beforeNodePIDUpdate);
-        ZorShareTriggerUtils::detachAfterFieldUpdate(model, pdnBusinessDB, ptnBidNode, pfnPID,
-                                                     m_afterBidNodePIDUpdate);
-    }
-    if (!model.findTable(dbnBusinessDB, ptnProjectInfo).isEmpty()) {
-        ZorShareTriggerUtils::detachAfterFieldUpdate(model, pdnBusinessDB, ptnProjectInfo,
-                                                     pfnContent, m_afterBidProjectInfoUpdate);
+    if (list.gate(!model.findTable(dbnBusinessDB, ptnProjectInfo).isEmpty())) {
+        list.afterFieldUpdate(ptnProjectInfo, pfnContent, afterBidProjectInfoUpdate_.get());
     }
 }

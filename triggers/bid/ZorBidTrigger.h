@@ -7,8 +7,10 @@
 // that differ in more than letter case.
 #pragma once
 
+#include <memory>
+
+#include "framework/ZorSubscriptions.h"
 #include "vel/VelEvents.h"
-#include "zorshare/ZorBaseTrigger.h"
 
 class ZorBidTrigger;
 
@@ -40,13 +42,13 @@ class ZorAfterBidNodeNameUpdateEvent : public VelAfterUpdateFieldImpl {
 // project information. Failures are dropped; the trigger is re-attached exactly once.
 class ZorAfterBidNodeFloorAreaUpdateEvent : public VelAfterUpdateFieldImpl {
   public:
-    explicit ZorAfterBidNodeFloorAreaUpdateEvent(ZorBidTrigger* trigger) : m_trigger(trigger) {}
+    explicit ZorAfterBidNodeFloorAreaUpdateEvent(ZorBidTrigger& trigger) : trigger_(trigger) {}
 
   protected:
     void doAfterUpdateField(const VelField& field, bool flag) override;
 
   private:
-    ZorBidTrigger* m_trigger;  // the owner; not owned
+    ZorBidTrigger& trigger_;  // the owner
 };
 
 // A node's parent changed: a node that has become a top-level child gets its summary row.
@@ -89,43 +91,42 @@ class ZorBeforeMoveBidNodeEvent : public VelBeforeMoveRecordImpl {
 // are dropped; the trigger is re-attached exactly once.
 class ZorAfterBidProjectInfoUpdateEvent : public VelAfterUpdateFieldImpl {
   public:
-    explicit ZorAfterBidProjectInfoUpdateEvent(ZorBidTrigger* trigger) : m_trigger(trigger) {}
+    explicit ZorAfterBidProjectInfoUpdateEvent(ZorBidTrigger& trigger) : trigger_(trigger) {}
 
   protected:
     void doAfterUpdateField(const VelField& field, bool flag) override;
 
   private:
-    ZorBidTrigger* m_trigger;  // the owner; not owned
+    ZorBidTrigger& trigger_;  // the owner
 };
 
-class ZorBidTrigger : public ZorBaseTrigger {
+class ZorBidTrigger : public ZorSubscribingTrigger {
   public:
     ZorBidTrigger();
     ~ZorBidTrigger() override;
     ZorBidTrigger(const ZorBidTrigger&) = delete;
     ZorBidTrigger& operator=(const ZorBidTrigger&) = delete;
 
-    // Binds, each group only where its gate table exists: the summary amount (gate: the bidder
-    // cost view); the node amount, insert, name, floor area, name (before), move (before), parent
-    // (before) and parent (gate: the node table); the project information's content (gate: the
-    // project information table).
-    void attach(VelModel model) override;
-    // The same lookups, then the same bindings removed in the same order.
-    void detach(VelModel model) override;
-
     // True for a node that hangs directly under the root: its PID names a node whose own PID is
     // empty (null or 0). False for the root, deeper nodes and a node whose parent is missing.
     static bool isTopLevelChild(const VelRecord& node);
 
+  protected:
+    // Each group only where its gate table exists: the summary amount (gate: the bidder cost
+    // view); the node amount, insert, name, floor area, name (before), move (before), parent
+    // (before) and parent (gate: the node table); the project information's content (gate: the
+    // project information table).
+    void subscribe(const VelModel& model, ZorSubscriptionList& list) const override;
+
   private:
-    ZorAfterSummaryChangeEvent* m_afterSummaryChange;
-    ZorAfterBidNodeAmountChangeEvent* m_afterBidNodeAmountChange;
-    ZorAfterBidNodeNameUpdateEvent* m_afterBidNodeNameUpdate;
-    ZorAfterBidNodeFloorAreaUpdateEvent* m_afterBidNodeFloorAreaUpdate;
-    ZorAfterBidNodePIDUpdateEvent* m_afterBidNodePIDUpdate;
-    ZorAfterBidNodeInsertEvent* m_afterBidNodeInsert;
-    ZorBeforeNodeNameUpdateEvent* m_beforeNodeNameUpdate;
-    ZorBeforeNodePIDUpdateEvent* m_beforeNodePIDUpdate;
-    ZorBeforeMoveBidNodeEvent* m_beforeMoveBidNode;
-    ZorAfterBidProjectInfoUpdateEvent* m_afterBidProjectInfoUpdate;
+    std::unique_ptr<ZorAfterSummaryChangeEvent> afterSummaryChange_;
+    std::unique_ptr<ZorAfterBidNodeAmountChangeEvent> afterBidNodeAmountChange_;
+    std::unique_ptr<ZorAfterBidNodeNameUpdateEvent> afterBidNodeNameUpdate_;
+    std::unique_ptr<ZorAfterBidNodeFloorAreaUpdateEvent> afterBidNodeFloorAreaUpdate_;
+    std::unique_ptr<ZorAfterBidNodePIDUpdateEvent> afterBidNodePIDUpdate_;
+    std::unique_ptr<ZorAfterBidNodeInsertEvent> afterBidNodeInsert_;
+    std::unique_ptr<ZorBeforeNodeNameUpdateEvent> beforeNodeNameUpdate_;
+    std::unique_ptr<ZorBeforeNodePIDUpdateEvent> beforeNodePIDUpdate_;
+    std::unique_ptr<ZorBeforeMoveBidNodeEvent> beforeMoveBidNode_;
+    std::unique_ptr<ZorAfterBidProjectInfoUpdateEvent> afterBidProjectInfoUpdate_;
 };

@@ -50,14 +50,14 @@ void setContentOf(const VelTable& table, const QString& code, const QString& con
 // Detaches the trigger for its lifetime and attaches it again exactly once, also when the body
 // throws; the body's failures are dropped.
 template <class Body>
-void withTriggerDetached(ZorBidTrigger* trigger, const VelModel& model, Body body) {
-    trigger->detach(model);
+void withTriggerDetached(ZorBidTrigger& trigger, const VelModel& model, Body body) {
+    trigger.detach(model);
     try {
         body();
     } catch (...) {
         // The rule gives way to the user's edit: a write that fails here is not the user's.
     }
-    trigger->attach(model);
+    trigger.attach(model);
 }
 
 }  // namespace
@@ -141,7 +141,7 @@ void ZorAfterBidNodeFloorAreaUpdateEvent::doAfterUpdateField(const VelField& fie
     if (zorInCommandMode(field)) return;
     const VelRecord node = field.record();
     const VelModel model = node.table().model();
-    withTriggerDetached(m_trigger, model, [&]() {
+    withTriggerDetached(trigger_, model, [&]() {
         VelTable projectInfo;
         const int nodeType = node.asInteger(pfnNodeType);
         if (nodeType == 0) {
@@ -160,7 +160,7 @@ void ZorAfterBidProjectInfoUpdateEvent::doAfterUpdateField(const VelField& field
     const VelTable projectInfo = model.findTable(dbnBusinessDB, ptnProjectInfo);
     const VelTable nodes = model.findTable(dbnBusinessDB, ptnBidNode);
     if (nodes.isEmpty()) return;
-    withTriggerDetached(m_trigger, model, [&]() {
+    withTriggerDetached(trigger_, model, [&]() {
         VelRecord project = nodes.locate(pfnNodeType, 0);
         if (!project.isEmpty()) {
             const VelRecord code = projectInfo.locate(pfnCode, CBidCodeID);

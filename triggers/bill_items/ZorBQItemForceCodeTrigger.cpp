@@ -2,7 +2,6 @@
 
 #include "framework/ZorCommandMode.h"
 #include "zorshare/ZorNames.h"
-#include "zorshare/ZorShareTriggerUtils.h"
 
 void ZorAfterCodeChangeEvent::doAfterUpdateField(const VelField& field, bool flag) {
     (void)flag;
@@ -12,23 +11,14 @@ void ZorAfterCodeChangeEvent::doAfterUpdateField(const VelField& field, bool fla
     item.setAsBoolean(pfnIsForceCode, false);
 }
 
-ZorBQItemForceCodeTrigger::ZorBQItemForceCodeTrigger() {
-    m_afterCodeChange = new ZorAfterCodeChangeEvent;
-}
+ZorBQItemForceCodeTrigger::ZorBQItemForceCodeTrigger()
+    : afterCodeChange_(std::make_unique<ZorAfterCodeChangeEvent>()) {}
 
 ZorBQItemForceCodeTrigger::~ZorBQItemForceCodeTrigger() {
-    if (m_afterCodeChange) {
-        delete m_afterCodeChange;
-        m_afterCodeChange = nullptr;
-    }
+    afterCodeChange_.reset();
 }
 
-void ZorBQItemForceCodeTrigger::attach(VelModel model) {
-    ZorShareTriggerUtils::attachAfterFieldUpdate(model, pdnBusinessDB, ptnFBFXBQItem, pfnCode,
-                                                 m_afterCodeChange, QString());
-}
-
-void ZorBQItemForceCodeTrigger::detach(VelModel model) {
-    ZorShareTriggerUtils::detachAfterFieldUpdate(model, pdnBusinessDB, ptnFBFXBQItem, pfnCode,
-                                                 m_afterCodeChange);
+void ZorBQItemForceCodeTrigger::subscribe(const VelModel& model, ZorSubscriptionList& list) const {
+    (void)model;
+    list.afterFieldUpdate(ptnFBFXBQItem, pfnCode, afterCodeChange_.get());
 }

@@ -1,31 +1,20 @@
 #include "triggers/bill_items/ZorBQOverHighTrigger.h"
 
 #include "zorshare/ZorNames.h"
-#include "zorshare/ZorShareTriggerUtils.h"
 
 void ZorAfterOverHighFilterTypeChangeEvent::doAfterUpdateField(const VelField& field, bool flag) {
     (void)field, (void)flag;
 }
 
-ZorBQOverHighTrigger::ZorBQOverHighTrigger() {
-    m_afterOverHighFilterTypeChange = new ZorAfterOverHighFilterTypeChangeEvent;
-}
+ZorBQOverHighTrigger::ZorBQOverHighTrigger()
+    : afterOverHighFilterTypeChange_(std::make_unique<ZorAfterOverHighFilterTypeChangeEvent>()) {}
 
 ZorBQOverHighTrigger::~ZorBQOverHighTrigger() {
-    if (m_afterOverHighFilterTypeChange) {
-        delete m_afterOverHighFilterTypeChange;
-        m_afterOverHighFilterTypeChange = nullptr;
-    }
+    afterOverHighFilterTypeChange_.reset();
 }
 
-void ZorBQOverHighTrigger::attach(VelModel model) {
-    ZorShareTriggerUtils::attachAfterFieldUpdate(model, pdnBusinessDB, ptnFBFXBQItem,
-                                                 pfnOverHighFilterType,
-                                                 m_afterOverHighFilterTypeChange, QString());
-}
-
-void ZorBQOverHighTrigger::detach(VelModel model) {
-    ZorShareTriggerUtils::detachAfterFieldUpdate(model, pdnBusinessDB, ptnFBFXBQItem,
-                                                 pfnOverHighFilterType,
-                                                 m_afterOverHighFilterTypeChange);
+void ZorBQOverHighTrigger::subscribe(const VelModel& model, ZorSubscriptionList& list) const {
+    (void)model;
+    list.afterFieldUpdate(ptnFBFXBQItem, pfnOverHighFilterType,
+                          afterOverHighFilterTypeChange_.get());
 }

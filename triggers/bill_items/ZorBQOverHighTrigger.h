@@ -2,8 +2,10 @@
 // handler changes nothing.
 #pragma once
 
+#include <memory>
+
+#include "framework/ZorSubscriptions.h"
 #include "vel/VelEvents.h"
-#include "zorshare/ZorBaseTrigger.h"
 
 // Returns at once: a bill item's over-height filter type has no consequence of its own here.
 class ZorAfterOverHighFilterTypeChangeEvent : public VelAfterUpdateFieldImpl {
@@ -11,17 +13,17 @@ class ZorAfterOverHighFilterTypeChangeEvent : public VelAfterUpdateFieldImpl {
     void doAfterUpdateField(const VelField& field, bool flag) override;
 };
 
-class ZorBQOverHighTrigger : public ZorBaseTrigger {
+class ZorBQOverHighTrigger : public ZorSubscribingTrigger {
   public:
     ZorBQOverHighTrigger();
     ~ZorBQOverHighTrigger() override;
     ZorBQOverHighTrigger(const ZorBQOverHighTrigger&) = delete;
     ZorBQOverHighTrigger& operator=(const ZorBQOverHighTrigger&) = delete;
 
-    // One plain after-update binding on the bill item's over-height filter type.
-    void attach(VelModel model) override;
-    void detach(VelModel model) override;
+  protected:
+    // One plain after-update binding on the bill item's over-height filter type. No gates.
+    void subscribe(const VelModel& model, ZorSubscriptionList& list) const override;
 
   private:
-    ZorAfterOverHighFilterTypeChangeEvent* m_afterOverHighFilterTypeChange;
+    std::unique_ptr<ZorAfterOverHighFilterTypeChangeEvent> afterOverHighFilterTypeChange_;
 };

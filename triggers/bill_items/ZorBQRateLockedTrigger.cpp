@@ -52,29 +52,29 @@ void ZorAfterBQRateLockedDeleteEvent::doAfterDeleteRecord(const VelRecord& recor
 }
 
 ZorBQRateLockedTrigger::ZorBQRateLockedTrigger()
-    : m_afterBQItemTitleUpdate(std::make_unique<ZorAfterBQItemTitleUpdateEvent>()),
-      m_afterTitleBQRateLockedDelete(std::make_unique<ZorAfterTitleBQRateLockedDeleteEvent>()),
-      m_afterBQRateLockedChange(std::make_unique<ZorAfterBQRateLockedChangeEvent>()),
-      m_beforeBQRateLockedChange(std::make_unique<ZorBeforeBQRateLockedChangeEvent>()),
-      m_afterBQRateLockedInsert(std::make_unique<ZorAfterBQRateLockedInsertEvent>()),
-      m_afterBQRateLockedDelete(std::make_unique<ZorAfterBQRateLockedDeleteEvent>()) {}
+    : afterBQItemTitleUpdate_(std::make_unique<ZorAfterBQItemTitleUpdateEvent>()),
+      afterTitleBQRateLockedDelete_(std::make_unique<ZorAfterTitleBQRateLockedDeleteEvent>()),
+      afterBQRateLockedChange_(std::make_unique<ZorAfterBQRateLockedChangeEvent>()),
+      beforeBQRateLockedChange_(std::make_unique<ZorBeforeBQRateLockedChangeEvent>()),
+      afterBQRateLockedInsert_(std::make_unique<ZorAfterBQRateLockedInsertEvent>()),
+      afterBQRateLockedDelete_(std::make_unique<ZorAfterBQRateLockedDeleteEvent>()) {}
 
 // Handlers go in the order they were made.
 ZorBQRateLockedTrigger::~ZorBQRateLockedTrigger() {
-    m_afterBQItemTitleUpdate.reset();
-    m_afterTitleBQRateLockedDelete.reset();
-    m_afterBQRateLockedChange.reset();
-    m_beforeBQRateLockedChange.reset();
-    m_afterBQRateLockedInsert.reset();
-    m_afterBQRateLockedDelete.reset();
+    afterBQItemTitleUpdate_.reset();
+    afterTitleBQRateLockedDelete_.reset();
+    afterBQRateLockedChange_.reset();
+    beforeBQRateLockedChange_.reset();
+    afterBQRateLockedInsert_.reset();
+    afterBQRateLockedDelete_.reset();
 }
 
 void ZorBQRateLockedTrigger::subscribe(const VelModel& model, ZorSubscriptionList& list) const {
     (void)model;
-    list.afterFieldUpdateDelayCalc(ptnFBFXBQItem, pfnBQRateLocked, m_afterBQRateLockedChange.get());
-    list.afterFieldUpdate(ptnFBFXBQItemTitle, pfnBQRateLocked, m_afterBQItemTitleUpdate.get());
-    list.afterDeleteRecord(ptnFBFXBQItemTitle, m_afterTitleBQRateLockedDelete.get());
-    list.beforeFieldUpdate(ptnFBFXBQItem, pfnBQRateLocked, m_beforeBQRateLockedChange.get());
-    list.afterInsertRecord(ptnFBFXBQItem, m_afterBQRateLockedInsert.get());
-    list.afterDeleteRecord(ptnFBFXBQItem, m_afterBQRateLockedDelete.get());
+    list.afterFieldUpdateDelayCalc(ptnFBFXBQItem, pfnBQRateLocked, afterBQRateLockedChange_.get());
+    list.afterFieldUpdate(ptnFBFXBQItemTitle, pfnBQRateLocked, afterBQItemTitleUpdate_.get());
+    list.afterDeleteRecord(ptnFBFXBQItemTitle, afterTitleBQRateLockedDelete_.get());
+    list.beforeFieldUpdate(ptnFBFXBQItem, pfnBQRateLocked, beforeBQRateLockedChange_.get());
+    list.afterInsertRecord(ptnFBFXBQItem, afterBQRateLockedInsert_.get());
+    list.afterDeleteRecord(ptnFBFXBQItem, afterBQRateLockedDelete_.get());
 }

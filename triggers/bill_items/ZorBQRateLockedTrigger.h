@@ -63,10 +63,10 @@ class ZorBQRateLockedTrigger : public ZorSubscribingTrigger {
     void subscribe(const VelModel& model, ZorSubscriptionList& list) const override;
 
   private:
-    std::unique_ptr<ZorAfterBQItemTitleUpdateEvent> m_afterBQItemTitleUpdate;
-    std::unique_ptr<ZorAfterTitleBQRateLockedDeleteEvent> m_afterTitleBQRateLockedDelete;
-    std::unique_ptr<ZorAfterBQRateLockedChangeEvent> m_afterBQRateLockedChange;
-    std::unique_ptr<ZorBeforeBQRateLockedChangeEvent> m_beforeBQRateLockedChange;
-    std::unique_ptr<ZorAfterBQRateLockedInsertEvent> m_afterBQRateLockedInsert;
-    std::unique_ptr<ZorAfterBQRateLockedDeleteEvent> m_afterBQRateLockedDelete;
+    std::unique_ptr<ZorAfterBQItemTitleUpdateEvent> afterBQItemTitleUpdate_;
+    std::unique_ptr<ZorAfterTitleBQRateLockedDeleteEvent> afterTitleBQRateLockedDelete_;
+    std::unique_ptr<ZorAfterBQRateLockedChangeEvent> afterBQRateLockedChange_;
+    std::unique_ptr<ZorBeforeBQRateLockedChangeEvent> beforeBQRateLockedChange_;
+    std::unique_ptr<ZorAfterBQRateLockedInsertEvent> afterBQRateLockedInsert_;
+    std::unique_ptr<ZorAfterBQRateLockedDeleteEvent> afterBQRateLockedDelete_;
 };

@@ -4,7 +4,6 @@
 
 #include "framework/ZorCommandMode.h"
 #include "zorshare/ZorNames.h"
-#include "zorshare/ZorShareTriggerUtils.h"
 
 namespace {
 
@@ -33,23 +32,14 @@ void ZorAfterRateDetailChangeEvent::doAfterUpdateField(const VelField& field, bo
     if (difference > kTolerance) item.setAsBoolean(pfnRateCorrected, false);
 }
 
-ZorRateCorrectedTrigger::ZorRateCorrectedTrigger() {
-    m_afterRateDetailChange = new ZorAfterRateDetailChangeEvent;
-}
+ZorRateCorrectedTrigger::ZorRateCorrectedTrigger()
+    : afterRateDetailChange_(std::make_unique<ZorAfterRateDetailChangeEvent>()) {}
 
 ZorRateCorrectedTrigger::~ZorRateCorrectedTrigger() {
-    if (m_afterRateDetailChange) {
-        delete m_afterRateDetailChange;
-        m_afterRateDetailChange = nullptr;
-    }
+    afterRateDetailChange_.reset();
 }
 
-void ZorRateCorrectedTrigger::attach(VelModel model) {
-    ZorShareTriggerUtils::attachAfterFieldUpdate(model, pdnBusinessDB, ptnFBFXBQItem, pfnRateDetail,
-                                                 m_afterRateDetailChange, QString());
-}
-
-void ZorRateCorrectedTrigger::detach(VelModel model) {
-    ZorShareTriggerUtils::detachAfterFieldUpdate(model, pdnBusinessDB, ptnFBFXBQItem, pfnRateDetail,
-                                                 m_afterRateDetailChange);
+void ZorRateCorrectedTrigger::subscribe(const VelModel& model, ZorSubscriptionList& list) const {
+    (void)model;
+    list.afterFieldUpdate(ptnFBFXBQItem, pfnRateDetail, afterRateDetailChange_.get());
 }

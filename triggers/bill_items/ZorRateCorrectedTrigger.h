@@ -2,8 +2,10 @@
 // as its original rate.
 #pragma once
 
+#include <memory>
+
+#include "framework/ZorSubscriptions.h"
 #include "vel/VelEvents.h"
-#include "zorshare/ZorBaseTrigger.h"
 
 // The rate detail changed on a corrected item: the gross rate is worked out from the new rate
 // detail at the project's rate precision and compared, in single precision, with the original
@@ -13,17 +15,17 @@ class ZorAfterRateDetailChangeEvent : public VelAfterUpdateFieldImpl {
     void doAfterUpdateField(const VelField& field, bool flag) override;
 };
 
-class ZorRateCorrectedTrigger : public ZorBaseTrigger {
+class ZorRateCorrectedTrigger : public ZorSubscribingTrigger {
   public:
     ZorRateCorrectedTrigger();
     ~ZorRateCorrectedTrigger() override;
     ZorRateCorrectedTrigger(const ZorRateCorrectedTrigger&) = delete;
     ZorRateCorrectedTrigger& operator=(const ZorRateCorrectedTrigger&) = delete;
 
-    // One plain after-update binding on the bill item's rate detail.
-    void attach(VelModel model) override;
-    void detach(VelModel model) override;
+  protected:
+    // One plain after-update binding on the bill item's rate detail. No gates.
+    void subscribe(const VelModel& model, ZorSubscriptionList& list) const override;
 
   private:
-    ZorAfterRateDetailChangeEvent* m_afterRateDetailChange;
+    std::unique_ptr<ZorAfterRateDetailChangeEvent> afterRateDetailChange_;
 };

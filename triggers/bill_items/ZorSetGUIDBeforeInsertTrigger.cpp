@@ -1,36 +1,20 @@
 #include "triggers/bill_items/ZorSetGUIDBeforeInsertTrigger.h"
 
-#include <QStringList>
-
 #include "framework/ZorCommandMode.h"
 #include "framework/ZorTriggerRegistry.h"
 #include "zorshare/ZorJobInfoUtils.h"
 #include "zorshare/ZorNames.h"
-#include "zorshare/ZorShareTriggerUtils.h"
 #include "zorshare/ZorSysUtils.h"
 
 namespace {
 
-// The tables served, in binding order, for the model's estimate type as it is now.
-QStringList servedTables(const VelModel& model) {
-    QStringList tables;
-    if (ZorShareJobInfoUtils::getEstiType(model) == etBQ) {
-        tables << ptnFBFXBQItem << ptnFBFXBQItemTitle << ptnFBFXNormItem;
-    } else {
-        tables << ptnFBFXNormItem << ptnFBFXNormItemTitle;
-    }
-    tables << ptnCSXMMeasureItem << ptnCSXMMeasureItemTitle << ptnCSXMNormItem << ptnOtherItem
-           << ptnOtherItemTitle << ptnResource << ptnSummary;
-    // The trade summaries' details are nested tables, served only where the summary table holds
-    // them as a table field.
+// The trade summaries' details are nested tables, served only where the summary table holds them
+// as a table field.
+bool holdsTradeSummaryDetails(const VelModel& model) {
     const VelTable tradeSummary = model.findTable(dbnBusinessDB, ptnTradeSummary);
-    if (!tradeSummary.isEmpty()) {
-        const VelFieldSchema detail = tradeSummary.tableSchema().findFieldSchema(pfnSummaryDetail);
-        if (!detail.isEmpty() && detail.fieldKind() == vfkTable) {
-            tables << QStringLiteral("%1.%2").arg(ptnTradeSummary, ptnSummaryDetail);
-        }
-    }
-    return tables;
+    if (tradeSummary.isEmpty()) return false;
+    const VelFieldSchema detail = tradeSummary.tableSchema().findFieldSchema(pfnSummaryDetail);
+    return !detail.isEmpty() && detail.fieldKind() == vfkTable;
 }
 
 }  // namespace
@@ -43,16 +27,25 @@ ZorSetGUIDBeforeInsertTrigger::~ZorSetGUIDBeforeInsertTrigger() {
     zorTriggerRegistry().unregisterTrigger(*this);
 }
 
-void ZorSetGUIDBeforeInsertTrigger::attach(VelModel model) {
-    for (const QString& table : servedTables(model)) {
-        ZorShareTriggerUtils::attachBeforeInsertRecord(model, pdnBusinessDB, table, this);
+void ZorSetGUIDBeforeInsertTrigger::subscribe(const VelModel& model,
+                                              ZorSubscriptionList& list) const {
+    // The trigger is its own handler; binding it changes nothing of it.
+    auto* self = const_cast<ZorSetGUIDBeforeInsertTrigger*>(this);
+    const bool billEstimate = ZorShareJobInfoUtils::getEstiType(model) == etBQ;
+    if (list.gate(billEstimate)) {
+        for (const QString& table : {ptnFBFXBQItem, ptnFBFXBQItemTitle, ptnFBFXNormItem})
+            list.beforeInsertRecord(table, self);
     }
-}
-
-void ZorSetGUIDBeforeInsertTrigger::detach(VelModel model) {
-    for (const QString& table : servedTables(model)) {
-        ZorShareTriggerUtils::detachBeforeInsertRecord(model, pdnBusinessDB, table, this);
+    if (list.gate(!billEstimate)) {
+        for (const QString& table : {ptnFBFXNormItem, ptnFBFXNormItemTitle})
+            list.beforeInsertRecord(table, self);
     }
+    for (const QString& table : {ptnCSXMMeasureItem, ptnCSXMMeasureItemTitle, ptnCSXMNormItem,
+                                 ptnOtherItem, ptnOtherItemTitle, ptnResource, ptnSummary})
+        list.beforeInsertRecord(table, self);
+    if (list.gate(holdsTradeSummaryDetails(model)))
+        list.beforeInsertRecord(QStringLiteral("%1.%2").arg(ptnTradeSummary, ptnSummaryDetail),
+                                self);
 }
 
 void ZorSetGUIDBeforeInsertTrigger::doBeforeInsertRecord(int position, const VelRecord& record,

@@ -1,5 +1,6 @@
 #include "triggers/quantities/ZorQuantityDetailTrigger.h"
 
+#include <QSet>
 #include <QVector>
 
 #include "framework/ZorCommandMode.h"
@@ -7,7 +8,6 @@
 #include "zorshare/ZorNames.h"
 #include "zorshare/ZorShareQuantityDetailCalcMacro.h"
 #include "zorshare/ZorShareQuantityUtils.h"
-#include "zorshare/ZorShareTriggerUtils.h"
 
 namespace {
 
@@ -18,6 +18,7 @@ struct DetailOfItem {
 };
 
 // Item tables, their detail tables and the detail rows' link field; the first match counts.
+// Everything the trigger binds and visits comes from this one table, in its order.
 const QVector<DetailOfItem>& detailsOfItems() {
     static const QVector<DetailOfItem> table = {
         {ptnFBFXBQItem, ptnFBFXBQItemQuantityDetail, pfnBQItemID},
@@ -92,13 +93,12 @@ void ZorAfterVarDictValueFieldUpdateEvent::doAfterUpdateField(const VelField& fi
     if (zorInCommandMode(field)) return;
     const QString code = field.record().findField(pfnCode).asString();
     const VelModel model = field.record().table().model();
-    for (const QString& name : {ptnFBFXBQItemQuantityDetail, ptnFBFXNormItemQuantityDetail,
-                                ptnCSXMMeasureItemQuantityDetail, ptnCSXMNormItemQuantityDetail}) {
-        const VelTable detail = model.findTable(pdnBusinessDB, name);
+    for (const DetailOfItem& entry : detailsOfItems()) {
+        const VelTable detail = model.findTable(pdnBusinessDB, entry.detailTable);
         if (detail.isEmpty()) continue;
         const QString link = ZorShareQuantityUtils::getForeignKeyFieldNameByTable(detail);
         if (link.isEmpty()) continue;
-        QVector<int> recalculated;  // item ids, for this table only
+        QSet<int> recalculated;  // item ids, for this table only
         for (int i = 0; i < detail.recordCount(); ++i) {
             const VelField linkField = detail[i].findField(link);
             const VelRecord item = linkField.masterRecord();
@@ -109,7 +109,7 @@ void ZorAfterVarDictValueFieldUpdateEvent::doAfterUpdateField(const VelField& fi
             const VelView rows = detail.createStaticView(
                 detail.fullName(), QStringLiteral("%1 = %2").arg(link).arg(id));
             ZorShareQuantityDetailCalcMacro::instance().calcMacro(detail.model(), rows);
-            recalculated.append(id);
+            recalculated.insert(id);
         }
     }
 }
@@ -135,84 +135,35 @@ void ZorAfterBQItemQuantityFieldUpdateEvent::doAfterUpdateField(const VelField& 
     }
 }
 
-ZorQuantityDetailTrigger::ZorQuantityDetailTrigger() {
-    m_afterQuantityDetailFieldUpdate = new ZorAfterQuantityDetailFieldUpdateEvent;
-    m_quantityDetailAfterRecordInsert = new ZorQuantityDetailAfterRecordInsertEvent;
-    m_afterQuantityDetailRecordInsert = new ZorAfterQuantityDetailRecordInsertEvent;
-    m_afterQuantityDetailRecordDelete = new ZorAfterQuantityDetailRecordDeleteEvent;
-    m_afterVarDictValueFieldUpdate = new ZorAfterVarDictValueFieldUpdateEvent;
-    m_afterBQItemQuantityFieldUpdate = new ZorAfterBQItemQuantityFieldUpdateEvent;
-}
+ZorQuantityDetailTrigger::ZorQuantityDetailTrigger()
+    : afterQuantityDetailFieldUpdate_(std::make_unique<ZorAfterQuantityDetailFieldUpdateEvent>()),
+      quantityDetailAfterRecordInsert_(std::make_unique<ZorQuantityDetailAfterRecordInsertEvent>()),
+      afterQuantityDetailRecordInsert_(std::make_unique<ZorAfterQuantityDetailRecordInsertEvent>()),
+      afterQuantityDetailRecordDelete_(std::make_unique<ZorAfterQuantityDetailRecordDeleteEvent>()),
+      afterVarDictValueFieldUpdate_(std::make_unique<ZorAfterVarDictValueFieldUpdateEvent>()),
+      afterBQItemQuantityFieldUpdate_(std::make_unique<ZorAfterBQItemQuantityFieldUpdateEvent>()) {}
 
+// Handlers go in the order they were made.
 ZorQuantityDetailTrigger::~ZorQuantityDetailTrigger() {
-    if (m_afterQuantityDetailFieldUpdate) {
-        delete m_afterQuantityDetailFieldUpdate;
-        m_afterQuantityDetailFieldUpdate = nullptr;
-    }
-    if (m_quantityDetailAfterRecordInsert) {
-        delete m_quantityDetailAfterRecordInsert;
-        m_quantityDetailAfterRecordInsert = nullptr;
-    }
-    if (m_afterQuantityDetailRecordInsert) {
-        delete m_afterQuantityDetailRecordInsert;
-        m_afterQuantityDetailRecordInsert = nullptr;
-    }
-    if (m_afterQuantityDetailRecordDelete) {
-        delete m_afterQuantityDetailRecordDelete;
-        m_afterQuantityDetailRecordDelete = nullptr;
-    }
-    if (m_afterVarDictValueFieldUpdate) {
-        delete m_afterVarDictValueFieldUpdate;
-        m_afterVarDictValueFieldUpdate = nullptr;
-    }
-    if (m_afterBQItemQuantityFieldUpdate) {
-        delete m_afterBQItemQuantityFieldUpdate;
-        m_afterBQItemQuantityFieldUpdate = nullptr;
-    }
+    afterQuantityDetailFieldUpdate_.reset();
+    quantityDetailAfterRecordInsert_.reset();
+    afterQuantityDetailRecordInsert_.reset();
+    afterQuantityDetailRecordDelete_.reset();
+    afterVarDictValueFieldUpdate_.reset();
+    afterBQItemQuantityFieldUpdate_.reset();
 }
 
-void ZorQuantityDetailTrigger::attach(VelModel model) {
-    for (const QString& item :
-         {ptnFBFXBQItem, ptnFBFXNormItem, ptnCSXMMeasureItem, ptnCSXMNormItem})
-        ZorShareTriggerUtils::attachAfterFieldUpdate(model, pdnBusinessDB, item, pfnQuantityDetail,
-                                                     m_afterQuantityDetailFieldUpdate, QString());
-    for (const QString& item :
-         {ptnFBFXBQItem, ptnFBFXNormItem, ptnCSXMMeasureItem, ptnCSXMNormItem})
-        ZorShareTriggerUtils::attachAfterInsertRecord(model, pdnBusinessDB, item,
-                                                      m_quantityDetailAfterRecordInsert, QString());
-    for (const QString& detail : {ptnFBFXBQItemQuantityDetail, ptnFBFXNormItemQuantityDetail,
-                                  ptnCSXMMeasureItemQuantityDetail, ptnCSXMNormItemQuantityDetail})
-        ZorShareTriggerUtils::attachAfterInsertRecord(model, pdnBusinessDB, detail,
-                                                      m_afterQuantityDetailRecordInsert, QString());
-    for (const QString& detail : {ptnFBFXBQItemQuantityDetail, ptnFBFXNormItemQuantityDetail,
-                                  ptnCSXMMeasureItemQuantityDetail, ptnCSXMNormItemQuantityDetail})
-        ZorShareTriggerUtils::attachAfterDeleteRecord(model, pdnBusinessDB, detail,
-                                                      m_afterQuantityDetailRecordDelete, QString());
-    ZorShareTriggerUtils::attachAfterFieldUpdate(model, pdnBusinessDB, ptnVarDict, pfnValue,
-                                                 m_afterVarDictValueFieldUpdate, QString());
-    ZorShareTriggerUtils::attachAfterFieldUpdate(model, pdnBusinessDB, ptnFBFXBQItem, pfnQuantity,
-                                                 m_afterBQItemQuantityFieldUpdate, QString());
-}
-
-void ZorQuantityDetailTrigger::detach(VelModel model) {
-    for (const QString& item :
-         {ptnFBFXBQItem, ptnFBFXNormItem, ptnCSXMMeasureItem, ptnCSXMNormItem})
-        ZorShareTriggerUtils::detachAfterFieldUpdate(model, pdnBusinessDB, item, pfnQuantityDetail,
-                                                     m_afterQuantityDetailFieldUpdate);
-    for (const QString& item :
-         {ptnFBFXBQItem, ptnFBFXNormItem, ptnCSXMMeasureItem, ptnCSXMNormItem})
-        ZorShareTriggerUtils::detachAfterInsertRecord(model, pdnBusinessDB, item,
-                                                      m_quantityDetailAfterRecordInsert);
-    for (const QString& detail : {ptnFBFXBQItemQuantityDetail, ptnFBFXNormItemQuantityDetail,
-                                  ptnCSXMMeasureItemQuantityDetail, ptnCSXMNormItemQuantityDetail})
-        ZorShareTriggerUtils::detachAfterInsertRecord(model, pdnBusinessDB, detail,
-                                                      m_afterQuantityDetailRecordInsert);
-    for (const QString& detail : {ptnFBFXBQItemQuantityDetail, ptnFBFXNormItemQuantityDetail,
-                                  ptnCSXMMeasureItemQuantityDetail, ptnCSXMNormItemQuantityDetail})
-        ZorShareTriggerUtils::detachAfterDeleteRecord(model, pdnBusinessDB, detail,
-                                                      m_afterQuantityDetailRecordDelete);
-    ZorShareTriggerUtils::detachAfterFieldUpdate(model, pdnBusinessDB, ptnVarDict, pfnValue,
-                                                 m_afterVarDictValueFieldUpdate);
-    ZorShareTriggerUtils::detachAfterFieldUpdate(model, pdnBusinessDB, ptnFBFXBQItem, pfnQuantity,
-                                                 m_afterBQItemQuantityFieldUpdate);
+void ZorQuantityDetailTrigger::subscribe(const VelModel& model, ZorSubscriptionList& list) const {
+    (void)model;
+    for (const DetailOfItem& entry : detailsOfItems())
+        list.afterFieldUpdate(entry.itemTable, pfnQuantityDetail,
+                              afterQuantityDetailFieldUpdate_.get());
+    for (const DetailOfItem& entry : detailsOfItems())
+        list.afterInsertRecord(entry.itemTable, quantityDetailAfterRecordInsert_.get());
+    for (const DetailOfItem& entry : detailsOfItems())
+        list.afterInsertRecord(entry.detailTable, afterQuantityDetailRecordInsert_.get());
+    for (const DetailOfItem& entry : detailsOfItems())
+        list.afterDeleteRecord(entry.detailTable, afterQuantityDetailRecordDelete_.get());
+    list.afterFieldUpdate(ptnVarDict, pfnValue, afterVarDictValueFieldUpdate_.get());
+    list.afterFieldUpdate(ptnFBFXBQItem, pfnQuantity, afterBQItemQuantityFieldUpdate_.get());
 }

@@ -10,8 +10,10 @@
 // and text, so the handlers add no guard of their own beyond the command mode.
 #pragma once
 
+#include <memory>
+
+#include "framework/ZorSubscriptions.h"
 #include "vel/VelEvents.h"
-#include "zorshare/ZorBaseTrigger.h"
 
 // An item's packed text changed: its derived expression is set from the text (when its table has
 // one) and its rows are rebuilt from the text (when the model has its detail table).
@@ -54,25 +56,24 @@ class ZorAfterBQItemQuantityFieldUpdateEvent : public VelAfterUpdateFieldImpl {
     void doAfterUpdateField(const VelField& field, bool flag) override;
 };
 
-class ZorQuantityDetailTrigger : public ZorBaseTrigger {
+class ZorQuantityDetailTrigger : public ZorSubscribingTrigger {
   public:
     ZorQuantityDetailTrigger();
     ~ZorQuantityDetailTrigger() override;
     ZorQuantityDetailTrigger(const ZorQuantityDetailTrigger&) = delete;
     ZorQuantityDetailTrigger& operator=(const ZorQuantityDetailTrigger&) = delete;
 
-    // Binds, plain and without description, in order: the packed text of the four item tables;
-    // insert into the four item tables; insert into, then delete from, the four detail tables;
-    // the variable's value; the bill item's quantity. Eighteen bindings, no gates.
-    void attach(VelModel model) override;
-    // Removes the same eighteen bindings in the same order.
-    void detach(VelModel model) override;
+  protected:
+    // Plain and without description, in order: the packed text of the four item tables; insert
+    // into the four item tables; insert into, then delete from, the four detail tables; the
+    // variable's value; the bill item's quantity. Eighteen bindings, no gates.
+    void subscribe(const VelModel& model, ZorSubscriptionList& list) const override;
 
   private:
-    ZorAfterQuantityDetailFieldUpdateEvent* m_afterQuantityDetailFieldUpdate;
-    ZorQuantityDetailAfterRecordInsertEvent* m_quantityDetailAfterRecordInsert;
-    ZorAfterQuantityDetailRecordInsertEvent* m_afterQuantityDetailRecordInsert;
-    ZorAfterQuantityDetailRecordDeleteEvent* m_afterQuantityDetailRecordDelete;
-    ZorAfterVarDictValueFieldUpdateEvent* m_afterVarDictValueFieldUpdate;
-    ZorAfterBQItemQuantityFieldUpdateEvent* m_afterBQItemQuantityFieldUpdate;
+    std::unique_ptr<ZorAfterQuantityDetailFieldUpdateEvent> afterQuantityDetailFieldUpdate_;
+    std::unique_ptr<ZorQuantityDetailAfterRecordInsertEvent> quantityDetailAfterRecordInsert_;
+    std::unique_ptr<ZorAfterQuantityDetailRecordInsertEvent> afterQuantityDetailRecordInsert_;
+    std::unique_ptr<ZorAfterQuantityDetailRecordDeleteEvent> afterQuantityDetailRecordDelete_;
+    std::unique_ptr<ZorAfterVarDictValueFieldUpdateEvent> afterVarDictValueFieldUpdate_;
+    std::unique_ptr<ZorAfterBQItemQuantityFieldUpdateEvent> afterBQItemQuantityFieldUpdate_;
 };

@@ -5,7 +5,6 @@
 #include "framework/ZorCommandMode.h"
 #include "zorshare/ZorNames.h"
 #include "zorshare/ZorShareQuantityUtils.h"
-#include "zorshare/ZorShareTriggerUtils.h"
 
 namespace {
 
@@ -59,44 +58,24 @@ void ZorAfterQuantityExprUpdateEvent::doAfterUpdateField(const VelField& field, 
     if (!dummy.isEmpty()) dummy.setIsNull(true);
 }
 
-ZorQuantityExprTriger::ZorQuantityExprTriger() {
-    m_afterQuantityExprUpdate = new ZorAfterQuantityExprUpdateEvent;
-}
+ZorQuantityExprTriger::ZorQuantityExprTriger()
+    : afterQuantityExprUpdate_(std::make_unique<ZorAfterQuantityExprUpdateEvent>()) {}
 
 ZorQuantityExprTriger::~ZorQuantityExprTriger() {
-    if (m_afterQuantityExprUpdate) {
-        delete m_afterQuantityExprUpdate;
-        m_afterQuantityExprUpdate = nullptr;
-    }
+    afterQuantityExprUpdate_.reset();
 }
 
-void ZorQuantityExprTriger::attach(VelModel model) {
-    ZorShareTriggerUtils::attachAfterFieldUpdate_DelayCalc(
-        model, pdnBusinessDB, ptnFBFXBQItem, pfnQuantityExpr, m_afterQuantityExprUpdate,
-        FBFXBQItem_QuantityExpr_TriggerDescription);
-    ZorShareTriggerUtils::attachAfterFieldUpdate_DelayCalc(
-        model, pdnBusinessDB, ptnCSXMMeasureItem, pfnQuantityExpr, m_afterQuantityExprUpdate,
-        CSXMMeasureItem_QuantityExpr_TriggerDescription);
-    ZorShareTriggerUtils::attachAfterFieldUpdate_DelayCalc(
-        model, pdnBusinessDB, ptnFBFXNormItem, pfnQuantityExpr, m_afterQuantityExprUpdate,
-        FBFXNormItem_QuantityExpr_TriggerDescription);
-    ZorShareTriggerUtils::attachAfterFieldUpdate_DelayCalc(
-        model, pdnBusinessDB, ptnCSXMNormItem, pfnQuantityExpr, m_afterQuantityExprUpdate,
-        CSXMNormItem_QuantityExpr_TriggerDescription);
-    ZorShareTriggerUtils::attachAfterFieldUpdate(model, pdnBusinessDB, ptnFBFXNormItem, pfnBQItemID,
-                                                 m_afterQuantityExprUpdate,
-                                                 FBFXNormItem_QuantityExpr_TriggerDescription);
-}
-
-void ZorQuantityExprTriger::detach(VelModel model) {
-    ZorShareTriggerUtils::detachAfterFieldUpdate_DelayCalc(
-        model, pdnBusinessDB, ptnFBFXBQItem, pfnQuantityExpr, m_afterQuantityExprUpdate);
-    ZorShareTriggerUtils::detachAfterFieldUpdate_DelayCalc(
-        model, pdnBusinessDB, ptnCSXMMeasureItem, pfnQuantityExpr, m_afterQuantityExprUpdate);
-    ZorShareTriggerUtils::detachAfterFieldUpdate_DelayCalc(
-        model, pdnBusinessDB, ptnFBFXNormItem, pfnQuantityExpr, m_afterQuantityExprUpdate);
-    ZorShareTriggerUtils::detachAfterFieldUpdate_DelayCalc(
-        model, pdnBusinessDB, ptnCSXMNormItem, pfnQuantityExpr, m_afterQuantityExprUpdate);
-    ZorShareTriggerUtils::detachAfterFieldUpdate(model, pdnBusinessDB, ptnFBFXNormItem, pfnBQItemID,
-                                                 m_afterQuantityExprUpdate);
+void ZorQuantityExprTriger::subscribe(const VelModel& model, ZorSubscriptionList& list) const {
+    (void)model;
+    ZorAfterQuantityExprUpdateEvent* handler = afterQuantityExprUpdate_.get();
+    list.afterFieldUpdateDelayCalc(ptnFBFXBQItem, pfnQuantityExpr, handler,
+                                   FBFXBQItem_QuantityExpr_TriggerDescription);
+    list.afterFieldUpdateDelayCalc(ptnCSXMMeasureItem, pfnQuantityExpr, handler,
+                                   CSXMMeasureItem_QuantityExpr_TriggerDescription);
+    list.afterFieldUpdateDelayCalc(ptnFBFXNormItem, pfnQuantityExpr, handler,
+                                   FBFXNormItem_QuantityExpr_TriggerDescription);
+    list.afterFieldUpdateDelayCalc(ptnCSXMNormItem, pfnQuantityExpr, handler,
+                                   CSXMNormItem_QuantityExpr_TriggerDescription);
+    list.afterFieldUpdate(ptnFBFXNormItem, pfnBQItemID, handler,
+                          FBFXNormItem_QuantityExpr_TriggerDescription);
 }

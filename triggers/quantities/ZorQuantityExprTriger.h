@@ -6,8 +6,10 @@
 // quantity details loses them.
 #pragma once
 
+#include <memory>
+
+#include "framework/ZorSubscriptions.h"
 #include "vel/VelEvents.h"
-#include "zorshare/ZorBaseTrigger.h"
 
 // A quantity expression (or a norm item's bill item) changed:
 // 1. the library recomputes the item with the project's optimise option (false unless the
@@ -23,20 +25,20 @@ class ZorAfterQuantityExprUpdateEvent : public VelAfterUpdateFieldImpl {
     void doAfterUpdateField(const VelField& field, bool flag) override;
 };
 
-class ZorQuantityExprTriger : public ZorBaseTrigger {
+// Spelt "Triger", as the host spells this class's name: keep the spelling.
+class ZorQuantityExprTriger : public ZorSubscribingTrigger {
   public:
     ZorQuantityExprTriger();
     ~ZorQuantityExprTriger() override;
     ZorQuantityExprTriger(const ZorQuantityExprTriger&) = delete;
     ZorQuantityExprTriger& operator=(const ZorQuantityExprTriger&) = delete;
 
-    // Binds, in order: the quantity expression of bill items, measure items, sub-item norm items
-    // and measure norm items (delayed, each with its table's description), then the bill item
-    // link of sub-item norm items (plain, with the sub-item norm items' description).
-    void attach(VelModel model) override;
-    // Removes the same five bindings in the same order.
-    void detach(VelModel model) override;
+  protected:
+    // In order: the quantity expression of bill items, measure items, sub-item norm items and
+    // measure norm items (delayed, each with its table's description), then the bill item link
+    // of sub-item norm items (plain, with the sub-item norm items' description). No gates.
+    void subscribe(const VelModel& model, ZorSubscriptionList& list) const override;
 
   private:
-    ZorAfterQuantityExprUpdateEvent* m_afterQuantityExprUpdate;
+    std::unique_ptr<ZorAfterQuantityExprUpdateEvent> afterQuantityExprUpdate_;
 };

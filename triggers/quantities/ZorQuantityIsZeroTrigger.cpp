@@ -3,7 +3,6 @@
 #include "framework/ZorCommandMode.h"
 #include "pax/PaxUtils.h"
 #include "zorshare/ZorNames.h"
-#include "zorshare/ZorShareTriggerUtils.h"
 
 namespace {
 // A quantity this close to zero is zero.
@@ -19,27 +18,15 @@ void ZorAfterQuantityUpdateEvent::doAfterUpdateField(const VelField& field, bool
     if (isZero.asBoolean() != zero) isZero.setAsBoolean(zero);
 }
 
-ZorQuantityIsZeroTrigger::ZorQuantityIsZeroTrigger() {
-    m_afterQuantityUpdate = new ZorAfterQuantityUpdateEvent;
-}
+ZorQuantityIsZeroTrigger::ZorQuantityIsZeroTrigger()
+    : afterQuantityUpdate_(std::make_unique<ZorAfterQuantityUpdateEvent>()) {}
 
 ZorQuantityIsZeroTrigger::~ZorQuantityIsZeroTrigger() {
-    if (m_afterQuantityUpdate) {
-        delete m_afterQuantityUpdate;
-        m_afterQuantityUpdate = nullptr;
-    }
+    afterQuantityUpdate_.reset();
 }
 
-void ZorQuantityIsZeroTrigger::attach(VelModel model) {
-    ZorShareTriggerUtils::attachAfterFieldUpdate_DelayCalc(
-        model, pdnBusinessDB, ptnFBFXBQItem, pfnQuantity, m_afterQuantityUpdate, QString());
-    ZorShareTriggerUtils::attachAfterFieldUpdate_DelayCalc(
-        model, pdnBusinessDB, ptnCSXMMeasureItem, pfnQuantity, m_afterQuantityUpdate, QString());
-}
-
-void ZorQuantityIsZeroTrigger::detach(VelModel model) {
-    ZorShareTriggerUtils::detachAfterFieldUpdate_DelayCalc(model, pdnBusinessDB, ptnFBFXBQItem,
-                                                           pfnQuantity, m_afterQuantityUpdate);
-    ZorShareTriggerUtils::detachAfterFieldUpdate_DelayCalc(model, pdnBusinessDB, ptnCSXMMeasureItem,
-                                                           pfnQuantity, m_afterQuantityUpdate);
+void ZorQuantityIsZeroTrigger::subscribe(const VelModel& model, ZorSubscriptionList& list) const {
+    (void)model;
+    list.afterFieldUpdateDelayCalc(ptnFBFXBQItem, pfnQuantity, afterQuantityUpdate_.get());
+    list.afterFieldUpdateDelayCalc(ptnCSXMMeasureItem, pfnQuantity, afterQuantityUpdate_.get());
 }

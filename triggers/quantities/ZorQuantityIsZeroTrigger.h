@@ -1,8 +1,10 @@
 // The zero-quantity flag of bill items and measure items follows their quantity.
 #pragma once
 
+#include <memory>
+
+#include "framework/ZorSubscriptions.h"
 #include "vel/VelEvents.h"
-#include "zorshare/ZorBaseTrigger.h"
 
 // The quantity changed: the item's QuantityIsZero becomes true when the quantity is within 1e-12
 // of zero, false otherwise; written only when it differs, so its own write never comes back
@@ -12,18 +14,18 @@ class ZorAfterQuantityUpdateEvent : public VelAfterUpdateFieldImpl {
     void doAfterUpdateField(const VelField& field, bool flag) override;
 };
 
-class ZorQuantityIsZeroTrigger : public ZorBaseTrigger {
+class ZorQuantityIsZeroTrigger : public ZorSubscribingTrigger {
   public:
     ZorQuantityIsZeroTrigger();
     ~ZorQuantityIsZeroTrigger() override;
     ZorQuantityIsZeroTrigger(const ZorQuantityIsZeroTrigger&) = delete;
     ZorQuantityIsZeroTrigger& operator=(const ZorQuantityIsZeroTrigger&) = delete;
 
-    // Binds, delayed and without description, the quantity of bill items, then of measure items.
-    void attach(VelModel model) override;
-    // Removes the same two bindings in the same order.
-    void detach(VelModel model) override;
+  protected:
+    // Delayed and without description: the quantity of bill items, then of measure items. No
+    // gates.
+    void subscribe(const VelModel& model, ZorSubscriptionList& list) const override;
 
   private:
-    ZorAfterQuantityUpdateEvent* m_afterQuantityUpdate;
+    std::unique_ptr<ZorAfterQuantityUpdateEvent> afterQuantityUpdate_;
 };

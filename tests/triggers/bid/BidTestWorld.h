@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/triggers/bill_items/ZorTriggerTestSupport.h"
+#include "support/JournalRecorder.h"
+#include "support/ModelBuilder.h"
+#include "support/Render.h"
 #include "triggers/bid/ZorBidTrigger.h"
 #include "zorshare/ZorNames.h"
 
@@ -31,19 +33,17 @@ struct BidShape {
     int estiType = 1;
 };
 
-// Counts the calls that reach the trigger after the world has attached it.
+// Counts the attaches and detaches of the trigger: each walks its subscription list once.
 class CountingBidTrigger : public ZorBidTrigger {
   public:
-    void attach(VelModel model) override {
-        ++attaches;
-        ZorBidTrigger::attach(model);
+    mutable int attaches = 0;
+    mutable int detaches = 0;
+
+  protected:
+    void subscribe(const VelModel& model, ZorSubscriptionList& list) const override {
+        ++(list.attaching() ? attaches : detaches);
+        ZorBidTrigger::subscribe(model, list);
     }
-    void detach(VelModel model) override {
-        ++detaches;
-        ZorBidTrigger::detach(model);
-    }
-    int attaches = 0;
-    int detaches = 0;
 };
 
 inline VelFieldDef contentField(bool writable) {

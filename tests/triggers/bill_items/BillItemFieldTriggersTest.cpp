@@ -3,7 +3,9 @@
 
 #include <memory>
 
-#include "tests/triggers/bill_items/ZorTriggerTestSupport.h"
+#include "support/JournalRecorder.h"
+#include "support/ModelBuilder.h"
+#include "support/Render.h"
 #include "triggers/bill_items/ZorBQItemForceCodeTrigger.h"
 #include "triggers/bill_items/ZorBQOverHighTrigger.h"
 #include "triggers/bill_items/ZorRateCorrectedTrigger.h"

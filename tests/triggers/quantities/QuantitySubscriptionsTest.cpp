@@ -8,43 +8,49 @@ using namespace quantitytest;
 namespace {
 
 const char* const kIsZeroBindings =
-    "BusinessDB after-update delayed FBFX:BQItem.Quantity ZorAfterQuantityUpdateEvent\n"
-    "BusinessDB after-update delayed CSXM:MeasureItem.Quantity ZorAfterQuantityUpdateEvent";
+    "after-update delayed BusinessDB FBFX:BQItem.Quantity ZorAfterQuantityUpdateEvent ''\n"
+    "after-update delayed BusinessDB CSXM:MeasureItem.Quantity ZorAfterQuantityUpdateEvent ''";
 
 const char* const kExprBindings =
-    "BusinessDB after-update delayed FBFX:BQItem.QuantityExpr ZorAfterQuantityExprUpdateEvent "
-    "[FBFXBQItem_QuantityExpr_TriggerDescription]\n"
-    "BusinessDB after-update delayed CSXM:MeasureItem.QuantityExpr "
-    "ZorAfterQuantityExprUpdateEvent [CSXMMeasureItem_QuantityExpr_TriggerDescription]\n"
-    "BusinessDB after-update delayed FBFX:NormItem.QuantityExpr ZorAfterQuantityExprUpdateEvent "
-    "[FBFXNormItem_QuantityExpr_TriggerDescription]\n"
-    "BusinessDB after-update delayed CSXM:NormItem.QuantityExpr ZorAfterQuantityExprUpdateEvent "
-    "[CSXMNormItem_QuantityExpr_TriggerDescription]\n"
-    "BusinessDB after-update FBFX:NormItem.BQItemID ZorAfterQuantityExprUpdateEvent "
-    "[FBFXNormItem_QuantityExpr_TriggerDescription]";
+    "after-update delayed BusinessDB FBFX:BQItem.QuantityExpr ZorAfterQuantityExprUpdateEvent "
+    "'FBFXBQItem_QuantityExpr_TriggerDescription'\n"
+    "after-update delayed BusinessDB CSXM:MeasureItem.QuantityExpr ZorAfterQuantityExprUpdateEvent "
+    "'CSXMMeasureItem_QuantityExpr_TriggerDescription'\n"
+    "after-update delayed BusinessDB FBFX:NormItem.QuantityExpr ZorAfterQuantityExprUpdateEvent "
+    "'FBFXNormItem_QuantityExpr_TriggerDescription'\n"
+    "after-update delayed BusinessDB CSXM:NormItem.QuantityExpr ZorAfterQuantityExprUpdateEvent "
+    "'CSXMNormItem_QuantityExpr_TriggerDescription'\n"
+    "after-update BusinessDB FBFX:NormItem.BQItemID ZorAfterQuantityExprUpdateEvent "
+    "'FBFXNormItem_QuantityExpr_TriggerDescription'";
 
 const char* const kDetailBindings =
-    "BusinessDB after-update FBFX:BQItem.QuantityDetail ZorAfterQuantityDetailFieldUpdateEvent\n"
-    "BusinessDB after-update FBFX:NormItem.QuantityDetail ZorAfterQuantityDetailFieldUpdateEvent\n"
-    "BusinessDB after-update CSXM:MeasureItem.QuantityDetail "
-    "ZorAfterQuantityDetailFieldUpdateEvent\n"
-    "BusinessDB after-update CSXM:NormItem.QuantityDetail ZorAfterQuantityDetailFieldUpdateEvent\n"
-    "BusinessDB after-insert FBFX:BQItem ZorQuantityDetailAfterRecordInsertEvent\n"
-    "BusinessDB after-insert FBFX:NormItem ZorQuantityDetailAfterRecordInsertEvent\n"
-    "BusinessDB after-insert CSXM:MeasureItem ZorQuantityDetailAfterRecordInsertEvent\n"
-    "BusinessDB after-insert CSXM:NormItem ZorQuantityDetailAfterRecordInsertEvent\n"
-    "BusinessDB after-insert FBFX:BQItemQuantityDetail ZorAfterQuantityDetailRecordInsertEvent\n"
-    "BusinessDB after-insert FBFX:NormItemQuantityDetail ZorAfterQuantityDetailRecordInsertEvent\n"
-    "BusinessDB after-insert CSXM:MeasureItemQuantityDetail "
-    "ZorAfterQuantityDetailRecordInsertEvent\n"
-    "BusinessDB after-insert CSXM:NormItemQuantityDetail ZorAfterQuantityDetailRecordInsertEvent\n"
-    "BusinessDB after-delete FBFX:BQItemQuantityDetail ZorAfterQuantityDetailRecordDeleteEvent\n"
-    "BusinessDB after-delete FBFX:NormItemQuantityDetail ZorAfterQuantityDetailRecordDeleteEvent\n"
-    "BusinessDB after-delete CSXM:MeasureItemQuantityDetail "
-    "ZorAfterQuantityDetailRecordDeleteEvent\n"
-    "BusinessDB after-delete CSXM:NormItemQuantityDetail ZorAfterQuantityDetailRecordDeleteEvent\n"
-    "BusinessDB after-update VarDict.Value ZorAfterVarDictValueFieldUpdateEvent\n"
-    "BusinessDB after-update FBFX:BQItem.Quantity ZorAfterBQItemQuantityFieldUpdateEvent";
+    "after-update BusinessDB FBFX:BQItem.QuantityDetail ZorAfterQuantityDetailFieldUpdateEvent ''\n"
+    "after-update BusinessDB FBFX:NormItem.QuantityDetail ZorAfterQuantityDetailFieldUpdateEvent "
+    "''\n"
+    "after-update BusinessDB CSXM:MeasureItem.QuantityDetail "
+    "ZorAfterQuantityDetailFieldUpdateEvent ''\n"
+    "after-update BusinessDB CSXM:NormItem.QuantityDetail ZorAfterQuantityDetailFieldUpdateEvent "
+    "''\n"
+    "after-insert BusinessDB FBFX:BQItem ZorQuantityDetailAfterRecordInsertEvent ''\n"
+    "after-insert BusinessDB FBFX:NormItem ZorQuantityDetailAfterRecordInsertEvent ''\n"
+    "after-insert BusinessDB CSXM:MeasureItem ZorQuantityDetailAfterRecordInsertEvent ''\n"
+    "after-insert BusinessDB CSXM:NormItem ZorQuantityDetailAfterRecordInsertEvent ''\n"
+    "after-insert BusinessDB FBFX:BQItemQuantityDetail ZorAfterQuantityDetailRecordInsertEvent ''\n"
+    "after-insert BusinessDB FBFX:NormItemQuantityDetail ZorAfterQuantityDetailRecordInsertEvent "
+    "''\n"
+    "after-insert BusinessDB CSXM:MeasureItemQuantityDetail "
+    "ZorAfterQuantityDetailRecordInsertEvent ''\n"
+    "after-insert BusinessDB CSXM:NormItemQuantityDetail ZorAfterQuantityDetailRecordInsertEvent "
+    "''\n"
+    "after-delete BusinessDB FBFX:BQItemQuantityDetail ZorAfterQuantityDetailRecordDeleteEvent ''\n"
+    "after-delete BusinessDB FBFX:NormItemQuantityDetail ZorAfterQuantityDetailRecordDeleteEvent "
+    "''\n"
+    "after-delete BusinessDB CSXM:MeasureItemQuantityDetail "
+    "ZorAfterQuantityDetailRecordDeleteEvent ''\n"
+    "after-delete BusinessDB CSXM:NormItemQuantityDetail ZorAfterQuantityDetailRecordDeleteEvent "
+    "''\n"
+    "after-update BusinessDB VarDict.Value ZorAfterVarDictValueFieldUpdateEvent ''\n"
+    "after-update BusinessDB FBFX:BQItem.Quantity ZorAfterBQItemQuantityFieldUpdateEvent ''";
 
 // The optional tables: everything but the bill items.
 Without everythingOptional() {
@@ -79,9 +85,9 @@ TEST(QuantitySubscriptionsTest, EachTriggerBindsItsTableInOrderAndDetachRemovesI
         for (const auto& trigger : triggers) {
             const VelModel model = makeModel(c.without);
             trigger.first->attach(model);
-            EXPECT_EQ(bindingTable(model), QString::fromLatin1(trigger.second)) << c.name;
+            EXPECT_EQ(renderBindings(model), QString::fromLatin1(trigger.second)) << c.name;
             trigger.first->detach(model);
-            EXPECT_EQ(bindingTable(model), QString()) << c.name;
+            EXPECT_EQ(renderBindings(model), QString()) << c.name;
         }
     }
 }
@@ -94,7 +100,7 @@ TEST(QuantitySubscriptionsTest, GroupSeventeenBindsInRegistrationOrder) {
     isZero.attach(model);
     expr.attach(model);
     detail.attach(model);
-    EXPECT_EQ(bindingTable(model),
+    EXPECT_EQ(renderBindings(model),
               QString::fromLatin1(kIsZeroBindings) + '\n' + kExprBindings + '\n' + kDetailBindings);
     isZero.detach(model);
     expr.detach(model);
@@ -110,7 +116,7 @@ TEST(QuantitySubscriptionsTest, DetachingOneModelLeavesTheOtherBound) {
     detail.attach(second);
     detail.detach(first);
     EXPECT_EQ(first.bindingCount(), 0);
-    EXPECT_EQ(bindingTable(second), QString::fromLatin1(kDetailBindings));
+    EXPECT_EQ(renderBindings(second), QString::fromLatin1(kDetailBindings));
     // The remaining model is still served.
     JournalRecorder journal;
     add(second, ptnFBFXBQItem, 1, {{pfnQuantityDetail, QStringLiteral("2")}});

@@ -85,7 +85,7 @@ TEST(ZorQuantityDetailPartialModelTest, InsertedItemsGetWhatTheirTablesAllow) {
                       QString::fromLatin1(c.rows))
                 << c.name;
         } else {
-            EXPECT_TRUE(journal.of(QStringLiteral("synQuantityDetailFromFieldToTbl")).isEmpty())
+            EXPECT_TRUE(journal.callsOf(QStringLiteral("synQuantityDetailFromFieldToTbl")).isEmpty())
                 << c.name;
         }
     }
@@ -117,8 +117,8 @@ TEST_F(ZorQuantityDetailTriggerTest, RecordsOfOtherTablesMakeTheSharedStepsDoNot
     // find nothing.
     VelDatabase db = model.findDatabase(pdnBusinessDB);
     db.addTable(VelTableDef{QStringLiteral("Other"),
-                            {field(pfnQuantityDetail, VelDataType::String),
-                             field(pfnBQItemID, VelDataType::Integer, vfkData, ptnFBFXBQItem)},
+                            {fieldDef(pfnQuantityDetail, VelDataType::String),
+                             fieldDef(pfnBQItemID, VelDataType::Integer, vfkData, ptnFBFXBQItem)},
                             {},
                             {}});
     bill(1);
@@ -130,8 +130,8 @@ TEST_F(ZorQuantityDetailTriggerTest, RecordsOfOtherTablesMakeTheSharedStepsDoNot
     add(model, QStringLiteral("Other"), 1, {{pfnQuantityDetail, "2"}, {pfnBQItemID, 1}});
     model.unbindAfterInsert(pdnBusinessDB, QStringLiteral("Other"), &itemInserted);
     model.unbindAfterInsert(pdnBusinessDB, QStringLiteral("Other"), &rowInserted);
-    EXPECT_TRUE(journal.of(QStringLiteral("synQuantityDetailFromFieldToTbl")).isEmpty());
-    EXPECT_TRUE(journal.of(QStringLiteral("synQuantityDetailFromTblToField")).isEmpty());
+    EXPECT_TRUE(journal.callsOf(QStringLiteral("synQuantityDetailFromFieldToTbl")).isEmpty());
+    EXPECT_TRUE(journal.callsOf(QStringLiteral("synQuantityDetailFromTblToField")).isEmpty());
     EXPECT_EQ(table(ptnFBFXBQItemQuantityDetail).recordCount(), 0);
 }
 
@@ -151,7 +151,7 @@ TEST_F(ZorQuantityDetailTriggerTest, AVariableRecalculatesEachItemThatMentionsIt
     journal.calls.clear();
     table(ptnVarDict).findByID(1).setAsFloat(pfnValue, 5);
     EXPECT_EQ(
-        journal.of(QStringLiteral("calcMacro")),
+        journal.callsOf(QStringLiteral("calcMacro")),
         QStringList({"ZorShareQuantityDetailCalcMacro::calcMacro(FBFX:BQItemQuantityDetail#4, "
                      "FBFX:BQItemQuantityDetail#5, FBFX:BQItemQuantityDetail#6)",
                      "ZorShareQuantityDetailCalcMacro::calcMacro(FBFX:BQItemQuantityDetail#1, "
@@ -200,7 +200,7 @@ TEST_F(ZorQuantityDetailTriggerTest, AVariableIsFoundInTheDerivedExpressionAsPla
         journal.calls.clear();
         VelRecord variable = table(ptnVarDict).findByID(1);
         variable.setAsFloat(pfnValue, variable.asFloat(pfnValue) + 1);
-        EXPECT_EQ(journal.of(QStringLiteral("calcMacro")).count(), c.recalculated ? 1 : 0)
+        EXPECT_EQ(journal.callsOf(QStringLiteral("calcMacro")).count(), c.recalculated ? 1 : 0)
             << c.dummy.toStdString();
     }
 }
@@ -223,7 +223,7 @@ TEST_F(ZorQuantityDetailTriggerTest, ABillQuantityFindsQdlInTheDerivedExpression
         norm.setExpression(pfnQuantityDummy, c.dummy);
         journal.calls.clear();
         item.setAsFloat(pfnQuantity, item.asFloat(pfnQuantity) + 1);
-        EXPECT_EQ(journal.of(QStringLiteral("calcMacro")).count(), c.recalculated ? 1 : 0)
+        EXPECT_EQ(journal.callsOf(QStringLiteral("calcMacro")).count(), c.recalculated ? 1 : 0)
             << c.dummy.toStdString();
     }
 }
@@ -284,7 +284,7 @@ TEST_F(ZorQuantityDetailWithoutTablesTest, AVariableSkipsMissingDetailTables) {
     normItem(2, 1, QStringLiteral("CD"));
     journal.calls.clear();
     table(ptnVarDict).findByID(1).setAsFloat(pfnValue, 3);
-    EXPECT_EQ(journal.of(QStringLiteral("getForeignKeyFieldNameByTable")),
+    EXPECT_EQ(journal.callsOf(QStringLiteral("getForeignKeyFieldNameByTable")),
               QStringList({"ZorShareQuantityUtils::getForeignKeyFieldNameByTable("
                            "FBFX:NormItemQuantityDetail)"}));
     EXPECT_EQ(detailRows(model, ptnFBFXNormItemQuantityDetail, pfnNormItemID, 2),
@@ -306,7 +306,7 @@ TEST_F(ZorQuantityDetailTriggerTest, ABillQuantityRecalculatesOnlyItsQdlNormItem
     EXPECT_EQ(show(usesQdl, pfnQuantity), QStringLiteral("6"));
     EXPECT_EQ(show(plain, pfnQuantity), QStringLiteral("7"));
     EXPECT_EQ(show(elsewhere, pfnQuantity), QStringLiteral("10"));
-    EXPECT_EQ(journal.of(QStringLiteral("calcMacro")).count(), 1);
+    EXPECT_EQ(journal.callsOf(QStringLiteral("calcMacro")).count(), 1);
 }
 
 class ZorQuantityDetailWithoutIndexTest : public ZorQuantityDetailTriggerTest {
@@ -319,7 +319,7 @@ TEST_F(ZorQuantityDetailWithoutIndexTest, ABillQuantityFindsNoRowsWithoutTheInde
     normItem(2, 1, QStringLiteral("QDL"));
     journal.calls.clear();
     item.setAsFloat(pfnQuantity, 4);
-    EXPECT_TRUE(journal.of(QStringLiteral("calcMacro")).isEmpty());
+    EXPECT_TRUE(journal.callsOf(QStringLiteral("calcMacro")).isEmpty());
     EXPECT_EQ(detailRows(model, ptnFBFXNormItemQuantityDetail, pfnNormItemID, 2),
               QStringLiteral("QDL=10"));
 }

@@ -106,7 +106,7 @@ TEST(ZorQuantityExprOptionTest, OptimiseIsTrueOnlyWhenTheOptionSaysSo) {
         JournalRecorder journal;
         bill.setExpression(pfnQuantityExpr, QStringLiteral("3"));
         trigger.detach(model);
-        EXPECT_EQ(journal.of(QStringLiteral("calcNormItemUsage")).value(0),
+        EXPECT_EQ(journal.callsOf(QStringLiteral("calcNormItemUsage")).value(0),
                   QStringLiteral("ZorShareQuantityUtils::calcNormItemUsage(FBFX:BQItem#1, %1)")
                       .arg(QLatin1String(c.passed)))
             << c.name;

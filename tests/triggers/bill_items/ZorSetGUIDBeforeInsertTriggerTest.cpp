@@ -5,7 +5,9 @@
 
 #include "framework/ZorException.h"
 #include "framework/ZorTriggerRegistry.h"
-#include "tests/triggers/bill_items/ZorTriggerTestSupport.h"
+#include "support/JournalRecorder.h"
+#include "support/ModelBuilder.h"
+#include "support/Render.h"
 #include "triggers/bill_items/ZorSetGUIDBeforeInsertTrigger.h"
 #include "zorshare/ZorNames.h"
 
@@ -125,15 +127,18 @@ TEST(SetGUIDBeforeInsertTrigger, BindsTheTablesOfTheEstimateTypeThenTheRestThenT
     }
 }
 
-TEST(SetGUIDBeforeInsertTrigger, DetachFollowsTheEstimateTypeAsItIsThen) {
-    ZorSetGUIDBeforeInsertTrigger trigger;
-    VelModel model = makeModel(1, TradeSummaryShape::Absent);
-    trigger.attach(model);
-    model.findTable(pdnBusinessDB, ptnOption)[0].setAsInteger(pfnEstiType, 2);
-    trigger.detach(model);
-    EXPECT_EQ(zortest::renderBindings(model),
-              "before-insert BusinessDB FBFX:BQItem ZorSetGUIDBeforeInsertTrigger ''\n"
-              "before-insert BusinessDB FBFX:BQItemTitle ZorSetGUIDBeforeInsertTrigger ''");
+// Detach used to read the estimate type again, so a type changed while the model was open left
+// the bill item bindings in place, and new bill items still got identifiers after detach.
+TEST(SetGUIDBeforeInsertTrigger, DetachRemovesTheBindingsOfAnEstimateTypeChangedMeanwhile) {
+    for (const auto& types : {std::pair<int, int>{1, 2}, std::pair<int, int>{2, 1}}) {
+        ZorSetGUIDBeforeInsertTrigger trigger;
+        VelModel model = makeModel(types.first, TradeSummaryShape::DetailAsTable);
+        trigger.attach(model);
+        model.findTable(pdnBusinessDB, ptnOption)[0].setAsInteger(pfnEstiType, types.second);
+        trigger.detach(model);
+        EXPECT_EQ(zortest::renderBindings(model), QString())
+            << types.first << " to " << types.second;
+    }
 }
 
 class SetGUIDTest : public ::testing::Test {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "framework/ZorCommandMode.h"
-#include "tests/triggers/bill_items/ZorTriggerTestSupport.h"
+#include "support/JournalRecorder.h"
+#include "support/ModelBuilder.h"
+#include "support/Render.h"
 #include "triggers/bill_items/ZorBQRateLockedTrigger.h"
 #include "zorshare/ZorNames.h"
 

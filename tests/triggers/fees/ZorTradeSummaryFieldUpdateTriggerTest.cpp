@@ -98,7 +98,8 @@ TEST(ZorTradeSummaryFieldUpdateTriggerTest, ANewTitleInheritsFromATitleThatIsNot
             trigger.attach(model);
             const VelRecord title =
                 add(model, table, 10, {{pfnPID, c.parent}, {pfnTradeSummaryID, c.own}});
-            EXPECT_EQ(show(title, pfnTradeSummaryID), c.expected) << table.toStdString() << ": " << c.name;
+            EXPECT_EQ(show(title, pfnTradeSummaryID), c.expected)
+                << table.toStdString() << ": " << c.name;
             trigger.detach(model);
         }
     }

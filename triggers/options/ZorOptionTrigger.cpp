@@ -86,8 +86,9 @@ void ZorAfterCodeIncludeConvInfoChangeEvent::doAfterUpdateField(const VelField& 
         const bool resourceKinds = normItems.name().compare(ptnNormItem, Qt::CaseInsensitive) == 0;
         for (int position = 0; position < normItems.recordCount(); ++position) {
             VelRecord normItem = normItems[position];
-            if (resourceKinds && normItem.asInteger(pfnNormItemType) == kResourceNormItemType &&
-                !normItem.isNull(pfnResID))
+            if (resourceKinds &&
+                normItem.findField(pfnNormItemType).asInteger() == kResourceNormItemType &&
+                !normItem.findField(pfnResID).isNull())
                 continue;
             normItem.setAsString(pfn_Code, composedCode(normItem, convInfo));
         }

@@ -12,6 +12,12 @@
 #include "triggers/bill_items/ZorBQRateLockedTrigger.h"
 #include "triggers/bill_items/ZorRateCorrectedTrigger.h"
 #include "triggers/bill_items/ZorSetGUIDBeforeInsertTrigger.h"
+#include "triggers/fees/ZorDayWorkTrigger.h"
+#include "triggers/fees/ZorDynCostTrigger.h"
+#include "triggers/fees/ZorExtraExpenseTriggers.h"
+#include "triggers/fees/ZorFormboardIndexTrigger.h"
+#include "triggers/fees/ZorGrossRateTrigger.h"
+#include "triggers/fees/ZorTradeSummaryFieldUpdateTrigger.h"
 #include "triggers/measure_items/ZorAutoSummaryContentTrigger.h"
 #include "triggers/measure_items/ZorAutoTempletContentTrigger.h"
 #include "triggers/measure_items/ZorMeasureItemTriggers.h"
@@ -20,6 +26,8 @@
 #include "triggers/norm_items/ZorNormItemSubLettingTrigger.h"
 #include "triggers/norm_items/ZorNormItemTrigger.h"
 #include "triggers/norm_items/ZorNormItemTypeTrigger.h"
+#include "triggers/options/ZorOptionTrigger.h"
+#include "triggers/options/ZorSummaryBeforeAdjustTrigger.h"
 #include "triggers/quantities/ZorQuantityDetailTrigger.h"
 #include "triggers/quantities/ZorQuantityExprTriger.h"
 #include "triggers/quantities/ZorQuantityIsZeroTrigger.h"
@@ -49,6 +57,31 @@ struct Group2Registrar {
     ZorBidTrigger bid;
     ZorEnrolment enrolment{zorTriggerRegistry(), {&bid}};
 } group2;
+
+struct Group3Registrar {
+    ZorDayWorkTrigger dayWork;
+    ZorEnrolment enrolment{zorTriggerRegistry(), {&dayWork}};
+} group3;
+
+struct Group4Registrar {
+    ZorDynCostTrigger dynCost;
+    ZorEnrolment enrolment{zorTriggerRegistry(), {&dynCost}};
+} group4;
+
+struct Group5Registrar {
+    ZorExtraExpenseTriggers extraExpense;
+    ZorEnrolment enrolment{zorTriggerRegistry(), {&extraExpense}};
+} group5;
+
+struct Group6Registrar {
+    ZorFormboardIndexTrigger formboardIndex;
+    ZorEnrolment enrolment{zorTriggerRegistry(), {&formboardIndex}};
+} group6;
+
+struct Group7Registrar {
+    ZorGrossRateTrigger grossRate;
+    ZorEnrolment enrolment{zorTriggerRegistry(), {&grossRate}};
+} group7;
 
 struct Group9Registrar {
     // ZorMFEResourceIsReferedTrigger comes first in this group.
@@ -80,6 +113,11 @@ struct Group13Registrar {
     ZorEnrolment enrolment{zorTriggerRegistry(), {&osmResource}};
 } group13;
 
+struct Group14Registrar {
+    ZorOptionTrigger option;
+    ZorEnrolment enrolment{zorTriggerRegistry(), {&option}};
+} group14;
+
 struct Group15Registrar {
     ZorOverHighTrigger overHigh;
     ZorEnrolment enrolment{zorTriggerRegistry(), {&overHigh}};
@@ -109,6 +147,16 @@ struct Group20Registrar {
     ZorNormItemSubLettingTrigger normItemSubLetting;
     ZorEnrolment enrolment{zorTriggerRegistry(), {&normItemSubLetting}};
 } group20;
+
+struct Group21Registrar {
+    ZorSummaryBeforeAdjustTrigger summaryBeforeAdjust;
+    ZorEnrolment enrolment{zorTriggerRegistry(), {&summaryBeforeAdjust}};
+} group21;
+
+struct Group22Registrar {
+    ZorTradeSummaryFieldUpdateTrigger tradeSummaryFieldUpdate;
+    ZorEnrolment enrolment{zorTriggerRegistry(), {&tradeSummaryFieldUpdate}};
+} group22;
 
 // Group 23: the common-core library's own trigger, constructed and destroyed through the
 // library's constructor and destructor.

@@ -15,6 +15,11 @@
 #include "triggers/quantities/ZorQuantityDetailTrigger.h"
 #include "triggers/quantities/ZorQuantityExprTriger.h"
 #include "triggers/quantities/ZorQuantityIsZeroTrigger.h"
+#include "triggers/resources/ZorLMMDetailTrigger.h"
+#include "triggers/resources/ZorMFEResourceIsReferedTrigger.h"
+#include "triggers/resources/ZorProvisionalTrigger.h"
+#include "triggers/resources/ZorResourceForProvisionalTrigger.h"
+#include "triggers/resources/ZorResourceIsReferedTrigger.h"
 #include "zorshare/ZorBaseAmountRemarkTrigger.h"
 
 namespace {
@@ -34,6 +39,24 @@ struct Group2Registrar {
     ZorBidTrigger bid;
     ZorEnrolment enrolment{zorTriggerRegistry(), {&bid}};
 } group2;
+
+struct Group8Registrar {
+    ZorLMMDetailTrigger lmmDetail;
+    ZorEnrolment enrolment{zorTriggerRegistry(), {&lmmDetail}};
+} group8;
+
+struct Group9Registrar {
+    ZorMFEResourceIsReferedTrigger mfeResourceIsRefered;
+    ZorEnrolment enrolment{zorTriggerRegistry(), {&mfeResourceIsRefered}};
+} group9;
+
+struct Group16Registrar {
+    ZorResourceIsReferedTrigger resourceIsRefered;
+    ZorResourceForProvisionalTrigger resourceForProvisional;
+    ZorProvisionalTrigger provisional;
+    ZorEnrolment enrolment{zorTriggerRegistry(),
+                           {&resourceIsRefered, &resourceForProvisional, &provisional}};
+} group16;
 
 struct Group17Registrar {
     ZorQuantityIsZeroTrigger quantityIsZero;

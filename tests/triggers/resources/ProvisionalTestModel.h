@@ -159,8 +159,22 @@ class World {
 
     VelTable table(const QString& name) const { return model.findTable(pdnBusinessDB, name); }
     VelRecord record(const QString& name, int id) const { return table(name).findByID(id); }
+    // Appends a record with the values (a field the table lacks is passed over; a text for an
+    // expression field is its expression), raising the insert events; id 0 takes a fresh one.
     VelRecord add(const QString& name, int id, Values values) const {
-        return zortest::addRecord(table(name), values, id);
+        VelTable t = table(name);
+        VelRecord record = t.newRecord();
+        if (id > 0) record.setId(id);
+        for (const auto& value : values) {
+            VelField f = record.findField(value.first);
+            if (f.isEmpty() || !value.second.isValid()) continue;
+            if (f.fieldKind() == vfkExpression && value.second.userType() == QMetaType::QString)
+                f.setExpression(value.second.toString());
+            else
+                f.setValue(value.second);
+        }
+        EXPECT_TRUE(t.append(record)) << name.toStdString();
+        return record;
     }
     // Links resource and provisional resource by a row of the link table.
     void link(int resource, int provisional) const {

@@ -94,7 +94,11 @@ class World {
             for (const VelFieldDef& f : fields)
                 if (!shape.withoutFields.contains(name + QLatin1Char('.') + f.name))
                     kept.push_back(f);
-            db.addTable(VelTableDef{name, kept, indexes, macros});
+            std::vector<VelIndexDef> keptIndexes;
+            for (const VelIndexDef& index : indexes)
+                if (!shape.withoutFields.contains(name + QLatin1Char('.') + index.field))
+                    keptIndexes.push_back(index);
+            db.addTable(VelTableDef{name, kept, keptIndexes, macros});
         };
         add(ptnResource,
             {fieldDef(pfnDescription, VelDataType::String), fieldDef(pfnSpec, VelDataType::String),

@@ -183,6 +183,20 @@ TEST(LMMDetailTriggerTest, InsertingARowOfAProvisionalResourceLinksItOnce) {
     }
 }
 
+TEST(LMMDetailTriggerTest, CommandModeLeavesInsertedAndChangedRowsAlone) {
+    DetailWorld world;
+    ZorLMMDetailTrigger trigger;
+    const Attached attached(world.model, {&trigger});
+    world.model.setCommandMode(2);
+    world.addRow(ptnFBFXLMMDetail, 1, 1);
+    world.addRow(ptnFBFXLMMDetail, 2, 9);
+    world.record(ptnFBFXLMMDetail, 2).setAsInteger(pfnResID, 1);
+    EXPECT_EQ(
+        world.expressions(ptnFBFXLMMDetail, 1) + " / " + world.expressions(ptnFBFXLMMDetail, 2),
+        "1 | 2 / 1 | 2");
+    EXPECT_EQ(world.links(), "");
+}
+
 TEST(LMMDetailTriggerTest, MarkupFactorFoldsIntoTheFirstFactor) {
     struct Case {
         const char* name;

@@ -2,6 +2,7 @@
 // mark, the market-rate lock, the sync mark and the bindings.
 #include <gtest/gtest.h>
 
+#include "framework/ZorException.h"
 #include "tests/triggers/resources/ProvisionalTestModel.h"
 #include "triggers/resources/ZorProvisionalTrigger.h"
 #include "triggers/resources/ZorResourceForProvisionalTrigger.h"
@@ -153,6 +154,30 @@ TEST(ResourceForProvisionalTriggerTest, CopyKeepsTheProvisionalResourcesWholeTag
     world.record(ptnResource, 1).setAsString(pfnDescription, "White cement");
     EXPECT_EQ(world.provisional(11, pfnDescription), "White cement");
     EXPECT_EQ(world.record(ptnProvisionalResource, 11).tag(), kWideTag);
+}
+
+// Refuses every change of a provisional resource's unit, as a host rule might.
+class RefusingUnitEvent : public VelBeforeUpdateFieldImpl {
+  protected:
+    void doBeforeUpdateField(const VelField&, const QVariant&, bool, bool& allow) override {
+        allow = false;
+        throw ZorException(QStringLiteral("units are fixed"), -1);
+    }
+};
+
+TEST(ResourceForProvisionalTriggerTest, FailedCopyLeavesWithTheProvisionalResourcesTagRestored) {
+    LinkedWorld world{Shape()};
+    ZorResourceForProvisionalTrigger resourceSide;
+    const Attached attached(world.model, {&resourceSide});
+    RefusingUnitEvent refusing;
+    world.model.bindBeforeUpdate(pdnBusinessDB, ptnProvisionalResource, pfnUnit,
+                                 VelBeforeUpdateFieldEvent(&refusing), QString());
+    world.record(ptnProvisionalResource, 11).setTag(kWideTag);
+    EXPECT_THROW(world.record(ptnResource, 1).setAsString(pfnUnit, "kg"), ZorException);
+    EXPECT_EQ(world.record(ptnProvisionalResource, 11).tag(), kWideTag);
+    EXPECT_EQ(world.provisional(11, pfnUnit), "t");
+    world.model.unbindBeforeUpdate(pdnBusinessDB, ptnProvisionalResource, pfnUnit,
+                                   VelBeforeUpdateFieldEvent(&refusing));
 }
 
 TEST(ResourceForProvisionalTriggerTest, ProvisionalMarkLinksOrUnlinks) {

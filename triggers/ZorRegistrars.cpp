@@ -32,9 +32,14 @@
 #include "triggers/quantities/ZorQuantityExprTriger.h"
 #include "triggers/quantities/ZorQuantityIsZeroTrigger.h"
 #include "triggers/resources/ZorInnerMarketPriceFieldUpdateTrigger.h"
+#include "triggers/resources/ZorLMMDetailTrigger.h"
 #include "triggers/resources/ZorMFEDetailResourceTrigger.h"
+#include "triggers/resources/ZorMFEResourceIsReferedTrigger.h"
 #include "triggers/resources/ZorOSMResourceTriggers.h"
+#include "triggers/resources/ZorProvisionalTrigger.h"
 #include "triggers/resources/ZorResourceDescriptionTrigger.h"
+#include "triggers/resources/ZorResourceForProvisionalTrigger.h"
+#include "triggers/resources/ZorResourceIsReferedTrigger.h"
 #include "triggers/resources/ZorResourcePriceSourceTrigger.h"
 #include "triggers/resources/ZorSupplyTypeTrigger.h"
 #include "triggers/resources/ZorUpdateDetailResourceRateTrigger.h"
@@ -83,11 +88,17 @@ struct Group7Registrar {
     ZorEnrolment enrolment{zorTriggerRegistry(), {&grossRate}};
 } group7;
 
+struct Group8Registrar {
+    ZorLMMDetailTrigger lmmDetail;
+    ZorEnrolment enrolment{zorTriggerRegistry(), {&lmmDetail}};
+} group8;
+
 struct Group9Registrar {
-    // ZorMFEResourceIsReferedTrigger comes first in this group.
+    ZorMFEResourceIsReferedTrigger mfeResourceIsRefered;
     ZorMFEDetailResourceTrigger mfeDetailResource;
     ZorUpdateDetailResourceRateTrigger updateDetailResourceRate;
-    ZorEnrolment enrolment{zorTriggerRegistry(), {&mfeDetailResource, &updateDetailResourceRate}};
+    ZorEnrolment enrolment{zorTriggerRegistry(),
+                           {&mfeResourceIsRefered, &mfeDetailResource, &updateDetailResourceRate}};
 } group9;
 
 struct Group10Registrar {
@@ -122,6 +133,14 @@ struct Group15Registrar {
     ZorOverHighTrigger overHigh;
     ZorEnrolment enrolment{zorTriggerRegistry(), {&overHigh}};
 } group15;
+
+struct Group16Registrar {
+    ZorResourceIsReferedTrigger resourceIsRefered;
+    ZorResourceForProvisionalTrigger resourceForProvisional;
+    ZorProvisionalTrigger provisional;
+    ZorEnrolment enrolment{zorTriggerRegistry(),
+                           {&resourceIsRefered, &resourceForProvisional, &provisional}};
+} group16;
 
 struct Group17Registrar {
     ZorQuantityIsZeroTrigger quantityIsZero;

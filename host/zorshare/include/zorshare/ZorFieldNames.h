@@ -92,6 +92,7 @@ inline const QString pfnPID = QStringLiteral("PID");
 inline const QString pfnPartyAEvalMaterialID = QStringLiteral("PartyAEvalMaterialID");
 inline const QString pfnPriceSource = QStringLiteral("PriceSource");
 inline const QString pfnPrjInfo = QStringLiteral("PrjInfo");
+inline const QString pfnProvisionalResourceID = QStringLiteral("ProvisionalResourceID");
 inline const QString pfnQuantity = QStringLiteral("Quantity");
 inline const QString pfnQuantityDetail = QStringLiteral("QuantityDetail");
 inline const QString pfnQuantityDummy = QStringLiteral("QuantityDummy");

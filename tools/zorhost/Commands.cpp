@@ -16,6 +16,7 @@
 #include "JsonInput.h"
 #include "PluginLoader.h"
 #include "ProjectFile.h"
+#include "Routines.h"
 #include "Runner.h"
 #include "Scenario.h"
 #include "Trace.h"
@@ -34,6 +35,7 @@ namespace {
 constexpr int kOk = 0;
 constexpr int kFailed = 1;
 constexpr int kBadInput = 2;
+constexpr int kWriteFailed = 3;
 // Scripts longer than this show their progress on a terminal.
 constexpr int kProgressThreshold = 200;
 
@@ -245,6 +247,49 @@ std::unique_ptr<Plugin> loadPlugin(const QString& option, const QString& program
     }
 }
 
+// What is wrong with an --init text, or "": it holds "Name=Value" settings separated by ";" or
+// new lines, and the platform ignores what it does not know, so the runner checks them here.
+QString initTextError(const QString& text) {
+    const QString accepted = QStringLiteral("accepted: MaxEventDepth=N, N a whole number from 1");
+    const QStringList settings =
+        QString(text).replace(QLatin1Char('\n'), QLatin1Char(';')).split(QLatin1Char(';'));
+    for (const QString& setting : settings) {
+        if (setting.trimmed().isEmpty()) continue;
+        const int eq = setting.indexOf(QLatin1Char('='));
+        const QString name = setting.left(eq).trimmed();
+        if (eq <= 0 || name.compare(QLatin1String("MaxEventDepth"), Qt::CaseInsensitive) != 0)
+            return QStringLiteral("unknown setting \"%1\" (%2)").arg(setting.trimmed(), accepted);
+        const QString value = setting.mid(eq + 1).trimmed();
+        bool ok = false;
+        const int depth = value.toInt(&ok);
+        if (!ok || depth < 1)
+            return QStringLiteral("MaxEventDepth takes a whole number from 1, not \"%1\" (%2)")
+                .arg(value, accepted);
+    }
+    return QString();
+}
+
+// Refuses an edit's failRoutine that names no routine of the common-core stand-in.
+void checkEditRoutines(const std::vector<Edit>& edits) {
+    for (const Edit& edit : edits) {
+        if (edit.failRoutine.isEmpty()) continue;
+        const QString error = routineNameError(edit.failRoutine);
+        if (!error.isEmpty())
+            throw InputError(
+                QStringLiteral("%1: %2.failRoutine: %3").arg(edit.source, edit.place, error));
+    }
+}
+
+// "the script ends inside the update that edit 3 began (...)".
+QString unclosedUpdateText(const std::vector<int>& openedBy) {
+    if (openedBy.empty())
+        return QStringLiteral("the script ends inside an update that no edit of it began");
+    return QStringLiteral(
+               "the script ends inside the update that edit %1 began (no endUpdate or "
+               "cancelUpdate closes it)")
+        .arg(openedBy.front());
+}
+
 int runEdits(const RunSettings& settings, const QString& programDir, QTextStream& out,
              QTextStream& err) {
     if (settings.project == QLatin1String("-") && settings.edits == QLatin1String("-")) {
@@ -256,11 +301,24 @@ int runEdits(const RunSettings& settings, const QString& programDir, QTextStream
             err << "zorhost: --fail-routine takes \"Family::routine\", not \"" << routine << "\"\n";
             return kBadInput;
         }
+        const QString error = routineNameError(routine);
+        if (!error.isEmpty()) {
+            err << "zorhost: --fail-routine: " << error << "\n";
+            return kBadInput;
+        }
+    }
+    const QString initError = initTextError(settings.init);
+    if (!initError.isEmpty()) {
+        err << "zorhost: --init: " << initError << "\n";
+        return kBadInput;
     }
     if (!settings.out.isEmpty()) {
         const QFileInfo target(settings.out);
         const QFileInfo folder(target.absolutePath());
-        if (!folder.isDir() || !folder.isWritable() || target.isDir()) {
+        // A device or a pipe is written directly; a regular file is replaced from its folder.
+        const bool special = target.exists() && !target.isFile() && !target.isDir();
+        if (special ? !target.isWritable()
+                    : !folder.isDir() || !folder.isWritable() || target.isDir()) {
             err << "zorhost: " << settings.out << ": cannot write there\n";
             return kBadInput;
         }
@@ -269,6 +327,7 @@ int runEdits(const RunSettings& settings, const QString& programDir, QTextStream
     QJsonDocument project;
     if (!readInput(err, [&] {
             edits = loadEditFile(settings.edits);
+            checkEditRoutines(edits);
             project = readJsonFile(settings.project);
         }))
         return kBadInput;
@@ -277,6 +336,7 @@ int runEdits(const RunSettings& settings, const QString& programDir, QTextStream
     plugin->initEngine(settings.init);
 
     bool anyFailed = false;
+    int failedEdits = 0;
     {
         VelModel model;
         if (!readInput(err, [&] { model = readProjectDocument(project, settings.project); }))
@@ -294,11 +354,23 @@ int runEdits(const RunSettings& settings, const QString& programDir, QTextStream
         Progress progress(static_cast<int>(edits.size()), err);
         for (const Edit& edit : edits) {
             const EditOutcome outcome = runner.apply(edit);
-            anyFailed = anyFailed || outcome.kind == EditOutcome::Kind::Failed;
+            if (outcome.kind == EditOutcome::Kind::Failed) ++failedEdits;
             report(edit, outcome, session.trace(), settings, out);
             progress.done(edit.number);
         }
         out.flush();
+        anyFailed = failedEdits > 0;
+        // A batch left open holds a half-applied model: that is a failure, and not saved.
+        const bool halfApplied = !runner.openUpdates().empty() || model.inUpdate();
+        if (halfApplied) {
+            err << "zorhost: " << displayName(settings.edits) << ": "
+                << unclosedUpdateText(runner.openUpdates())
+                << (settings.out.isEmpty()
+                        ? QString()
+                        : QStringLiteral("; %1 was not written").arg(settings.out))
+                << "\n";
+            anyFailed = true;
+        }
         try {
             plugin->detach(model);
         } catch (...) {
@@ -306,8 +378,14 @@ int runEdits(const RunSettings& settings, const QString& programDir, QTextStream
                 << exceptionText(std::current_exception()) << "\n";
             anyFailed = true;
         }
-        if (!settings.out.isEmpty()) {
-            if (!readInput(err, [&] { saveProjectFile(model, settings.out); })) return kBadInput;
+        if (!settings.out.isEmpty() && !halfApplied) {
+            if (!readInput(err, [&] { saveProjectFile(model, settings.out); })) {
+                // The edits ran: this is not the "nothing ran" of a bad input.
+                if (failedEdits)
+                    err << "zorhost: " << failedEdits << " of " << edits.size()
+                        << " edits failed\n";
+                return kWriteFailed;
+            }
         }
     }
     return anyFailed ? kFailed : kOk;
@@ -409,7 +487,19 @@ int commandScenario(const QStringList& arguments, const QString& programDir, QTe
     if (auto done = checkTraceFormat(line, trace, settings, err)) return *done;
     const QString file = line.parser.positionalArguments()[0];
     Scenario scenario;
-    if (!readInput(err, [&] { scenario = loadScenarioFile(file); })) return kBadInput;
+    if (!readInput(err, [&] {
+            scenario = loadScenarioFile(file);
+            checkEditRoutines(scenario.edits);
+            for (int i = 0; i < scenario.failRoutines.size(); ++i) {
+                const QString error = routineNameError(scenario.failRoutines[i]);
+                if (!error.isEmpty())
+                    throw InputError(QStringLiteral("%1: $.failRoutines[%2]: %3")
+                                         .arg(scenario.source)
+                                         .arg(i)
+                                         .arg(error));
+            }
+        }))
+        return kBadInput;
     std::unique_ptr<Plugin> plugin = loadPlugin(line.parser.value(line.plugin), programDir, err);
     if (!plugin) return kBadInput;
     plugin->initEngine(QString());
@@ -445,6 +535,13 @@ int commandScenario(const QStringList& arguments, const QString& programDir, QTe
                 out << scenario.source << ": edit " << edit.number << ": " << failure << "\n";
                 ++failures;
             }
+        }
+        if (!runner.openUpdates().empty() || model.inUpdate()) {
+            out << scenario.source << ": ";
+            if (!runner.openUpdates().empty())
+                out << "edit " << runner.openUpdates().front() << ": ";
+            out << unclosedUpdateText(runner.openUpdates()) << "\n";
+            ++failures;
         }
         try {
             plugin->detach(model);
@@ -575,12 +672,14 @@ const char* const kUsage =
     "  demo                          run the shipped sample project and edits, with the trace\n"
     "  triggers                      list the registered trigger classes in registry order\n"
     "  bindings PROJECT.json         list the bindings that attaching makes on the project\n"
+    "  scenario SCENARIO.json        run a scenario file and check what each edit expects\n"
     "\n"
     "Options of every command: --help, --version, --plugin PATH.\n"
     "See 'zorhost COMMAND --help' for a command's options.\n"
     "\n"
     "Exit codes: 0 every edit ok or refused; 1 an edit failed; 2 a bad command line or a file\n"
-    "that cannot be read, is not valid or cannot be written (then nothing ran).\n";
+    "that cannot be read, is not valid or cannot be written (then nothing ran); 3 the edits\n"
+    "ran but the --out file could not be written.\n";
 
 }  // namespace
 

@@ -222,6 +222,15 @@ QString TableAddress::toString() const {
     return text;
 }
 
+QString addressableNameError(const QString& name) {
+    if (name.contains(QLatin1Char('[')) || name.contains(QLatin1Char(']')))
+        return QStringLiteral("a name holds no \"[\" or \"]\", which table addresses use");
+    if (name != name.trimmed())
+        return QStringLiteral(
+            "a name does not begin or end with a space, which table addresses drop");
+    return QString();
+}
+
 TableAddress TableAddress::parse(const QString& text, QString& error) {
     TableAddress address;
     error.clear();

@@ -49,6 +49,10 @@ struct TableAddress {
     static TableAddress parse(const QString& text, QString& error);
 };
 
+// What keeps a table or field name from being written in a table address ("T[1]" would read as
+// a record of T), or "" for a name that edits can name.
+QString addressableNameError(const QString& name);
+
 struct Edit {
     int number = 0;  // from 1, in script order
     EditOp op = EditOp::Set;

@@ -59,11 +59,16 @@ class JsonSource {
 // The name that messages give a file: "<stdin>" for "-".
 QString displayName(const QString& fileName);
 
-// Reads and parses a JSON file ("-": standard input). Throws InputError naming the file and,
-// for a syntax error, the line and column.
-QJsonDocument readJsonFile(const QString& fileName);
+// The most an input file may hold: 1 GiB. A larger file is refused before it is read; a stream
+// (a pipe, a device, standard input) is read in bounded chunks and refused once it passes this.
+constexpr qint64 kInputLimit = qint64(1) << 30;
 
-// Parses JSON text; a syntax error names the line and column. Throws InputError.
+// Reads and parses a JSON file ("-": standard input), of at most limit bytes. Throws InputError
+// naming the file and, for a syntax error, the line and column.
+QJsonDocument readJsonFile(const QString& fileName, qint64 limit = kInputLimit);
+
+// Parses JSON text; a syntax error names the line and column, a key given twice in one object
+// its place. Throws InputError.
 QJsonDocument parseJson(const QByteArray& text, const QString& displayName);
 
 // Checks that an object has only allowed keys: throws "unknown key (expected A, B)" at the first

@@ -1,15 +1,22 @@
 #include "ProjectFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
-#include <QSaveFile>
 #include <QSet>
+#include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <unordered_map>
 #include <vector>
 
+#include "EditScript.h"
 #include "pax/PaxException.h"
 #include "vel/VelRecord.h"
 #include "vel/VelSchema.h"
@@ -71,6 +78,11 @@ std::vector<VelFieldDef> readFieldDefs(const QJsonValue& value, const QString& t
         VelFieldDef def;
         def.name =
             requireName(object, source, at, QStringLiteral("a field of table %1").arg(table));
+        const QString nameError = addressableNameError(def.name);
+        if (!nameError.isEmpty())
+            source.fail(at.key(QStringLiteral("name")),
+                        QStringLiteral("an edit cannot name field %1: %2")
+                            .arg(quoted(def.name), nameError));
         // Records hold their id under this key: a field of that name could not be written back.
         if (def.name == kId)
             source.fail(at.key(QStringLiteral("name")),
@@ -208,6 +220,11 @@ TableDecl readTableDecl(const QJsonValue& value, const JsonSource& source, const
     TableDecl decl;
     decl.place = place.toString();
     decl.def.name = requireName(object, source, place, QStringLiteral("a table"));
+    const QString nameError = addressableNameError(decl.def.name);
+    if (!nameError.isEmpty())
+        source.fail(place.key(QStringLiteral("name")),
+                    QStringLiteral("an edit cannot name table %1: %2")
+                        .arg(quoted(decl.def.name), nameError));
     const QJsonValue fields = object.value(QStringLiteral("fields"));
     if (fields.isUndefined())
         source.fail(place, QStringLiteral("table %1 has no \"fields\"").arg(decl.def.name));
@@ -369,18 +386,33 @@ void readRecords(VelTable table, const QJsonArray& records, const JsonSource& so
         ids[i] = value;
         largest = std::max<qint64>(largest, value);
     }
-    for (int& id : ids) {
-        if (id != 0) continue;
-        if (largest >= INT_MAX)
+    // The platform's rule for a fresh id, as an insert edit gets it: the next after the largest;
+    // past the 32-bit range, the lowest id that is free.
+    qint64 next = largest + 1;
+    int lowestFree = 1;
+    for (int i = 0; i < records.size(); ++i) {
+        if (ids[i] != 0) continue;
+        if (next <= INT_MAX) {
+            ids[i] = static_cast<int>(next++);
+            continue;
+        }
+        while (lowestFree < INT_MAX && seen.contains(lowestFree)) ++lowestFree;
+        if (seen.contains(lowestFree))
             source.fail(place, QStringLiteral("no id is left for a record without \"$id\""));
-        id = static_cast<int>(++largest);
+        ids[i] = lowestFree;
+        seen.insert(lowestFree, i);
     }
+    // Every record is made before any takes its id: making one uses up the table's next fresh
+    // id, and past the 32-bit range that would skip free ids that a later insert should get.
+    std::vector<VelRecord> made;
+    made.reserve(records.size());
+    for (int i = 0; i < records.size(); ++i) made.push_back(table.newRecord());
+    for (int i = 0; i < records.size(); ++i) made[i].setId(ids[i]);
     FieldLookup lookup(table.tableSchema());
     for (int i = 0; i < records.size(); ++i) {
         const JsonPlace at = place.index(i);
         const QJsonObject object = records[i].toObject();
-        VelRecord record = table.newRecord();
-        record.setId(ids[i]);
+        VelRecord& record = made[i];
         {
             const Filling quiet(filling);
             fillValues(record, object, lookup, source, at);
@@ -776,13 +808,72 @@ QByteArray writeProject(const VelModel& model) {
     return ProjectWriter().write(model);
 }
 
+namespace {
+
+[[noreturn]] void cannotWrite(const QString& fileName, int error) {
+    throw InputError(QStringLiteral("%1: cannot write: %2")
+                         .arg(fileName, QString::fromLocal8Bit(strerror(error))));
+}
+
+// Writes all of text to an open descriptor; false with errno set when the system refuses.
+bool writeAll(int fd, const QByteArray& text) {
+    const char* p = text.constData();
+    qint64 left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+}  // namespace
+
 void saveProjectFile(const VelModel& model, const QString& fileName) {
     const QByteArray text = writeProject(model);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw InputError(QStringLiteral("%1: cannot write: %2").arg(fileName, file.errorString()));
-    if (file.write(text) != text.size() || !file.commit())
-        throw InputError(QStringLiteral("%1: cannot write: %2").arg(fileName, file.errorString()));
+    const QFileInfo target(fileName);
+    // A device, a pipe or a terminal is written as it is: replacing it would replace the node.
+    if (target.exists() && !target.isFile() && !target.isDir()) {
+        const int fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_TRUNC);
+        if (fd < 0) cannotWrite(fileName, errno);
+        if (!writeAll(fd, text)) {
+            const int error = errno;
+            ::close(fd);
+            cannotWrite(fileName, error);
+        }
+        if (::close(fd) != 0) cannotWrite(fileName, errno);
+        return;
+    }
+    // A regular file is replaced atomically: a temporary file beside it (beside the file a link
+    // points to) is renamed into place once it is complete.
+    const QString path = target.isSymLink() ? target.canonicalFilePath() : fileName;
+    const QFileInfo final(path);
+    QByteArray temp = QFile::encodeName(final.absolutePath() + QStringLiteral("/.") +
+                                        final.fileName() + QStringLiteral(".XXXXXX"));
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) cannotWrite(fileName, errno);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat existing;
+    const mode_t mode = ::stat(QFile::encodeName(path).constData(), &existing) == 0
+                            ? existing.st_mode & 07777
+                            : 0666 & ~mask;
+    if (::fchmod(fd, mode) != 0 || !writeAll(fd, text) || ::fsync(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(temp.constData());
+        cannotWrite(fileName, error);
+    }
+    if (::close(fd) != 0 || ::rename(temp.constData(), QFile::encodeName(path).constData()) != 0) {
+        const int error = errno;
+        ::unlink(temp.constData());
+        cannotWrite(fileName, error);
+    }
 }
 
 void fillRecordValues(const VelRecord& record, const QJsonObject& values, const JsonSource& source,

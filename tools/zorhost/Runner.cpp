@@ -255,6 +255,13 @@ EditOutcome Runner::apply(const Edit& edit) {
         fail(QStringLiteral("an exception of unknown type"));
     }
     if (!edit.failRoutine.isEmpty()) setFailures(standingFailures_);
+    // A refused or failed edit is rolled back with the updates it opened or closed.
+    if (outcome.kind == EditOutcome::Kind::Ok) {
+        if (edit.op == EditOp::BeginUpdate) openUpdates_.push_back(edit.number);
+        if ((edit.op == EditOp::EndUpdate || edit.op == EditOp::CancelUpdate) &&
+            !openUpdates_.empty())
+            openUpdates_.pop_back();
+    }
     return outcome;
 }
 

@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 #include "EditScript.h"
 #include "Trace.h"
@@ -52,12 +53,17 @@ class Runner {
     // Applies one edit and reports how it went. Never throws.
     EditOutcome apply(const Edit& edit);
 
+    // The numbers of the edits whose beginUpdate is still open, outermost first: a script that
+    // ends with one is a failure, since the model holds a half-applied batch.
+    const std::vector<int>& openUpdates() const { return openUpdates_; }
+
   private:
     bool perform(const Edit& edit);
 
     VelModel model_;
     Trace& trace_;
     QStringList standingFailures_;
+    std::vector<int> openUpdates_;
 };
 
 // The table that an address names: found in the named database, or in the first database that

@@ -338,6 +338,44 @@ TEST_F(CommandLine, AScriptEndingInsideAnUpdateFailsAndWritesNothing) {
                   .toStdString());
 }
 
+TEST_F(CommandLine, ABrokenPluginIsReportedTheSameWayByEveryCommand) {
+    // The scenario command used to print the failure on standard output, as if it were a check.
+    const QString project = write(QStringLiteral("p.json"), kProject);
+    const QString edits = write(QStringLiteral("e.json"), "[]");
+    const QString scenario = write(QStringLiteral("s.json"),
+                                   QByteArray(R"({"project": )") + kProject + R"(, "edits": []})");
+    const QStringList plugin{QStringLiteral("--plugin"), QStringLiteral(ZORHOST_FAILING_PLUGIN)};
+    const struct {
+        QStringList arguments;
+        const char* phase;
+        const char* out;
+    } cases[] = {
+        {{QStringLiteral("run"), project, edits}, "attach", ""},
+        {{QStringLiteral("scenario"), scenario}, "attach", ""},
+        {{QStringLiteral("bindings"), project}, "attach", ""},
+        {{QStringLiteral("triggers")}, "attach", ""},
+        {{QStringLiteral("run"), project, edits}, "detach", ""},
+        {{QStringLiteral("scenario"), scenario}, "detach", "SCENARIO: 0 edits, 0 checks passed\n"},
+        {{QStringLiteral("triggers")}, "detach", ""},
+    };
+    for (const auto& c : cases) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ZORHOST_FAIL"), QLatin1String(c.phase));
+        const Result result = zorhost(c.arguments + plugin, {}, environment);
+        const std::string what = (c.arguments.first() + QLatin1Char(' ') + c.phase).toStdString();
+        EXPECT_EQ(result.code, 1) << what;
+        EXPECT_EQ(
+            result.out.toStdString(),
+            QString::fromUtf8(c.out).replace(QStringLiteral("SCENARIO"), scenario).toStdString())
+            << what;
+        EXPECT_EQ(result.err.toStdString(),
+                  QStringLiteral("zorhost: %1ing the triggers failed: %1 is broken (code 7)\n")
+                      .arg(QLatin1String(c.phase))
+                      .toStdString())
+            << what;
+    }
+}
+
 TEST_F(CommandLine, RefusedAndFailedEditsLeaveTheModelAsItWas) {
     const QString project = write(QStringLiteral("p.json"), kProject);
     ASSERT_EQ(zorhost({QStringLiteral("run"), project, write(QStringLiteral("none.json"), "[]"),

@@ -17,7 +17,7 @@ namespace {
 QString readError(const QString& fileName, qint64 limit) {
     try {
         readJsonFile(fileName, limit);
-    } catch (const InputError& e) {
+    } catch (const RunnerError& e) {
         return e.message();
     }
     return QString();
@@ -26,7 +26,7 @@ QString readError(const QString& fileName, qint64 limit) {
 QString parseError(const QByteArray& json) {
     try {
         parseJson(json, QStringLiteral("d.json"));
-    } catch (const InputError& e) {
+    } catch (const RunnerError& e) {
         return e.message();
     }
     return QString();

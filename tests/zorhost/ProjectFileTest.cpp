@@ -348,7 +348,7 @@ TEST(ProjectFile, ReadingAMissingFileNamesIt) {
     try {
         loadProjectFile(QStringLiteral("/nonexistent/p.json"));
         FAIL() << "no error";
-    } catch (const InputError& e) {
+    } catch (const RunnerError& e) {
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("/nonexistent/p.json: cannot read: ")))
             << e.message().toStdString();
     }
@@ -363,7 +363,7 @@ TEST(ProjectFile, SavesAtomicallyAndReadsBack) {
     // Nothing but the file is left behind.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("out.json")});
     EXPECT_THROW(saveProjectFile(model, dir.filePath(QStringLiteral("missing/out.json"))),
-                 InputError);
+                 RunnerError);
 }
 
 }  // namespace

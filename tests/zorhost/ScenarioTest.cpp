@@ -18,7 +18,7 @@ Scenario scenarioFrom(const QByteArray& json) {
 QString scenarioError(const QByteArray& json) {
     try {
         scenarioFrom(json);
-    } catch (const InputError& e) {
+    } catch (const RunnerError& e) {
         return e.message();
     }
     return QString();

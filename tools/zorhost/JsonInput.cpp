@@ -37,7 +37,7 @@ QString JsonPlace::toString() const {
 }
 
 void JsonSource::fail(const JsonPlace& place, const QString& what) const {
-    throw InputError(QStringLiteral("%1: %2: %3").arg(name_, place.toString(), what));
+    throw RunnerError(QStringLiteral("%1: %2: %3").arg(name_, place.toString(), what));
 }
 
 QString displayName(const QString& fileName) {
@@ -108,8 +108,8 @@ class DuplicateKeys {
             place += isPlainKey(name) ? QLatin1Char('.') + name
                                       : QStringLiteral("[%1]").arg(jsonText(QJsonValue(name)));
         }
-        throw InputError(QStringLiteral("%1: %2: the key %3 is given twice")
-                             .arg(source_.name(), place, jsonText(QJsonValue(decoded(key)))));
+        throw RunnerError(QStringLiteral("%1: %2: the key %3 is given twice")
+                              .arg(source_.name(), place, jsonText(QJsonValue(decoded(key)))));
     }
     void value() {
         space();
@@ -173,12 +173,12 @@ class DuplicateKeys {
 
 QJsonDocument parseJson(const QByteArray& text, const QString& name) {
     if (text.trimmed().isEmpty())
-        throw InputError(QStringLiteral("%1: the file is empty").arg(name));
+        throw RunnerError(QStringLiteral("%1: the file is empty").arg(name));
     QJsonParseError error;
     QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError)
-        throw InputError(QStringLiteral("%1: %2: %3")
-                             .arg(name, lineAndColumn(text, error.offset), error.errorString()));
+        throw RunnerError(QStringLiteral("%1: %2: %3")
+                              .arg(name, lineAndColumn(text, error.offset), error.errorString()));
     DuplicateKeys(text, JsonSource(name)).check();
     return document;
 }
@@ -194,12 +194,12 @@ QJsonDocument readJsonFile(const QString& fileName, qint64 limit) {
         opened = file.open(QIODevice::ReadOnly);
     }
     if (!opened)
-        throw InputError(QStringLiteral("%1: cannot read: %2").arg(name, file.errorString()));
+        throw RunnerError(QStringLiteral("%1: cannot read: %2").arg(name, file.errorString()));
     const QString overLimit =
         QStringLiteral("%1: the input is larger than %2, the limit of an input file")
             .arg(name, limit % kInputLimit == 0 ? QStringLiteral("%1 GiB").arg(limit / kInputLimit)
                                                 : QStringLiteral("%1 bytes").arg(limit));
-    if (!file.isSequential() && file.size() > limit) throw InputError(overLimit);
+    if (!file.isSequential() && file.size() > limit) throw RunnerError(overLimit);
     // Read in bounded chunks, whatever the file is: a device or a pipe has no size to trust.
     QByteArray text;
     constexpr qint64 kChunk = 1 << 20;
@@ -209,19 +209,27 @@ QJsonDocument readJsonFile(const QString& fileName, qint64 limit) {
         text.resize(start + static_cast<int>(room));
         const qint64 got = file.read(text.data() + start, room);
         if (got < 0)
-            throw InputError(QStringLiteral("%1: cannot read: %2").arg(name, file.errorString()));
+            throw RunnerError(QStringLiteral("%1: cannot read: %2").arg(name, file.errorString()));
         text.resize(start + static_cast<int>(got));
         // No JSON text holds a NUL byte: a binary file or a device of zeros stops here.
         const void* nul = memchr(text.constData() + start, 0, static_cast<size_t>(got));
         if (nul)
-            throw InputError(
+            throw RunnerError(
                 QStringLiteral("%1: %2: a NUL byte, which no JSON text holds")
                     .arg(name, lineAndColumn(text, static_cast<int>(static_cast<const char*>(nul) -
                                                                     text.constData()))));
-        if (text.size() > limit) throw InputError(overLimit);
+        if (text.size() > limit) throw RunnerError(overLimit);
         if (got == 0) break;  // the end: reads block until there is more
     }
     return parseJson(text, name);
+}
+
+QJsonValue documentRoot(const QJsonDocument& document) {
+    return document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
+}
+
+QJsonValue readJsonRoot(const QString& fileName) {
+    return documentRoot(readJsonFile(fileName));
 }
 
 void checkKeys(const QJsonObject& object, const QStringList& allowed, const JsonSource& source,

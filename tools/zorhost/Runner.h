@@ -66,15 +66,4 @@ class Runner {
     std::vector<int> openUpdates_;
 };
 
-// The table that an address names: found in the named database, or in the first database that
-// has it; then through each [id].field step. Throws std::runtime_error naming what is missing.
-VelTable resolveTable(const VelModel& model, const QString& database, const TableAddress& address);
-
-// The record of that id in the table; throws std::runtime_error when there is none.
-VelRecord resolveRecord(const VelTable& table, int id);
-
-// The field of that name (letter case ignored) of a record; throws std::runtime_error naming
-// table and field when the table has none.
-VelField resolveField(const VelRecord& record, const QString& field);
-
 }  // namespace zorhost

@@ -5,6 +5,9 @@
 #include <climits>
 #include <cmath>
 
+#include "Address.h"
+#include "ProjectFile.h"
+#include "RunnerError.h"
 #include "Trace.h"
 #include "vel/VelRecord.h"
 #include "vel/VelTable.h"
@@ -256,10 +259,13 @@ Scenario readScenario(const QJsonValue& root, const JsonSource& source) {
 }
 
 Scenario loadScenarioFile(const QString& fileName) {
-    const QJsonDocument document = readJsonFile(fileName);
-    const QJsonValue root =
-        document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
-    return readScenario(root, JsonSource(displayName(fileName)));
+    return readScenario(readJsonRoot(fileName), JsonSource(displayName(fileName)));
+}
+
+VelModel readScenarioProject(const Scenario& scenario) {
+    const JsonPlace root;  // places below it refer to it
+    return readProject(scenario.project, JsonSource(scenario.source),
+                       root.key(QStringLiteral("project")));
 }
 
 QStringList failedChecks(const Expectation& expectation, const EditOutcome& outcome,
@@ -284,9 +290,8 @@ QStringList failedChecks(const Expectation& expectation, const EditOutcome& outc
         try {
             into = resolveTable(model, target.database, target.table);
             return true;
-        } catch (const std::exception& e) {
-            failures << QStringLiteral("%1: %2").arg(target.table.toString(),
-                                                     QString::fromStdString(e.what()));
+        } catch (const RunnerError& e) {
+            failures << QStringLiteral("%1: %2").arg(target.table.toString(), e.message());
             return false;
         }
     };

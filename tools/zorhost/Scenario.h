@@ -76,9 +76,12 @@ struct Scenario {
 };
 
 // Reads and checks a scenario file, its edits and their expectations; the project is checked
-// when it is built (readProject). Throws InputError.
+// when it is built (readScenarioProject). Throws RunnerError.
 Scenario loadScenarioFile(const QString& fileName);
 Scenario readScenario(const QJsonValue& root, const JsonSource& source);
+
+// Builds the scenario's project. Throws RunnerError naming the place in the file.
+VelModel readScenarioProject(const Scenario& scenario);
 
 // The checks of one expectation that do not hold after an edit, one text each ("Summary[4]:
 // expected to exist"); empty when all hold.

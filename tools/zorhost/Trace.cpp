@@ -1,5 +1,7 @@
 #include "Trace.h"
 
+#include "Address.h"
+
 #include <QJsonDocument>
 #include <exception>
 
@@ -152,15 +154,6 @@ bool unwinding(int exceptionsAtBegin) {
 }
 
 }  // namespace
-
-QString tableAddress(const VelTable& table) {
-    const VelRecord owner = table.ownerRecord();
-    if (owner.isEmpty()) return table.fullName();
-    const QString ownerName = owner.table().fullName();
-    QString field = table.fullName();
-    if (field.startsWith(ownerName + QLatin1Char('.'))) field = field.mid(ownerName.size() + 1);
-    return QStringLiteral("%1[%2].%3").arg(tableAddress(owner.table())).arg(owner.id()).arg(field);
-}
 
 QString eventKindText(VelEventKind kind, bool delayed) {
     return velEventKindName(kind) + (delayed ? QStringLiteral("-delayed") : QString());

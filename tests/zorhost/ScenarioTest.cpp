@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"project": {}, "edits": [{"op": "endUpdate", "expect": {"field": []}}]})",
                     "s.json: $.edits[0].expect.field: unknown key (expected outcome, message, "
                     "fields, exists, absent, "
-                    "count, order)"},
+                    "count, order, rows)"},
         BadScenario{
             "FieldCheckWithoutValue",
             R"({"project": {}, "edits": [{"op": "endUpdate", "expect": {"fields": [{"table": "T", "id": 1, "field": "A"}]}}]})",

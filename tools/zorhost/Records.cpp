@@ -166,9 +166,12 @@ void readRecords(VelTable table, const QJsonArray& records, const JsonSource& so
                  const JsonPlace& place, const FillingHook& filling) {
     // Ids first: explicit ones must be unique, and the others follow the largest of them, so
     // that a fresh id never takes one that a later record names.
+    // The table may hold records already (a shared project's, before a scenario's own).
     std::vector<int> ids(records.size(), 0);
     QHash<int, int> seen;  // id -> position
     qint64 largest = 0;
+    for (int r = 0; r < table.recordCount(); ++r)
+        largest = std::max<qint64>(largest, table[r].id());
     for (int i = 0; i < records.size(); ++i) {
         const JsonPlace at = place.index(i);
         const QJsonObject object =
@@ -183,6 +186,11 @@ void readRecords(VelTable table, const QJsonArray& records, const JsonSource& so
                             .arg(value)
                             .arg(table.fullName())
                             .arg(seen.value(value)));
+        if (!table.findByID(value).isEmpty())
+            source.fail(at.key(kId),
+                        QStringLiteral("duplicate id %1 in table %2 (it has one already)")
+                            .arg(value)
+                            .arg(table.fullName()));
         seen.insert(value, i);
         ids[i] = value;
         largest = std::max<qint64>(largest, value);
@@ -197,8 +205,9 @@ void readRecords(VelTable table, const QJsonArray& records, const JsonSource& so
             ids[i] = static_cast<int>(next++);
             continue;
         }
-        while (lowestFree < INT_MAX && seen.contains(lowestFree)) ++lowestFree;
-        if (seen.contains(lowestFree))
+        auto taken = [&](int id) { return seen.contains(id) || !table.findByID(id).isEmpty(); };
+        while (lowestFree < INT_MAX && taken(lowestFree)) ++lowestFree;
+        if (taken(lowestFree))
             source.fail(place, QStringLiteral("no id is left for a record without \"$id\""));
         ids[i] = lowestFree;
         seen.insert(lowestFree, i);

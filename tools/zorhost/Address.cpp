@@ -16,9 +16,17 @@ namespace {
 
 }  // namespace
 
+QString recordAddress(const QString& table, int id) {
+    return table + QLatin1Char('[') + QString::number(id) + QLatin1Char(']');
+}
+
+QString fieldAddress(const QString& table, int id, const QString& field) {
+    return recordAddress(table, id) + QLatin1Char('.') + field;
+}
+
 QString TableAddress::toString() const {
     QString text = table;
-    for (const Step& step : steps) text += QStringLiteral("[%1].%2").arg(step.id).arg(step.field);
+    for (const Step& step : steps) text = fieldAddress(text, step.id, step.field);
     return text;
 }
 
@@ -69,7 +77,7 @@ QString tableAddress(const VelTable& table) {
     const QString ownerName = owner.table().fullName();
     QString field = table.fullName();
     if (field.startsWith(ownerName + QLatin1Char('.'))) field = field.mid(ownerName.size() + 1);
-    return QStringLiteral("%1[%2].%3").arg(tableAddress(owner.table())).arg(owner.id()).arg(field);
+    return fieldAddress(tableAddress(owner.table()), owner.id(), field);
 }
 
 VelTable resolveTable(const VelModel& model, const QString& database, const TableAddress& address) {

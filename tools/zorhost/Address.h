@@ -34,6 +34,10 @@ struct TableAddress {
 // can be.
 QString addressableNameError(const QString& name);
 
+// A record and a field of a record, after the address of their table: "T[3]", "T[3].Code".
+QString recordAddress(const QString& table, int id);
+QString fieldAddress(const QString& table, int id, const QString& field);
+
 // The address of a table: its full name, or for a nested table the address of its owner record
 // and field ("BidNode[3].PrjInfo").
 QString tableAddress(const VelTable& table);

@@ -87,10 +87,10 @@ bool Runner::perform(const Edit& edit) {
             const VelTable table = resolveTable(model_, edit.database, edit.table);
             VelField field = resolveField(resolveRecord(table, edit.id), edit.field);
             if (field.fieldKind() == vfkTable)
-                failEdit(QStringLiteral(
-                             "field %1 of table %2 is a table field: edit its records as %2[%3].%1")
-                             .arg(field.fieldName(), tableAddress(table))
-                             .arg(edit.id));
+                failEdit(
+                    QStringLiteral("field %1 of table %2 is a table field: edit its records as %3")
+                        .arg(field.fieldName(), tableAddress(table),
+                             fieldAddress(tableAddress(table), edit.id, field.fieldName())));
             if (edit.op == EditOp::SetExpr)
                 return field.setExpression(edit.value.toString(), edit.flag);
             if (edit.value.isNull()) return field.setIsNull(true, edit.flag);

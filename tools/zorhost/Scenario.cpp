@@ -399,8 +399,7 @@ QStringList failedChecks(const Expectation& expectation, const EditOutcome& outc
     for (const Expectation::FieldCheck& check : expectation.fields) {
         VelTable t;
         if (!table(check.target, t)) continue;
-        const QString where =
-            QStringLiteral("%1[%2].%3").arg(tableAddress(t)).arg(check.id).arg(check.field);
+        const QString where = fieldAddress(tableAddress(t), check.id, check.field);
         const VelRecord record = t.findByID(check.id);
         if (record.isEmpty()) {
             failures << QStringLiteral("%1: there is no record %2").arg(where).arg(check.id);
@@ -423,15 +422,14 @@ QStringList failedChecks(const Expectation& expectation, const EditOutcome& outc
     for (const Expectation::RecordCheck& check : expectation.exists) {
         VelTable t;
         if (table(check.target, t) && t.findByID(check.id).isEmpty())
-            failures
-                << QStringLiteral("%1[%2]: expected to exist").arg(tableAddress(t)).arg(check.id);
+            failures << QStringLiteral("%1: expected to exist")
+                            .arg(recordAddress(tableAddress(t), check.id));
     }
     for (const Expectation::RecordCheck& check : expectation.absent) {
         VelTable t;
         if (table(check.target, t) && !t.findByID(check.id).isEmpty())
-            failures << QStringLiteral("%1[%2]: expected to be absent")
-                            .arg(tableAddress(t))
-                            .arg(check.id);
+            failures << QStringLiteral("%1: expected to be absent")
+                            .arg(recordAddress(tableAddress(t), check.id));
     }
     for (const Expectation::CountCheck& check : expectation.counts) {
         VelTable t;

@@ -45,19 +45,16 @@ QString nodeLine(const TraceNode& node) {
                      node.field.isEmpty() ? QString() : QLatin1Char('.') + node.field, node.name,
                      threw);
         case TraceNode::Type::Write:
-            return QStringLiteral("write %1[%2].%3: %4 → %5")
-                .arg(node.table)
-                .arg(node.id)
-                .arg(node.field, sideText(node, false), sideText(node, true));
+            return QStringLiteral("write %1: %2 → %3")
+                .arg(fieldAddress(node.table, node.id, node.field), sideText(node, false),
+                     sideText(node, true));
         case TraceNode::Type::Insert:
-            return QStringLiteral("insert %1[%2] at %3")
-                .arg(node.table)
-                .arg(node.id)
+            return QStringLiteral("insert %1 at %2")
+                .arg(recordAddress(node.table, node.id))
                 .arg(node.position);
         case TraceNode::Type::Delete:
-            return QStringLiteral("delete %1[%2] at %3")
-                .arg(node.table)
-                .arg(node.id)
+            return QStringLiteral("delete %1 at %2")
+                .arg(recordAddress(node.table, node.id))
                 .arg(node.position);
         case TraceNode::Type::Move:
             return QStringLiteral("move %1 %2 → %3")

@@ -128,7 +128,7 @@ TEST_F(CommandLine, AWrongCommandLineExitsWithTwo) {
         {{QStringLiteral("run"), project, project, QStringLiteral("--fail-routine"),
           QStringLiteral("No::such")},
          "zorhost: --fail-routine: unknown routine \"No::such\" (accepted: "
-         "ZorExprReplacer::replaceVar, ZorShareBQItemUtils::afterBQRateLockedChange, "},
+         "ZorDynCostTriggerCommonFunction::checkSummaryCode, ZorExprReplacer::replaceVar, "},
         {{QStringLiteral("triggers"), project},
          "zorhost triggers: expected 0 file arguments, got 1 (see zorhost triggers --help)\n"},
     };

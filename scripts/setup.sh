@@ -3,7 +3,7 @@
 # by telling the exact command to run. With --lint, also what scripts/lint.sh needs.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build qtbase5-dev libgtest-dev libgmock-dev)
+packages=(g++ cmake ninja-build pkg-config qtbase5-dev libgtest-dev libgmock-dev libedit-dev tmux)
 [ "${1:-}" = "--lint" ] && packages+=(clang-format clang-tidy)
 missing=()
 for p in "${packages[@]}"; do

@@ -15,6 +15,7 @@
 #include "Runner.h"
 #include "RunnerError.h"
 #include "Scenario.h"
+#include "Shell.h"
 #include "Trace.h"
 #include "vel/VelModel.h"
 
@@ -389,6 +390,36 @@ int commandBindings(const QStringList& arguments, const Context& context) {
     return kExitOk;
 }
 
+// ---- shell ----
+
+int commandShell(const QStringList& arguments, const Context& context) {
+    CommandParser line(
+        QStringLiteral("shell"),
+        QStringLiteral("Opens the project with the plug-in attached and reads edits and commands "
+                       "(.help lists them): on a terminal with line editing, otherwise line by "
+                       "line. Exits as run does."));
+    QCommandLineOption trace{QStringLiteral("trace"),
+                             QStringLiteral("Prints each edit's trace tree (.trace switches it).")};
+    QCommandLineOption init{
+        QStringLiteral("init"),
+        QStringLiteral("The text passed to the plug-in's initEngine (\"MaxEventDepth=200\")."),
+        QStringLiteral("TEXT")};
+    line.parser().addOption(trace);
+    line.parser().addOption(init);
+    line.addPluginOption();
+    line.parser().addPositionalArgument(QStringLiteral("PROJECT.json"),
+                                        QStringLiteral("The project."));
+    if (auto done = line.parse(arguments, context.out, 1, 1)) return *done;
+    ShellSettings settings;
+    settings.project = line.parser().positionalArguments()[0];
+    settings.init = line.parser().value(init);
+    settings.trace = line.parser().isSet(trace);
+    const QString initError = initTextError(settings.init);
+    if (!initError.isEmpty()) throw RunnerError(QStringLiteral("--init: ") + initError);
+    settings.pluginPath = line.pluginPath(context.programDir);
+    return runShell(settings, context.out, context.err);
+}
+
 // ---- the command table ----
 
 struct Command {
@@ -406,6 +437,7 @@ const Command kCommands[] = {
      commandBindings},
     {"scenario", "SCENARIO.json", "run a scenario file and check what each edit expects",
      commandScenario},
+    {"shell", "PROJECT.json", "edit the project by hand and watch the rules work", commandShell},
 };
 
 QString usage() {

@@ -92,7 +92,10 @@ VelModel loadProjectFile(const QString& fileName) {
 }
 
 void saveProjectFile(const VelModel& model, const QString& fileName) {
-    const QByteArray text = writeProject(model);
+    saveFile(fileName, writeProject(model));
+}
+
+void saveFile(const QString& fileName, const QByteArray& text) {
     const QFileInfo target(fileName);
     // A device, a pipe or a terminal is written as it is: replacing it would replace the node.
     if (target.exists() && !target.isFile() && !target.isDir()) {

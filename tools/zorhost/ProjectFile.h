@@ -30,4 +30,8 @@ VelModel loadProjectFile(const QString& fileName);
 // system's reason.
 void saveProjectFile(const VelModel& model, const QString& fileName);
 
+// Writes text to the file the same way (atomically for a regular file). Throws RunnerError with
+// exit code 3 and the system's reason.
+void saveFile(const QString& fileName, const QByteArray& text);
+
 }  // namespace zorhost

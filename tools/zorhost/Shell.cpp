@@ -1,0 +1,845 @@
+#include "Shell.h"
+
+#include <unistd.h>
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <climits>
+#include <iostream>
+#include <string>
+
+#include "Address.h"
+#include "JsonInput.h"
+#include "LineEditor.h"
+#include "ProjectFile.h"
+#include "ProjectSchema.h"
+#include "Records.h"
+#include "Reporting.h"
+#include "RunnerError.h"
+#include "vel/VelModel.h"
+#include "vel/VelObserver.h"
+
+namespace zorhost {
+
+struct ShellCommand {
+    const char* name;
+    const char* synopsis;  // what follows the name
+    const char* summary;
+    Shell::Handler run;
+    enum class Completes { Nothing, Table, Words } completes;
+};
+
+namespace {
+
+// A command that cannot be carried out as typed.
+[[noreturn]] void wrong(const QString& command, const QString& message) {
+    throw RunnerError(command + QStringLiteral(": ") + message, kExitFailed);
+}
+
+QStringList words(const QString& text) {
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    return text.split(blanks, Qt::SkipEmptyParts);
+}
+
+// Splits off the first word: returns it and leaves the rest, trimmed, in rest.
+QString firstWord(const QString& text, QString& rest) {
+    const QString trimmed = text.trimmed();
+    int end = 0;
+    while (end < trimmed.size() && !trimmed[end].isSpace()) ++end;
+    rest = trimmed.mid(end).trimmed();
+    return trimmed.left(end);
+}
+
+// A JSON scalar typed as in a script (2.5, true, null, "text"), or undefined when it is not one.
+QJsonValue jsonScalar(const QString& text) {
+    QJsonParseError error;
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QStringLiteral("[%1]").arg(text).toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || document.array().size() != 1)
+        return QJsonValue(QJsonValue::Undefined);
+    const QJsonValue value = document.array().first();
+    return value.isArray() || value.isObject() ? QJsonValue(QJsonValue::Undefined) : value;
+}
+
+struct FieldRef {
+    TableAddress table;
+    int id = 0;
+    QString field;  // empty for a record reference
+};
+
+// Reads "T[I].F" (wantField) or "T[I]"; the table may be nested ("A[1].B[2].C").
+FieldRef readReference(const QString& command, const QString& text, bool wantField) {
+    const QString form =
+        wantField ? QStringLiteral("TABLE[ID].FIELD") : QStringLiteral("TABLE[ID]");
+    auto bad = [&](const QString& why) {
+        wrong(
+            command,
+            QStringLiteral("cannot read %1 as %2: %3").arg(jsonText(QJsonValue(text)), form, why));
+    };
+    if (text.isEmpty()) wrong(command, QStringLiteral("it needs %1").arg(form));
+    const int open = text.lastIndexOf(QLatin1Char('['));
+    const int close = text.indexOf(QLatin1Char(']'), open + 1);
+    if (open < 0 || close < 0) bad(QStringLiteral("no [ID] names the record"));
+    FieldRef ref;
+    bool ok = false;
+    ref.id = text.mid(open + 1, close - open - 1).trimmed().toInt(&ok);
+    if (!ok || ref.id < 1)
+        bad(QStringLiteral("a record id in brackets is a positive whole number"));
+    const QString after = text.mid(close + 1);
+    if (wantField) {
+        if (!after.startsWith(QLatin1Char('.')) || after.size() < 2)
+            bad(QStringLiteral("\"[ID]\" must be followed by \".FIELD\""));
+        ref.field = after.mid(1);
+    } else if (!after.isEmpty()) {
+        bad(QStringLiteral("nothing may follow \"[ID]\""));
+    }
+    QString error;
+    ref.table = TableAddress::parse(text.left(open), error);
+    if (ref.table.isEmpty()) wrong(command, error);
+    return ref;
+}
+
+TableAddress readTable(const QString& command, const QString& text) {
+    if (text.isEmpty()) wrong(command, QStringLiteral("it needs a table"));
+    QString error;
+    TableAddress address = TableAddress::parse(text, error);
+    if (address.isEmpty()) wrong(command, error);
+    return address;
+}
+
+int readNumber(const QString& command, const QString& text, int minimum, const QString& what) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < minimum)
+        wrong(command, QStringLiteral("%1 is a whole number from %2, not %3")
+                           .arg(what)
+                           .arg(minimum)
+                           .arg(jsonText(QJsonValue(text))));
+    return value;
+}
+
+QString kindName(const VelFieldSchema& schema) {
+    switch (schema.fieldKind()) {
+        case vfkExpression:
+            return QStringLiteral("expression");
+        case vfkCalculated:
+            return QStringLiteral("calculated");
+        case vfkTable:
+            return QStringLiteral("table");
+        default:
+            return QStringLiteral("data");
+    }
+}
+
+// Columns on a terminal: a CJK character takes two.
+int displayWidth(const QString& text) {
+    int width = 0;
+    for (const QChar c : text) width += c.unicode() >= 0x2E80 ? 2 : 1;
+    return width;
+}
+
+QString pad(const QString& text, int width) {
+    return text + QString(qMax(0, width - displayWidth(text)), QLatin1Char(' '));
+}
+
+// Rows as aligned columns: the first row is the header, then a rule.
+QString tableText(const std::vector<QStringList>& rows) {
+    std::vector<int> widths;
+    for (const QStringList& row : rows)
+        for (int i = 0; i < row.size(); ++i) {
+            if (static_cast<int>(widths.size()) <= i) widths.push_back(0);
+            widths[i] = qMax(widths[i], displayWidth(row[i]));
+        }
+    QString text;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        QStringList cells;
+        for (int i = 0; i < rows[r].size(); ++i)
+            cells << (i + 1 == rows[r].size() ? rows[r][i] : pad(rows[r][i], widths[i]));
+        text += cells.join(QStringLiteral(" | ")) + QLatin1Char('\n');
+        if (r == 0) {
+            QStringList rule;
+            for (int w : widths) rule << QString(w, QLatin1Char('-'));
+            text += rule.join(QStringLiteral("-+-")) + QLatin1Char('\n');
+        }
+    }
+    return text;
+}
+
+QJsonValue storedValue(const VelField& field) {
+    return field.isNull() ? QJsonValue(QJsonValue::Null) : variantToJson(field.asVariant());
+}
+
+// A cell: null, true or false, a number, a text as it is.
+QString cellText(const VelField& field) {
+    const QJsonValue value = storedValue(field);
+    return value.isString() ? value.toString() : jsonText(value);
+}
+
+// A field as `show` gives it: a value as in a script, an expression as its text and value, a
+// table field as its records' count and address.
+QString fieldText(const VelField& field) {
+    if (field.fieldKind() == vfkTable) {
+        const VelTable nested = field.asTable();
+        return QStringLiteral("%1 records (%2)")
+            .arg(nested.recordCount())
+            .arg(tableAddress(nested));
+    }
+    if (field.fieldKind() == vfkExpression)
+        return QStringLiteral("%1 (%2)").arg(jsonText(QJsonValue(field.expression())),
+                                             jsonText(storedValue(field)));
+    return jsonText(storedValue(field));
+}
+
+// The trigger classes of the registry's walk, from its notes to the observer.
+class AttachNotes : public VelObserver {
+  public:
+    void onNote(const QString& topic, const QString& text) override {
+        if (topic == QLatin1String("attach")) classes << text;
+    }
+    QStringList classes;
+};
+
+// One edit as a script holds it, "op" first.
+QString editJson(const Edit& edit) {
+    QStringList parts{QStringLiteral("\"op\": ") + jsonText(QJsonValue(editOpName(edit.op)))};
+    auto add = [&](const char* key, const QJsonValue& value) {
+        parts << QStringLiteral("\"%1\": %2").arg(QLatin1String(key), jsonText(value));
+    };
+    if (!edit.database.isEmpty()) add("database", edit.database);
+    switch (edit.op) {
+        case EditOp::Set:
+        case EditOp::SetExpr:
+            add("table", edit.table.toString());
+            add("id", edit.id);
+            add("field", edit.field);
+            add("value", edit.value);
+            if (!edit.flag) add("flag", false);
+            break;
+        case EditOp::Insert:
+            add("table", edit.table.toString());
+            if (!edit.values.isEmpty()) add("values", edit.values);
+            if (edit.at >= 0) add("at", edit.at);
+            break;
+        case EditOp::Delete:
+            add("table", edit.table.toString());
+            add("id", edit.id);
+            break;
+        case EditOp::Move:
+            add("table", edit.table.toString());
+            add("from", edit.from);
+            add("to", edit.to);
+            break;
+        case EditOp::TableTag:
+            add("table", edit.table.toString());
+            add("value", static_cast<double>(edit.number64));
+            break;
+        case EditOp::CommandMode:
+            add("value", static_cast<double>(edit.number64));
+            break;
+        case EditOp::BeginUpdate:
+        case EditOp::EndUpdate:
+        case EditOp::CancelUpdate:
+            break;
+    }
+    return QStringLiteral("{") + parts.join(QStringLiteral(", ")) + QStringLiteral("}");
+}
+
+QString openUpdateText(const std::vector<int>& openedBy) {
+    return QStringLiteral(
+               "the session ends inside the update that edit %1 began (no end or cancel "
+               "closes it)")
+        .arg(openedBy.empty() ? 0 : openedBy.front());
+}
+
+}  // namespace
+
+const std::vector<ShellCommand>& Shell::commands() {
+    using C = ShellCommand::Completes;
+    static const std::vector<ShellCommand> table = {
+        {"set", "TABLE[ID].FIELD VALUE",
+         "writes a value: a number, true, false, null or a text (quote a text that reads as "
+         "something else: \"12\")",
+         &Shell::editSet, C::Table},
+        {"expr", "TABLE[ID].FIELD TEXT", "sets an expression field's text (the rest of the line)",
+         &Shell::editSet, C::Table},
+        {"insert", "TABLE [at POSITION] [{JSON VALUES}]",
+         "inserts a record with the values (and \"$id\"), appended or at the position",
+         &Shell::editInsert, C::Table},
+        {"delete", "TABLE[ID]", "removes the record", &Shell::editDelete, C::Table},
+        {"move", "TABLE FROM TO", "moves the record at position FROM to position TO",
+         &Shell::editMove, C::Table},
+        {"begin", "", "opens a host batch (the model's update)", &Shell::editUpdate, C::Nothing},
+        {"end", "", "ends the innermost batch", &Shell::editUpdate, C::Nothing},
+        {"cancel", "", "cancels the innermost batch: its changes are undone", &Shell::editUpdate,
+         C::Nothing},
+        {"command", "N", "sets the model's command mode (0 is ordinary editing)",
+         &Shell::editNumber, C::Nothing},
+        {"tag", "TABLE N", "sets the table's tag", &Shell::editNumber, C::Table},
+        {"show", "TABLE[ID] | TABLE [where FIELD = VALUE]",
+         "shows a record with its expression texts and values, or the records of a table (those "
+         "whose field has the value) as a table",
+         &Shell::show, C::Table},
+        {".tables", "", "lists the tables and their record counts", &Shell::tables, C::Nothing},
+        {".fields", "TABLE", "lists a table's fields: type, kind, formula, link", &Shell::fields,
+         C::Table},
+        {".bindings", "[TABLE]",
+         "lists the bindings the triggers made (on the table), as `zorhost bindings` does",
+         &Shell::bindings, C::Table},
+        {".triggers", "", "lists the trigger classes in registry order", &Shell::triggers,
+         C::Nothing},
+        {".why", "TABLE[ID].FIELD", "tells which edits and rules made the field's value",
+         &Shell::why, C::Table},
+        {".picture", "[FILE]", "writes the last edit's cascade as a picture and prints its path",
+         &Shell::picture, C::Nothing},
+        {".undo", "",
+         "takes the last edit back: replays the session's other edits on the project as opened",
+         &Shell::undo, C::Nothing},
+        {".save", "FILE", "writes the model as a project file, as `run --out` does", &Shell::save,
+         C::Nothing},
+        {".script", "FILE",
+         "writes the session's edits as an edit script that `zorhost run` replays to the same "
+         "model",
+         &Shell::script, C::Nothing},
+        {".trace", "[on|off]", "shows or hides each edit's trace tree", &Shell::traceSwitch,
+         C::Words},
+        {".help", "[COMMAND]", "lists the commands, or tells about one", &Shell::help, C::Words},
+        {".quit", "", "ends the session (as does the end of input)", nullptr, C::Nothing},
+    };
+    return table;
+}
+
+Shell::Shell(ShellSettings settings, QTextStream& out, QTextStream& err)
+    : settings_(std::move(settings)),
+      out_(out),
+      err_(err),
+      project_(readJsonRoot(settings_.project)),
+      session_(settings_.pluginPath, settings_.init),
+      trace_(true) {
+    session_.open(readProject(project_, JsonSource(displayName(settings_.project)), JsonPlace()));
+    runner_ = std::make_unique<Runner>(session_.model(), trace_);
+    AttachNotes notes;
+    session_.attach(&notes, &trace_);
+    VelModel(session_.model()).setObserver(&trace_);
+    triggerClasses_ = notes.classes;
+}
+
+Shell::~Shell() {
+    // The trace goes before the session: no event may reach it after.
+    if (!session_.model().isEmpty()) VelModel(session_.model()).setObserver(nullptr);
+}
+
+QString Shell::banner() const {
+    return QStringLiteral("zorhost shell: %1, %2 triggers attached; .help lists the commands\n")
+        .arg(displayName(settings_.project))
+        .arg(triggerClasses_.size());
+}
+
+bool Shell::execute(const QString& text, int number) {
+    line_ = number;
+    QString rest;
+    const QString name = firstWord(text, rest);
+    if (name.isEmpty() || name.startsWith(QLatin1Char('#'))) return true;
+    if (name == QLatin1String(".quit") || name == QLatin1String(".exit")) return false;
+    try {
+        for (const ShellCommand& command : commands()) {
+            if (name != QLatin1String(command.name)) continue;
+            (this->*command.run)(name, rest);
+            return true;
+        }
+        wrong(name, QStringLiteral("no such command (.help lists them)"));
+    } catch (const RunnerError& e) {
+        out_.flush();
+        if (e.exitCode() == kExitWriteFailed) writeFailed_ = true;
+        failed_ = true;
+        if (settings_.terminal)
+            err_ << "error: " << e.message() << "\n";
+        else
+            err_ << "zorhost shell: line " << number << ": " << e.message() << "\n";
+        err_.flush();
+    }
+    return true;
+}
+
+// ---- edits ----
+
+void Shell::apply(Edit edit, const QString& command) {
+    edit.number = static_cast<int>(edits_.size()) + 1;
+    edit.source = QStringLiteral("line %1").arg(line_);
+    edit.place = QStringLiteral("$");
+    const EditOutcome outcome = runner_->apply(edit);
+    if (outcome.kind == EditOutcome::Kind::Failed) failed_ = true;
+    OutputSettings output;
+    output.trace = settings_.trace;
+    reportEdit(edit, outcome, trace_, output, out_);
+    out_.flush();
+    edits_.push_back({edit, command, outcome.kind});
+}
+
+QJsonValue Shell::typedValue(const TableAddress& address, const QString& field,
+                             const QString& text) const {
+    const QJsonValue scalar = jsonScalar(text);
+    // A text field takes the text as typed, unless it is quoted or null.
+    try {
+        const VelFieldSchema schema =
+            resolveTable(session_.model(), QString(), address).tableSchema().findFieldSchema(field);
+        if (!schema.isEmpty() && schema.dataType() == VelDataType::String && !scalar.isString() &&
+            !scalar.isNull())
+            return QJsonValue(text);
+    } catch (const RunnerError&) {
+        // The edit names what is missing when it runs.
+    }
+    return scalar.isUndefined() ? QJsonValue(text) : scalar;
+}
+
+void Shell::editSet(const QString& name, const QString& rest) {
+    QString value;
+    const FieldRef ref = readReference(name, firstWord(rest, value), true);
+    Edit edit;
+    edit.table = ref.table;
+    edit.id = ref.id;
+    edit.field = ref.field;
+    if (name == QLatin1String("expr")) {
+        edit.op = EditOp::SetExpr;
+        const QJsonValue quoted = jsonScalar(value);
+        edit.value = quoted.isString() ? quoted : QJsonValue(value);
+    } else {
+        if (value.isEmpty()) wrong(name, QStringLiteral("it needs a value after the field"));
+        edit.op = EditOp::Set;
+        edit.value = typedValue(ref.table, ref.field, value);
+    }
+    apply(edit, name + QLatin1Char(' ') + rest);
+}
+
+void Shell::editInsert(const QString& name, const QString& rest) {
+    QString after;
+    Edit edit;
+    edit.op = EditOp::Insert;
+    edit.table = readTable(name, firstWord(rest, after));
+    if (after.startsWith(QLatin1String("at")) && (after.size() == 2 || after[2].isSpace())) {
+        QString values;
+        const QString position = firstWord(after.mid(2), values);
+        edit.at = readNumber(name, position, 0, QStringLiteral("a position"));
+        after = values;
+    }
+    if (!after.isEmpty()) {
+        if (!after.startsWith(QLatin1Char('{')))
+            wrong(name, QStringLiteral("the values are a JSON object ({\"Code\": \"01\"}), not %1")
+                            .arg(jsonText(QJsonValue(after))));
+        try {
+            edit.values = parseJson(after.toUtf8(), QStringLiteral("the values")).object();
+        } catch (const RunnerError& e) {
+            wrong(name, e.message());
+        }
+    }
+    apply(edit, name + QLatin1Char(' ') + rest);
+}
+
+void Shell::editDelete(const QString& name, const QString& rest) {
+    const FieldRef ref = readReference(name, rest, false);
+    Edit edit;
+    edit.op = EditOp::Delete;
+    edit.table = ref.table;
+    edit.id = ref.id;
+    apply(edit, name + QLatin1Char(' ') + rest);
+}
+
+void Shell::editMove(const QString& name, const QString& rest) {
+    const QStringList parts = words(rest);
+    if (parts.size() != 3) wrong(name, QStringLiteral("it takes TABLE FROM TO"));
+    Edit edit;
+    edit.op = EditOp::Move;
+    edit.table = readTable(name, parts[0]);
+    edit.from = readNumber(name, parts[1], 0, QStringLiteral("a position"));
+    edit.to = readNumber(name, parts[2], 0, QStringLiteral("a position"));
+    apply(edit, name + QLatin1Char(' ') + rest);
+}
+
+void Shell::editUpdate(const QString& name, const QString& rest) {
+    if (!rest.isEmpty()) wrong(name, QStringLiteral("it takes nothing, not %1").arg(rest));
+    Edit edit;
+    edit.op = name == QLatin1String("begin") ? EditOp::BeginUpdate
+              : name == QLatin1String("end") ? EditOp::EndUpdate
+                                             : EditOp::CancelUpdate;
+    apply(edit, name);
+}
+
+void Shell::editNumber(const QString& name, const QString& rest) {
+    QStringList parts = words(rest);
+    Edit edit;
+    if (name == QLatin1String("tag")) {
+        if (parts.size() != 2) wrong(name, QStringLiteral("it takes TABLE N"));
+        edit.op = EditOp::TableTag;
+        edit.table = readTable(name, parts.takeFirst());
+    } else {
+        if (parts.size() != 1) wrong(name, QStringLiteral("it takes N"));
+        edit.op = EditOp::CommandMode;
+    }
+    bool ok = false;
+    edit.number64 = parts[0].toLongLong(&ok);
+    if (!ok ||
+        (edit.op == EditOp::CommandMode && (edit.number64 < INT_MIN || edit.number64 > INT_MAX)))
+        wrong(name,
+              QStringLiteral("the value is a whole number%1, not %2")
+                  .arg(edit.op == EditOp::CommandMode ? QStringLiteral(" of 32 bits") : QString(),
+                       jsonText(QJsonValue(parts[0]))));
+    apply(edit, name + QLatin1Char(' ') + rest);
+}
+
+// ---- looking ----
+
+VelTable Shell::table(const QString& address) const {
+    return resolveTable(session_.model(), QString(), readTable(QStringLiteral("table"), address));
+}
+
+void Shell::show(const QString& name, const QString& rest) {
+    QString condition;
+    const QString target = firstWord(rest, condition);
+    if (target.endsWith(QLatin1Char(']'))) {
+        if (!condition.isEmpty())
+            wrong(name, QStringLiteral("a record takes nothing after it, not %1")
+                            .arg(jsonText(QJsonValue(condition))));
+        const FieldRef ref = readReference(name, target, false);
+        const VelRecord record =
+            resolveRecord(resolveTable(session_.model(), QString(), ref.table), ref.id);
+        std::vector<QStringList> rows;
+        out_ << recordAddress(tableAddress(record.table()), record.id()) << "\n";
+        int width = 0;
+        for (int i = 0; i < record.fieldCount(); ++i)
+            width = qMax(width, displayWidth(record.field(i).fieldName()));
+        for (int i = 0; i < record.fieldCount(); ++i)
+            out_ << "  " << pad(record.field(i).fieldName(), width) << " = "
+                 << fieldText(record.field(i)) << "\n";
+        return;
+    }
+    const VelTable t = resolveTable(session_.model(), QString(), readTable(name, target));
+    VelField filterField;
+    QJsonValue wanted;
+    QString fieldName;
+    if (!condition.isEmpty()) {
+        QString clause;
+        if (firstWord(condition, clause) != QLatin1String("where"))
+            wrong(name, QStringLiteral("a table is followed by \"where FIELD = VALUE\", not %1")
+                            .arg(jsonText(QJsonValue(condition))));
+        const int eq = clause.indexOf(QLatin1Char('='));
+        fieldName = clause.left(eq).trimmed();
+        if (eq < 0 || fieldName.isEmpty())
+            wrong(name, QStringLiteral("\"where\" is followed by FIELD = VALUE"));
+        const VelFieldSchema schema = t.tableSchema().findFieldSchema(fieldName);
+        if (schema.isEmpty())
+            wrong(name, QStringLiteral("table %1 has no field %2").arg(tableAddress(t), fieldName));
+        if (schema.fieldKind() == vfkTable)
+            wrong(name, QStringLiteral("field %1 is a table field").arg(schema.name()));
+        fieldName = schema.name();
+        const QString valueText = clause.mid(eq + 1).trimmed();
+        const QJsonValue typed = typedValue(readTable(name, target), fieldName, valueText);
+        QString error;
+        const QVariant data = fieldValueFromJson(schema.dataType(), typed, error);
+        if (!error.isEmpty()) wrong(name, QStringLiteral("field %1 %2").arg(fieldName, error));
+        wanted = typed.isNull() ? QJsonValue(QJsonValue::Null) : variantToJson(data);
+    }
+    const VelFieldSchemas schemas = t.tableSchema().fieldSchemas();
+    std::vector<QStringList> rows;
+    QStringList header{QStringLiteral("$id")};
+    for (int i = 0; i < schemas.count(); ++i)
+        if (schemas[i].fieldKind() != vfkTable) header << schemas[i].name();
+    rows.push_back(header);
+    for (int r = 0; r < t.recordCount(); ++r) {
+        const VelRecord record = t[r];
+        if (!fieldName.isEmpty()) {
+            const QJsonValue actual = storedValue(record.findField(fieldName));
+            const bool same = wanted.isDouble() && actual.isDouble()
+                                  ? qFuzzyCompare(wanted.toDouble() + 1, actual.toDouble() + 1)
+                                  : wanted == actual;
+            if (!same) continue;
+        }
+        QStringList cells{QString::number(record.id())};
+        for (int i = 0; i < schemas.count(); ++i)
+            if (schemas[i].fieldKind() != vfkTable)
+                cells << cellText(record.findField(schemas[i].name()));
+        rows.push_back(cells);
+    }
+    out_ << tableText(rows) << "(" << rows.size() - 1 << (rows.size() == 2 ? " record" : " records")
+         << ")\n";
+}
+
+void Shell::tables(const QString& name, const QString& rest) {
+    if (!rest.isEmpty()) wrong(name, QStringLiteral("it takes nothing"));
+    const VelModel& model = session_.model();
+    std::vector<QStringList> rows{{QStringLiteral("table"), QStringLiteral("records")}};
+    if (model.databaseCount() > 1) rows[0].prepend(QStringLiteral("database"));
+    for (int d = 0; d < model.databaseCount(); ++d) {
+        const VelDatabase::Tables list = model[d].tables();
+        for (int i = 0; i < list.count(); ++i) {
+            QStringList row{list[i].fullName(), QString::number(list[i].recordCount())};
+            if (model.databaseCount() > 1) row.prepend(model[d].name());
+            rows.push_back(row);
+        }
+    }
+    out_ << tableText(rows);
+}
+
+void Shell::fields(const QString& name, const QString& rest) {
+    if (rest.isEmpty()) wrong(name, QStringLiteral("it needs a table"));
+    const VelTable t = resolveTable(session_.model(), QString(), readTable(name, rest));
+    const VelFieldSchemas schemas = t.tableSchema().fieldSchemas();
+    std::vector<QStringList> rows{{QStringLiteral("field"), QStringLiteral("type"),
+                                   QStringLiteral("kind"),
+                                   QStringLiteral("formula, link or fields")}};
+    for (int i = 0; i < schemas.count(); ++i) {
+        const VelFieldSchema s = schemas[i];
+        QString more;
+        if (s.fieldKind() == vfkCalculated) more = s.calcExpression();
+        if (s.fieldKind() == vfkTable) {
+            QStringList nested;
+            const VelFieldSchemas inner = s.nestedSchema().fieldSchemas();
+            for (int j = 0; j < inner.count(); ++j) nested << inner[j].name();
+            more = nested.join(QStringLiteral(", "));
+        }
+        if (!s.linkTableName().isEmpty()) more = QStringLiteral("→ ") + s.linkTableName();
+        rows.push_back(
+            {s.name(), s.fieldKind() == vfkTable ? QStringLiteral("-") : dataTypeName(s.dataType()),
+             kindName(s), more});
+    }
+    out_ << tableText(rows);
+}
+
+void Shell::bindings(const QString& name, const QString& rest) {
+    QString tableName;
+    if (!rest.isEmpty()) tableName = table(rest).fullName();
+    (void)name;
+    for (const VelBindingInfo& b : session_.model().bindings()) {
+        if (!tableName.isEmpty() && b.table.compare(tableName, Qt::CaseInsensitive) != 0) continue;
+        out_ << QStringList{eventKindText(b.kind, b.delayed),
+                            b.database,
+                            b.table,
+                            b.field.isEmpty() ? QStringLiteral("-") : b.field,
+                            b.handlerClass,
+                            b.description}
+                    .join(QLatin1Char('\t'))
+             << "\n";
+    }
+}
+
+void Shell::triggers(const QString& name, const QString& rest) {
+    if (!rest.isEmpty()) wrong(name, QStringLiteral("it takes nothing"));
+    for (const QString& trigger : triggerClasses_) out_ << trigger << "\n";
+}
+
+void Shell::why(const QString& name, const QString& rest) {
+    readReference(name, rest, true);
+    wrong(name, QStringLiteral("not available in this build"));
+}
+
+void Shell::picture(const QString& name, const QString&) {
+    wrong(name, QStringLiteral("not available in this build"));
+}
+
+// ---- undo and saving ----
+
+void Shell::reopen() {
+    session_.detach();
+    session_.open(readProject(project_, JsonSource(displayName(settings_.project)), JsonPlace()));
+    runner_ = std::make_unique<Runner>(session_.model(), trace_);
+    session_.attach(&trace_, &trace_);
+}
+
+void Shell::undo(const QString& name, const QString& rest) {
+    if (!rest.isEmpty()) wrong(name, QStringLiteral("it takes nothing"));
+    if (edits_.empty()) wrong(name, QStringLiteral("there is no edit to take back"));
+    const SessionEdit last = edits_.back();
+    edits_.pop_back();
+    reopen();
+    QStringList changed;
+    for (const SessionEdit& done : edits_) {
+        const EditOutcome outcome = runner_->apply(done.edit);
+        if (outcome.kind != done.kind)
+            changed << QStringLiteral("edit %1 (%2) is %3 on replay")
+                           .arg(done.edit.number)
+                           .arg(done.command, outcome.kindText());
+    }
+    out_ << "undone: edit " << last.edit.number << " (" << last.command;
+    if (last.kind != EditOutcome::Kind::Ok)
+        out_ << "; it was " << (last.kind == EditOutcome::Kind::Failed ? "failed" : "refused")
+             << ", so the model is as it was";
+    out_ << ")\n";
+    out_.flush();
+    if (!changed.isEmpty())
+        wrong(name,
+              QStringLiteral("the replay went otherwise: ") + changed.join(QStringLiteral("; ")));
+}
+
+void Shell::save(const QString& name, const QString& rest) {
+    if (rest.isEmpty()) wrong(name, QStringLiteral("it needs a file name"));
+    if (!runner_->openUpdates().empty() || session_.model().inUpdate())
+        wrong(name, QStringLiteral("the model holds a half-applied batch (edit %1 began it): end "
+                                   "or cancel it first")
+                        .arg(runner_->openUpdates().empty() ? 0 : runner_->openUpdates().front()));
+    saveProjectFile(session_.model(), rest);
+    out_ << "saved " << rest << "\n";
+}
+
+void Shell::script(const QString& name, const QString& rest) {
+    if (rest.isEmpty()) wrong(name, QStringLiteral("it needs a file name"));
+    QStringList lines;
+    for (const SessionEdit& done : edits_) lines << QStringLiteral("  ") + editJson(done.edit);
+    const QString text = lines.isEmpty()
+                             ? QStringLiteral("[]\n")
+                             : QStringLiteral("[\n%1\n]\n").arg(lines.join(QStringLiteral(",\n")));
+    saveFile(rest, text.toUtf8());
+    out_ << "wrote " << edits_.size() << (edits_.size() == 1 ? " edit" : " edits") << " to " << rest
+         << "\n";
+}
+
+void Shell::traceSwitch(const QString& name, const QString& rest) {
+    if (rest == QLatin1String("on"))
+        settings_.trace = true;
+    else if (rest == QLatin1String("off"))
+        settings_.trace = false;
+    else if (!rest.isEmpty())
+        wrong(name, QStringLiteral("it takes on or off, not %1").arg(jsonText(QJsonValue(rest))));
+    out_ << "trace " << (settings_.trace ? "on" : "off") << "\n";
+}
+
+void Shell::help(const QString& name, const QString& rest) {
+    auto head = [](const ShellCommand& c) {
+        return (QLatin1String(c.name) + QLatin1Char(' ') + QLatin1String(c.synopsis)).trimmed();
+    };
+    if (!rest.isEmpty()) {
+        for (const ShellCommand& c : commands())
+            if (rest == QLatin1String(c.name) ||
+                (rest == QLatin1String(c.name).mid(1) && c.name[0] == '.')) {
+                out_ << head(c) << "\n  " << c.summary << "\n";
+                return;
+            }
+        wrong(name, QStringLiteral("no such command %1").arg(jsonText(QJsonValue(rest))));
+    }
+    int width = 0;
+    for (const ShellCommand& c : commands()) width = qMax(width, head(c).size());
+    out_ << "Edits (each prints its outcome line, and its trace with .trace on):\n";
+    for (const ShellCommand& c : commands()) {
+        if (QLatin1String(c.name) == QLatin1String("show")) out_ << "Looking, undo and saving:\n";
+        out_ << "  " << head(c).leftJustified(width) << "  " << c.summary << "\n";
+    }
+    out_ << "A table may be nested: TABLE[ID].FIELD names the table field's records. Lines\n"
+            "starting with # are comments. .help COMMAND tells about one command.\n";
+}
+
+// ---- completion ----
+
+QStringList Shell::addressCompletions(const QString& word) const {
+    QStringList found;
+    const int open = word.lastIndexOf(QLatin1Char('['));
+    if (open >= 0) {
+        const int dot = word.indexOf(QStringLiteral("]."), open);
+        if (dot < 0) return found;
+        const QString prefix = word.left(dot + 2);
+        const QString partial = word.mid(dot + 2);
+        try {
+            const TableAddress address =
+                readReference(QStringLiteral("complete"), prefix + QLatin1Char('x'), true).table;
+            const VelFieldSchemas schemas =
+                resolveTable(session_.model(), QString(), address).tableSchema().fieldSchemas();
+            for (int i = 0; i < schemas.count(); ++i)
+                if (schemas[i].name().startsWith(partial, Qt::CaseInsensitive))
+                    found << prefix + schemas[i].name();
+        } catch (const RunnerError&) {
+            // Nothing to offer for an address that names nothing.
+        }
+        return found;
+    }
+    const VelModel& model = session_.model();
+    for (int d = 0; d < model.databaseCount(); ++d) {
+        const VelDatabase::Tables list = model[d].tables();
+        for (int i = 0; i < list.count(); ++i)
+            if (list[i].fullName().startsWith(word, Qt::CaseInsensitive))
+                found << list[i].fullName();
+    }
+    found.removeDuplicates();
+    return found;
+}
+
+QStringList Shell::complete(const QString& line, const QString& word) const {
+    const QStringList before = words(line.left(qMax(0, line.size() - word.size())));
+    QStringList found;
+    if (before.isEmpty()) {
+        for (const ShellCommand& c : commands())
+            if (QLatin1String(c.name).startsWith(word)) found << QLatin1String(c.name);
+        return found;
+    }
+    const ShellCommand* command = nullptr;
+    for (const ShellCommand& c : commands())
+        if (before[0] == QLatin1String(c.name)) command = &c;
+    if (!command) return found;
+    const int argument = before.size() - 1;  // the word's place among the arguments
+    QStringList offered;
+    if (command->completes == ShellCommand::Completes::Table && argument == 0)
+        return addressCompletions(word);
+    if (before[0] == QLatin1String("show") && argument == 1) offered << QStringLiteral("where");
+    if (before[0] == QLatin1String("show") && argument == 2 &&
+        before[2 - 0] == QLatin1String("where")) {
+        try {
+            const VelFieldSchemas schemas = table(before[1]).tableSchema().fieldSchemas();
+            for (int i = 0; i < schemas.count(); ++i) offered << schemas[i].name();
+        } catch (const RunnerError&) {
+        }
+    }
+    if (before[0] == QLatin1String(".trace") && argument == 0)
+        offered << QStringLiteral("on") << QStringLiteral("off");
+    if (before[0] == QLatin1String(".help") && argument == 0)
+        for (const ShellCommand& c : commands()) offered << QLatin1String(c.name);
+    for (const QString& candidate : offered)
+        if (candidate.startsWith(word, Qt::CaseInsensitive)) found << candidate;
+    return found;
+}
+
+int Shell::finish() {
+    if (!runner_->openUpdates().empty() || session_.model().inUpdate()) {
+        err_ << "zorhost shell: " << openUpdateText(runner_->openUpdates()) << "\n";
+        failed_ = true;
+    }
+    try {
+        session_.detach();
+    } catch (const RunnerError& e) {
+        err_ << "zorhost: " << e.message() << "\n";
+        failed_ = true;
+    }
+    err_.flush();
+    return writeFailed_ ? kExitWriteFailed : failed_ ? kExitFailed : kExitOk;
+}
+
+int runShell(ShellSettings settings, QTextStream& out, QTextStream& err) {
+    if (settings.project == QLatin1String("-"))
+        throw RunnerError(QStringLiteral(
+            "the project cannot come from standard input: the shell reads its commands there"));
+    settings.terminal = isatty(STDIN_FILENO);
+    Shell shell(settings, out, err);
+    int number = 0;
+    if (settings.terminal) {
+        out << shell.banner();
+        LineEditor editor(QDir::homePath() + QStringLiteral("/.zorhost_history"),
+                          [&shell](const QString& line, const QString& word) {
+                              return shell.complete(line, word);
+                          });
+        for (;;) {
+            out.flush();
+            err.flush();
+            const std::optional<QString> line = editor.readLine(QStringLiteral("zorhost> "));
+            if (!line) {
+                out << "\n";
+                break;
+            }
+            if (!shell.execute(*line, ++number)) break;
+        }
+    } else {
+        std::string line;
+        while (std::getline(std::cin, line))
+            if (!shell.execute(QString::fromStdString(line), ++number)) break;
+    }
+    out.flush();
+    return shell.finish();
+}
+
+}  // namespace zorhost

@@ -158,7 +158,9 @@ QString tableText(const std::vector<QStringList>& rows) {
         QStringList cells;
         for (int i = 0; i < rows[r].size(); ++i)
             cells << (i + 1 == rows[r].size() ? rows[r][i] : pad(rows[r][i], widths[i]));
-        text += cells.join(QStringLiteral(" | ")) + QLatin1Char('\n');
+        QString row = cells.join(QStringLiteral(" | "));
+        while (row.endsWith(QLatin1Char(' '))) row.chop(1);
+        text += row + QLatin1Char('\n');
         if (r == 0) {
             QStringList rule;
             for (int w : widths) rule << QString(w, QLatin1Char('-'));

@@ -198,15 +198,15 @@ TEST_F(ShellTest, AnErrorNamesTheCommandAndLineAndTheShellGoesOn) {
         {"move BidNode 1", "move: it takes TABLE FROM TO"},
         {"command 1.5", "command: the value is a whole number of 32 bits, not \"1.5\""},
         {"begin now", "begin: it takes nothing, not now"},
-        {"show Nope[1]", "there is no table Nope"},
-        {"show BidNode[9]", "table BidNode has no record 9"},
+        {"show Nope[1]", "show: there is no table Nope"},
+        {"show BidNode[9]", "show: table BidNode has no record 9"},
         {"show BidNode where Nope = 1", "show: table BidNode has no field Nope"},
         {"show BidNode where NodeType = x",
          "show: field NodeType takes a whole number or null, not \"x\""},
         {"show BidNode NodeType = 1",
          "show: a table is followed by \"where FIELD = VALUE\", not \"NodeType = 1\""},
         {".fields", ".fields: it needs a table"},
-        {".bindings Nope", "there is no table Nope"},
+        {".bindings Nope", ".bindings: there is no table Nope"},
         {".trace maybe", ".trace: it takes on or off, not \"maybe\""},
         {".help nope", ".help: no such command \"nope\""},
         {".undo", ".undo: there is no edit to take back"},
@@ -256,7 +256,7 @@ TEST_F(ShellTest, ExitCodesAreThoseOfRun) {
          ""},
         {{QStringLiteral(".save %1").arg(path(QStringLiteral("no/such/dir/m.json")))},
          3,
-         "zorhost shell: line 1: "},
+         "zorhost shell: line 1: .save: "},
     };
     for (const Case& c : cases) {
         const Result result = shell(c.lines);

@@ -13,7 +13,7 @@ namespace {
 constexpr int kHistoryLines = 1000;
 
 // libedit calls back through plain functions: the one editor's completer and its matches.
-LineEditor::Completer* activeCompleter = nullptr;
+const LineEditor::Completer* activeCompleter = nullptr;
 QStringList pendingMatches;
 
 char* nextMatch(const char*, int state) {
@@ -36,8 +36,8 @@ char** complete(const char* text, int, int) {
 }  // namespace
 
 LineEditor::LineEditor(QString historyFile, Completer completer)
-    : historyFile_(std::move(historyFile)) {
-    activeCompleter = new Completer(std::move(completer));
+    : historyFile_(std::move(historyFile)), completer_(std::move(completer)) {
+    activeCompleter = &completer_;
     rl_readline_name = "zorhost";
     // Table names hold ":" and addresses "[", "]" and ".": only blanks end a word.
     static char breaks[] = " \t";
@@ -52,7 +52,6 @@ LineEditor::LineEditor(QString historyFile, Completer completer)
 
 LineEditor::~LineEditor() {
     rl_attempted_completion_function = nullptr;
-    delete activeCompleter;
     activeCompleter = nullptr;
     pendingMatches.clear();
 }

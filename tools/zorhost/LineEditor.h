@@ -30,6 +30,7 @@ class LineEditor {
 
   private:
     QString historyFile_;
+    Completer completer_;
 };
 
 }  // namespace zorhost

@@ -356,10 +356,13 @@ bool Shell::execute(const QString& text, int number) {
         out_.flush();
         if (e.exitCode() == kExitWriteFailed) writeFailed_ = true;
         failed_ = true;
+        // Every message names its command first.
+        const QString prefix = name + QStringLiteral(": ");
+        const QString message = e.message().startsWith(prefix) ? e.message() : prefix + e.message();
         if (settings_.terminal)
-            err_ << "error: " << e.message() << "\n";
+            err_ << "error: " << message << "\n";
         else
-            err_ << "zorhost shell: line " << number << ": " << e.message() << "\n";
+            err_ << "zorhost shell: line " << number << ": " << message << "\n";
         err_.flush();
     }
     return true;
@@ -506,7 +509,6 @@ void Shell::show(const QString& name, const QString& rest) {
         const FieldRef ref = readReference(name, target, false);
         const VelRecord record =
             resolveRecord(resolveTable(session_.model(), QString(), ref.table), ref.id);
-        std::vector<QStringList> rows;
         out_ << recordAddress(tableAddress(record.table()), record.id()) << "\n";
         int width = 0;
         for (int i = 0; i < record.fieldCount(); ++i)
@@ -608,10 +610,9 @@ void Shell::fields(const QString& name, const QString& rest) {
     out_ << tableText(rows);
 }
 
-void Shell::bindings(const QString& name, const QString& rest) {
+void Shell::bindings(const QString&, const QString& rest) {
     QString tableName;
     if (!rest.isEmpty()) tableName = table(rest).fullName();
-    (void)name;
     for (const VelBindingInfo& b : session_.model().bindings()) {
         if (!tableName.isEmpty() && b.table.compare(tableName, Qt::CaseInsensitive) != 0) continue;
         out_ << QStringList{eventKindText(b.kind, b.delayed),
@@ -781,7 +782,7 @@ QStringList Shell::complete(const QString& line, const QString& word) const {
         return addressCompletions(word);
     if (before[0] == QLatin1String("show") && argument == 1) offered << QStringLiteral("where");
     if (before[0] == QLatin1String("show") && argument == 2 &&
-        before[2 - 0] == QLatin1String("where")) {
+        before[2] == QLatin1String("where")) {
         try {
             const VelFieldSchemas schemas = table(before[1]).tableSchema().fieldSchemas();
             for (int i = 0; i < schemas.count(); ++i) offered << schemas[i].name();

@@ -114,8 +114,15 @@ TEST(UlmNumbersTest, RmbNumWritesTheBankingForm) {
         {-25000, "负贰万伍仟元整"},
         {-0.05, "负伍分"},
         {-0.001, "零元整"},
+        // Large amounts keep their exact digits: no jiao or fen from the error of scaling.
+        {999999999999999, "玖佰玖拾玖万玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元整"},
+        {123456789012345.5, "壹佰贰拾叁万肆仟伍佰陆拾柒亿捌仟玖佰零壹万贰仟叁佰肆拾伍元伍角整"},
+        {90000000000000.25, "玖拾万亿元贰角伍分"},
+        {9999999999999998, "玖仟玖佰玖拾玖万玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾捌元整"},
+        {-9999999999999998, "负玖仟玖佰玖拾玖万玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾捌元整"},
         // Out of reach.
         {1e16, ""},
+        {-1e16, ""},
         {std::numeric_limits<double>::infinity(), ""},
         {std::numeric_limits<double>::quiet_NaN(), ""},
     };

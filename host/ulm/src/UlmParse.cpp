@@ -294,22 +294,37 @@ class Parser {
             fail(QStringLiteral("Expression nested too deeply"), node.position);
     }
 
+    // A chain of one operator kind: its operands at one level of the tree, in order.
+    static Node chain(Op op, Node first) {
+        Node node;
+        node.op = op;
+        node.position = first.position;
+        node.args.push_back(std::move(first));
+        return node;
+    }
+    // The chain, or its one operand alone when no operator followed it.
+    static Node finish(Node node) {
+        if (node.args.size() == 1) return std::move(node.args.front());
+        measure(node);
+        return node;
+    }
+
     Node parseOr() {
-        Node left = parseAnd();
+        Node node = chain(Op::Or, parseAnd());
         while (peek().kind == Tok::Or) {
-            const int position = take().position;
-            left = make(Op::Or, position, std::move(left), parseAnd());
+            take();
+            node.args.push_back(parseAnd());
         }
-        return left;
+        return finish(std::move(node));
     }
 
     Node parseAnd() {
-        Node left = parseNot();
+        Node node = chain(Op::And, parseNot());
         while (peek().kind == Tok::And) {
-            const int position = take().position;
-            left = make(Op::And, position, std::move(left), parseNot());
+            take();
+            node.args.push_back(parseNot());
         }
-        return left;
+        return finish(std::move(node));
     }
 
     Node parseNot() {
@@ -351,7 +366,7 @@ class Parser {
     }
 
     Node parseSum() {
-        Node left = parseProduct();
+        Node node = chain(Op::Sum, parseProduct());
         for (;;) {
             Op op;
             switch (peek().kind) {
@@ -365,15 +380,15 @@ class Parser {
                     op = Op::Concat;
                     break;
                 default:
-                    return left;
+                    return finish(std::move(node));
             }
-            const int position = take().position;
-            left = make(op, position, std::move(left), parseProduct());
+            node.steps.push_back(Step{op, take().position});
+            node.args.push_back(parseProduct());
         }
     }
 
     Node parseProduct() {
-        Node left = parsePower();
+        Node node = chain(Op::Product, parsePower());
         for (;;) {
             Op op;
             switch (peek().kind) {
@@ -384,19 +399,20 @@ class Parser {
                     op = Op::Divide;
                     break;
                 default:
-                    return left;
+                    return finish(std::move(node));
             }
-            const int position = take().position;
-            left = make(op, position, std::move(left), parsePower());
+            node.steps.push_back(Step{op, take().position});
+            node.args.push_back(parsePower());
         }
     }
 
     Node parsePower() {
-        Node base = parseUnary();
-        if (peek().kind != Tok::Caret) return base;
-        const int position = take().position;
-        DepthGuard guard(depth_, position);
-        return make(Op::Power, position, std::move(base), parsePower());
+        Node node = chain(Op::Power, parseUnary());
+        while (peek().kind == Tok::Caret) {
+            take();
+            node.args.push_back(parseUnary());
+        }
+        return finish(std::move(node));
     }
 
     Node parseUnary() {

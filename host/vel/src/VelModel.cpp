@@ -45,6 +45,10 @@ void ModelImpl::undo(const JournalEntry& entry) {
         case JournalEntry::CommandMode:
             commandMode = static_cast<int>(entry.tag);
             break;
+        case JournalEntry::IdCounter:
+            entry.table->nextId = entry.tag;
+            entry.table->reuseId = entry.tag2;
+            break;
     }
 }
 
@@ -75,6 +79,10 @@ JournalEntry ModelImpl::inverseOf(const JournalEntry& entry) const {
             break;
         case JournalEntry::CommandMode:
             inverse.tag = commandMode;
+            break;
+        case JournalEntry::IdCounter:
+            inverse.tag = entry.table->nextId;
+            inverse.tag2 = entry.table->reuseId;
             break;
     }
     return inverse;
@@ -430,6 +438,14 @@ std::shared_ptr<TableSchemaImpl> buildSchema(const QString& fullName,
         field.type = def.type;
         field.link = def.link;
         field.expr = def.expr;
+        if (def.kind == vfkCalculated) {
+            // Parsed here, so that a read deep inside other formulas never parses; a formula
+            // that does not parse reads as null, as one that does not evaluate.
+            try {
+                field.formula = velEngine().defaultUlmEngine().parse(def.expr);
+            } catch (const UlmException&) {
+            }
+        }
         field.index = static_cast<int>(schema->fields.size());
         if (def.kind == vfkTable) {
             const QString nestedName = fullName + QLatin1Char('.') + def.name;

@@ -3,6 +3,8 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <utility>
 
 #include "VelImpl.h"
 #include "pax/PaxUtils.h"
@@ -116,7 +118,7 @@ QVariant convertTo(VelDataType type, const QVariant& value, bool& ok) {
             if (text) {
                 bool good = false;
                 const double d = value.toString().trimmed().toDouble(&good);
-                if (!good) {
+                if (!good || !std::isfinite(d)) {  // "inf" and "nan" spell no value either
                     ok = false;
                     return QVariant();
                 }
@@ -147,26 +149,67 @@ int RecordImpl::requireField(const QString& name) const {
 }
 
 namespace {
-thread_local int calcDepth = 0;
-}
+
+// The platform's own calls between a formula that names a calculated field and that field's
+// formula (the scope, the field, the read), charged to the evaluation budget with each field.
+constexpr int kCalculatedFieldFrames = 8;
+
+// The calculated fields that reads on this thread are evaluating now, and the values found
+// since the outermost of them began: a field being evaluated that is read again is a cycle, and
+// a field that one read reaches along several paths (a diamond) is evaluated once. Nothing
+// writes while a formula is evaluated, so the values hold until the outermost read ends.
+using CalculatedKey = std::pair<const RecordImpl*, int>;
+struct CalculatedReads {
+    std::vector<CalculatedKey> evaluating;
+    std::map<CalculatedKey, VelFieldValue> known;
+};
+thread_local CalculatedReads calculatedReads;
+
+class Evaluating {
+  public:
+    explicit Evaluating(const CalculatedKey& key) { calculatedReads.evaluating.push_back(key); }
+    ~Evaluating() {
+        calculatedReads.evaluating.pop_back();
+        if (calculatedReads.evaluating.empty()) calculatedReads.known.clear();
+    }
+    Evaluating(const Evaluating&) = delete;
+    Evaluating& operator=(const Evaluating&) = delete;
+};
+
+}  // namespace
 
 VelFieldValue RecordImpl::read(int field) const {
     const FieldSchemaImpl& schema = fieldSchema(field);
     if (schema.kind != vfkCalculated) return values[field];
-    // A formula that reaches itself gives null instead of recursing for ever.
-    if (calcDepth > 64) return VelFieldValue();
-    ++calcDepth;
+    const CalculatedKey key(this, field);
+    CalculatedReads& reads = calculatedReads;
+    const auto known = reads.known.find(key);
+    if (known != reads.known.end()) return known->second;
+    if (std::find(reads.evaluating.begin(), reads.evaluating.end(), key) != reads.evaluating.end())
+        throw VelException(QStringLiteral("calculated field %1.%2 depends on itself: its formula "
+                                          "reaches it again")
+                               .arg(table->fullName, schema.name));
+    const Evaluating evaluating(key);
     VelFieldValue result;
     try {
+        const ulm::UlmFrames frames(kCalculatedFieldFrames);
         VelRecordScope scope(VelRecord(std::const_pointer_cast<RecordImpl>(shared_from_this())));
-        const UlmData data = velEngine().defaultUlmEngine().evaluate(schema.expr, &scope);
+        const UlmData data = schema.formula.evaluate(velEngine().defaultUlmEngine(), &scope);
         bool ok = true;
         result.data = convertTo(schema.type, data.toVariant(), ok);
         if (!ok) result.data = QVariant();
+    } catch (const VelException&) {
+        throw;  // a field further in that depends on itself or ran out of budget
+    } catch (const UlmNestingException&) {
+        throw VelException(
+            QStringLiteral("calculated field %1.%2: formulas nested past the evaluation budget "
+                           "of %3 frames")
+                .arg(table->fullName, schema.name)
+                .arg(ulm::kEvaluationFrames));
     } catch (const PaxException&) {
-        result.data = QVariant();
+        result.data = QVariant();  // a formula that does not evaluate on these values
     }
-    --calcDepth;
+    reads.known.emplace(key, result);
     return result;
 }
 
@@ -178,6 +221,11 @@ bool writeField(RecordImpl& record, int field, VelFieldValue value, bool flag,
                                .arg(record.table->fullName, schema.name,
                                     schema.kind == vfkTable ? QStringLiteral("a table")
                                                             : QStringLiteral("calculated")));
+    // Infinity and not-a-number are no value: shown, saved and read back they would be null.
+    if (isNumeric(value.data) && !std::isfinite(value.data.toDouble()))
+        throw VelException(
+            QStringLiteral("value %1 is not a finite number: field %2.%3 cannot hold it")
+                .arg(value.data.toString(), record.table->fullName, schema.name));
     bool ok = true;
     const QVariant converted = convertTo(schema.type, value.data, ok);
     if (!ok)
@@ -212,12 +260,7 @@ bool writeField(RecordImpl& record, int field, VelFieldValue value, bool flag,
 bool VelFieldValue::operator==(const VelFieldValue& other) const {
     if (data.isValid() != other.data.isValid()) return false;
     if (data.isValid()) {
-        if (data.userType() != other.data.userType()) return false;
-        // A number that is not a number (0/0 of a rule) is the same as itself, so that writing it
-        // again changes nothing and its echoes end.
-        const bool bothNaN = data.userType() == QMetaType::Double && std::isnan(data.toDouble()) &&
-                             std::isnan(other.data.toDouble());
-        if (!bothNaN && data != other.data) return false;
+        if (data.userType() != other.data.userType() || data != other.data) return false;
     }
     return expression == other.expression;
 }
@@ -559,6 +602,8 @@ bool VelField::setExpression(const QString& text, bool flag) {
             bool ok = true;
             v.data = convertTo(dataType(), data.toVariant(), ok);
             if (!ok) v.data = QVariant();
+        } catch (const VelException&) {
+            throw;  // a calculated field it reads depends on itself or nests past the budget
         } catch (const PaxException&) {
             v.data = QVariant();  // an expression that does not evaluate leaves the value null
         }

@@ -102,11 +102,29 @@ std::shared_ptr<RecordImpl> TableImpl::makeRecord() {
 }
 
 int TableImpl::freshId() {
-    if (nextId <= INT_MAX) return static_cast<int>(nextId++);
-    while (reuseId <= INT_MAX && byId.count(static_cast<int>(reuseId))) ++reuseId;
-    if (reuseId > INT_MAX)
+    if (nextId <= INT_MAX) {
+        const int id = static_cast<int>(nextId);
+        setIdCounters(nextId + 1, reuseId);
+        return id;
+    }
+    qint64 reuse = reuseId;
+    while (reuse <= INT_MAX && byId.count(static_cast<int>(reuse))) ++reuse;
+    if (reuse > INT_MAX)
         throw VelException(QStringLiteral("table %1 has no free record id left").arg(fullName));
-    return static_cast<int>(reuseId++);
+    setIdCounters(nextId, reuse + 1);
+    return static_cast<int>(reuse);
+}
+
+void TableImpl::setIdCounters(qint64 next, qint64 reuse) {
+    if (next == nextId && reuse == reuseId) return;
+    if (auto m = model.lock()) {
+        JournalEntry entry{JournalEntry::IdCounter, nullptr, shared_from_this(), -1, {}, 0, 0, 0};
+        entry.tag = nextId;
+        entry.tag2 = reuseId;
+        m->record(std::move(entry));
+    }
+    nextId = next;
+    reuseId = reuse;
 }
 
 FieldIndex& TableImpl::ensureIndex(int field) {
@@ -129,7 +147,7 @@ void TableImpl::rawInsert(int position, const std::shared_ptr<RecordImpl>& recor
     renumber(position, static_cast<int>(records.size()) - 1);
     record->deleted = false;
     byId[record->id] = record.get();
-    noteId(record->id);
+    nextId = std::max<qint64>(nextId, qint64(record->id) + 1);  // raw: an id noted already
     for (auto& index : indexes)
         if (index) index->add(record.get(), record->values[index->field()].data);
 }

@@ -74,6 +74,10 @@ TEST(UlmEngineTest, EvaluatesTheGrammar) {
         {"2*3^2", "number 18"},
         {"-2^2", "number 4"},  // unary minus binds tighter than ^
         {"2^-1", "number 0.5"},
+        {"2^-1^2", "number 2"},
+        {"(2^3)^2", "number 64"},
+        {"(1-2)-(3-4)", "number 0"},
+        {"2*(3+4)*5", "number 70"},
         {"--3", "number 3"},
         {"-(1+2)", "number -3"},
         {"+'4'", "number 4"},
@@ -101,6 +105,9 @@ TEST(UlmEngineTest, EvaluatesTheGrammar) {
         {"1 && 0 || 1", "boolean true"},
         {"1 or 0 and 0", "boolean true"},
         {"2*3>=6 AND 1<>1", "boolean false"},
+        {"1 and not 0 or 0", "boolean true"},
+        {"not 1 = 2 and 1", "boolean true"},
+        {"not (1 = 2) = (1 = 1)", "boolean true"},
         {"1<2 or 1/0=1", "boolean true"},  // stops at the known result
         {"1>2 and 1/0=1", "boolean false"},
         // Texts: both quote kinds, a doubled quote, "+" and "&".
@@ -173,6 +180,10 @@ TEST(UlmEngineTest, ErrorsNameWhatIsWrongAndWhere) {
         {"Max(1,)", "Missing operand at position 7", 7},
         {"not", "Missing operand at position 4", 4},
         {"1 and or 2", "Missing operand at position 7", 7},
+        {"1 + not 2", "Missing operand at position 5", 5},
+        {"-not 1", "Missing operand at position 2", 2},
+        {"1 = not 2", "Missing operand at position 5", 5},
+        {"not 1 = 2 = 3", "Unexpected \"=\" after the end of the expression at position 11", 11},
         {"Foo + 1", "Unknown name \"Foo\" at position 1", 1},
         {"1 + Foo(2)", "Unknown function \"Foo\" at position 5", 5},
         {"Abs(1,2)", "Function \"Abs\" takes 1 argument, not 2 at position 1", 1},
@@ -304,8 +315,8 @@ TEST(UlmEngineTest, ANonFiniteResultIsNull) {
 // evaluated from another formula is charged for both.
 TEST(UlmEngineTest, NestedEvaluationsShareOneBudgetOfFrames) {
     UlmEngine engine;
-    const QString formula = QStringLiteral("Abs(").repeated(400) + QStringLiteral("Next") +
-                            QString(400, QLatin1Char(')'));
+    const QString formula = QStringLiteral("Abs(").repeated(200) + QStringLiteral("Next") +
+                            QString(200, QLatin1Char(')'));
     int levels = 0;
     int reached = 0;
     engine.registerName(QStringLiteral("Next"), [&](const UlmCall& call) {
@@ -323,11 +334,12 @@ TEST(UlmEngineTest, NestedEvaluationsShareOneBudgetOfFrames) {
         FAIL() << "no error";
     } catch (const UlmNestingException& error) {
         EXPECT_EQ(error.message().toStdString().rfind(
-                      "Expression evaluation nested deeper than 4000 frames at position", 0),
+                      "Expression evaluation nested deeper than 2000 frames at position", 0),
                   0u);
     }
-    EXPECT_EQ(reached, ulm::kEvaluationFrames / 401);  // each level takes 401 frames
-    EXPECT_EQ(ulm::evaluationFramesInUse(), 0);        // given back on the way out
+    // Each level takes 401 frames: two for each call and one for the name.
+    EXPECT_EQ(reached, ulm::kEvaluationFrames / 401);
+    EXPECT_EQ(ulm::evaluationFramesInUse(), 0);  // given back on the way out
 }
 
 class UlmEngineNamesTest : public ::testing::Test {

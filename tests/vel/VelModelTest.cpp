@@ -497,7 +497,7 @@ TEST_F(CalculatedFieldsTest, FieldsNestedPastTheEvaluationBudgetFailNamingAField
                 i + 1 < levels ? QStringLiteral("F%1").arg(i + 1) : QStringLiteral("Quantity");
             formulas.push_back(
                 {QStringLiteral("F%1").arg(i),
-                 QStringLiteral("Abs(").repeated(400) + next + QString(400, QLatin1Char(')'))});
+                 QStringLiteral("Abs(").repeated(200) + next + QString(200, QLatin1Char(')'))});
         }
         return formulas;
     };
@@ -510,7 +510,7 @@ TEST_F(CalculatedFieldsTest, FieldsNestedPastTheEvaluationBudgetFailNamingAField
                     .hasMatch())
         << error.toStdString();
     EXPECT_EQ(ulm::evaluationFramesInUse(), 0);
-    EXPECT_EQ(r.asFloat(QStringLiteral("F60")), 1);  // a chain within the budget reads
+    EXPECT_EQ(r.asFloat(QStringLiteral("F62")), 1);  // a chain within the budget reads
     // Simple formulas may reach each other far deeper than formulas this nested.
     std::vector<std::pair<QString, QString>> simple;
     for (int i = 0; i < 200; ++i)

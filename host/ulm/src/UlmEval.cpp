@@ -142,7 +142,8 @@ UlmData power(const Node& node, const UlmCall& call) {
 }  // namespace
 
 UlmData evaluate(const Node& node, const UlmCall& call) {
-    const ulm::UlmFrames frame(1, node.position);
+    // A call runs through one more function of its own, with its arguments.
+    const ulm::UlmFrames frame(node.op == Op::Call ? 2 : 1, node.position);
     switch (node.op) {
         case Op::Literal:
             return node.value;

@@ -152,7 +152,7 @@ namespace {
 
 // The platform's own calls between a formula that names a calculated field and that field's
 // formula (the scope, the field, the read), charged to the evaluation budget with each field.
-constexpr int kCalculatedFieldFrames = 8;
+constexpr int kCalculatedFieldFrames = 3;
 
 // The calculated fields that reads on this thread are evaluating now, and the values found
 // since the outermost of them began: a field being evaluated that is read again is a cycle, and

@@ -142,10 +142,12 @@ class UlmEngine {
 namespace ulm {
 // The budget of nested evaluation frames of one thread, shared by every expression that
 // evaluates inside another (a formula that reads a calculated field whose formula reads
-// another): each level of an expression tree being evaluated takes one frame, and a caller that
-// starts an evaluation inside another takes frames for its own calls in between. It keeps any
-// mix of formulas well inside a thread's stack, also under the sanitizers.
-constexpr int kEvaluationFrames = 4000;
+// another): each level of an expression tree being evaluated takes one frame (a function call
+// two), each parenthesis or call a text is parsed through takes one, and a caller that starts
+// an evaluation inside another takes frames for its own calls in between. One formula nested
+// as deeply as the engine allows takes at most 1000. The budget keeps any mix of formulas well
+// inside a thread's stack: measured, half a megabyte at most, 1.6 MB under the sanitizers.
+constexpr int kEvaluationFrames = 2000;
 
 // Takes count frames of the budget for its lifetime. Throws UlmNestingException, naming the
 // position (0: none), when they are not left.

@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "VelAccess.h"
 #include "vel/vel.h"
 
 class IVelRecord {

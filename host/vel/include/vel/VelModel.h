@@ -57,22 +57,22 @@ class VelDatabase {
         VelTable operator[](int position) const;  // in the order they were made
         VelTable find(const QString& fullName) const;
 
-        explicit Tables(std::shared_ptr<vel_detail::DatabaseImpl> db) : db_(std::move(db)) {}
-
       private:
+        friend class vel_detail::Access;
+        explicit Tables(std::shared_ptr<vel_detail::DatabaseImpl> db) : db_(std::move(db)) {}
         std::shared_ptr<vel_detail::DatabaseImpl> db_;
     };
-    Tables tables() const { return Tables(impl_); }
+    Tables tables() const;
 
     // Makes a table. Links and index targets are resolved by name when used, so tables may be
     // made in any order. Throws VelException for a duplicate table or field name, or a malformed
     // declaration (no name, a table field without fields, a calculated field without formula).
     VelTable addTable(const VelTableDef& def);
 
+  private:
+    friend class vel_detail::Access;
     explicit VelDatabase(std::shared_ptr<vel_detail::DatabaseImpl> impl) : impl_(std::move(impl)) {}
     vel_detail::DatabaseImpl* impl() const { return impl_.get(); }
-
-  private:
     std::shared_ptr<vel_detail::DatabaseImpl> impl_;
 };
 
@@ -164,10 +164,10 @@ class VelModel {
     VelObserver* observer() const;
     void note(const QString& topic, const QString& text) const;  // to the observer, if any
 
+  private:
+    friend class vel_detail::Access;
     explicit VelModel(std::shared_ptr<vel_detail::ModelImpl> impl) : impl_(std::move(impl)) {}
     vel_detail::ModelImpl* impl() const { return impl_.get(); }
-
-  private:
     std::shared_ptr<vel_detail::ModelImpl> impl_;
 };
 

@@ -125,12 +125,11 @@ class VelRecord {
     // Removes the record from its table (raising after-delete). Nothing for a record in none.
     void Delete();
 
-    // Internal.
+  private:
+    friend class vel_detail::Access;
     explicit VelRecord(std::shared_ptr<vel_detail::RecordImpl> impl) : impl_(std::move(impl)) {}
     vel_detail::RecordImpl* impl() const { return impl_.get(); }
     const std::shared_ptr<vel_detail::RecordImpl>& sharedImpl() const { return impl_; }
-
-  private:
     std::shared_ptr<vel_detail::RecordImpl> impl_;
 };
 

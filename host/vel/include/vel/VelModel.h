@@ -7,14 +7,16 @@
 // Editing state of a model:
 // - Updates: beginUpdate/endUpdate nest; inUpdate() is true inside. cancelUpdate restores,
 //   silently, everything that changed since the innermost open beginUpdate (values, expression
-//   texts, inserts, deletes, moves, record and table tags) and closes that update. Delayed
+//   texts, inserts, deletes, moves, record and table tags, tables' counters of fresh ids) and
+//   closes that update. Delayed
 //   after-update bindings run at once outside an update; inside one they are queued, one entry
 //   per record, field and handler, and run when the outermost update ends; a cancelled update
 //   drops what it queued.
 // - Edit transactions (the host's own, around one user edit): the same journal, invisible to
 //   inUpdate(); rollbackTransaction leaves the model exactly as it was at beginTransaction:
-//   values and records, command mode, pause count, the open updates with their delayed calls,
-//   also when the edit ended or cancelled an update that was open before it. They do not nest.
+//   values and records, the next fresh ids, command mode, pause count, the open updates with
+//   their delayed calls, also when the edit ended or cancelled an update that was open before
+//   it. They do not nest.
 //   Beginning one costs nothing per change or delayed call already waiting.
 // - Paused events: beginPauseEvents/endPauseEvents nest; no event is raised in between.
 // - Command mode: set by the host; doCommandMode() returns it (0 in ordinary editing).

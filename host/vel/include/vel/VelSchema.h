@@ -1,7 +1,8 @@
 // Schemas: what a table holds, declared once when the table is made.
 //
 // Field kinds: 2 plain stored data, 4 expression (an expression text and its evaluated value),
-// 5 calculated (derived from a formula on read; a write throws), 7 table (each record has a
+// 5 calculated (derived from a formula on read, parsed when the table is made; a write throws),
+// 7 table (each record has a
 // nested table of its own; the nested tables of field F of table T share the full name "T.F"
 // and one schema). A field may link to a master table: it then holds the master's id.
 //

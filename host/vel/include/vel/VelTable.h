@@ -115,7 +115,8 @@ class VelTable {
 
     // A record of this table's schema, outside the table (no events while it is filled), with a
     // fresh id: the next after the largest id the table has seen, or once that passes the 32-bit
-    // range, the lowest free one (VelException when none is left).
+    // range, the lowest free one (VelException when none is left). An undone edit (a cancelled
+    // update, a rolled-back transaction) gives back the ids it took.
     VelRecord newRecord() const;
     // Inserts a record made by newRecord (raising before- and after-insert). Returns false when
     // a handler refused it. Throws VelException for a record of another table, one already in

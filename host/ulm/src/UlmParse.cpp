@@ -241,10 +241,10 @@ class Parser {
     }
 
   private:
-    // Counts the parser's own recursion, which nested parentheses deepen without deepening the
-    // tree; the tree's depth is checked where nodes are built.
-    // A text parsed while other expressions evaluate (a function that evaluates a text it is
-    // given) also draws its recursion from the thread's budget of frames.
+    // Counts the parser's own recursion (parentheses and calls; prefix operators are counted
+    // where they wait), which parentheses deepen without deepening the tree; the tree's depth is
+    // checked where nodes are built. A text parsed while other expressions evaluate (a function
+    // that evaluates a text it is given) also draws its recursion from the thread's budget.
     struct DepthGuard {
         DepthGuard(int& depth, int position) : depth_(depth), frames_(1, position) {
             if (++depth_ > kMaxDepth) {

@@ -53,15 +53,16 @@ VelRecord resourceOf(const VelRecord& row) {
 
 // Appends, once each, the masters of one kind whose detail rows name the resource.
 void addMasters(const VelDatabase& db, const QString& detailTable, const QString& masterTable,
-                const QString& masterField, int resourceId, QSet<const void*>& seen,
+                const QString& masterField, int resourceId, QSet<int>& seen,
                 VelRecordList& masters) {
     const VelTable details = db.findTable(detailTable);
     const VelTable mastersTable = db.findTable(masterTable);
     if (details.isEmpty() || mastersTable.isEmpty() || !hasField(details, masterField)) return;
     for (const VelRecord& row : rowsWhere(details, pfnResID, resourceId)) {
         const VelRecord master = mastersTable.findByID(row.asInteger(masterField));
-        if (master.isEmpty() || seen.contains(master.impl())) continue;
-        seen.insert(master.impl());
+        // Masters of one kind share a table, so their ids tell them apart.
+        if (master.isEmpty() || seen.contains(master.id())) continue;
+        seen.insert(master.id());
         masters.add(master);
     }
 }
@@ -89,12 +90,13 @@ VelRecordList ZorShareMaterialForEvaluationUtils::getMFEResByResID(VelModel mode
     VelRecordList masters;
     const VelDatabase db = model[0];
     if (db.isEmpty()) return masters;
-    QSet<const void*> seen;
+    QSet<int> seen;
     addMasters(db, ptnEvaluationDetailResource, ptnMaterialForEvaluation,
                pfnMaterialForEvaluationID, resourceId, seen, masters);
     if (withRegional) {
+        QSet<int> seenRegional;
         addMasters(db, ptnEvaluationDetailResource_JiangSu, ptnMaterialForEvaluation_Jiangsu,
-                   pfnMaterialForEvaluationID, resourceId, seen, masters);
+                   pfnMaterialForEvaluationID, resourceId, seenRegional, masters);
     }
     return masters;
 }

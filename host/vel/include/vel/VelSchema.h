@@ -145,11 +145,10 @@ class VelTableSchema {
 
     // The same for every handle of one schema, and for no other: what a cache keys a schema by.
     const void* identity() const { return impl_; }
-    // Kept public only while the runner keys its cache by it; identity() replaces it.
-    const vel_detail::TableSchemaImpl* impl() const { return impl_; }
 
   private:
     friend class vel_detail::Access;
+    const vel_detail::TableSchemaImpl* impl() const { return impl_; }
     explicit VelTableSchema(const vel_detail::TableSchemaImpl* impl) : impl_(impl) {}
     const vel_detail::TableSchemaImpl* impl_ = nullptr;
 };

@@ -180,7 +180,7 @@ class Remembered {
     }
 
   private:
-    static constexpr size_t kTitles = 16;
+    static constexpr size_t kTitles = 32;
     struct Entry {
         VelRecord title;
         Children children;
@@ -222,16 +222,27 @@ Lock summary(const std::array<bool, kNone>& seen) {
     return seen[kUnlocked] ? kUnlocked : kNone;
 }
 
+// True when every child title of the title that counts shows the lock. Child titles are read
+// each time: a title cleared to null asks nothing of its parent, so only reading it shows the
+// parent that it is mixed below.
+bool childTitlesShow(const VelRecord& title, Lock lock) {
+    for (const VelRecord& child : childTitlesOf(title)) {
+        const Lock shown = lockOf(child);
+        if (shown != kNone && shown != lock) return false;
+    }
+    return true;
+}
+
 // The state the title's children give after the child changed, came or went, or kNone when it
-// has none that counts (it keeps what it holds). What every child shows, reading as few as the
-// title's own state allows: a title that shows one state throughout cannot be changed by a child
-// that shows the same state, nor by the going of one; a mixed title stays mixed while a
-// remembered child differs from the changed one.
+// has none that counts (it keeps what it holds). What every child shows, reading as few items as
+// the title's own state allows: a title that shows one state, as do its child titles, cannot be
+// changed by an item or title that shows the same state, nor by the going of one; a mixed title
+// stays mixed while a remembered child differs from the changed one.
 Lock stateAfter(const VelRecord& title, const VelRecord& child) {
     const Lock held = lockOf(title);
     const bool present = isChildOf(child, title);
     const Lock shown = lockOf(child);
-    if (held != kMixed && shown == held) return held;
+    if (held != kMixed && shown == held && childTitlesShow(title, held)) return held;
     Remembered::Children& remembered = rememberedUnder(title);
     Lock result = kNone;
     if (present && shown == kMixed) {
@@ -258,17 +269,16 @@ Lock stateAfter(const VelRecord& title, const VelRecord& child) {
 }
 
 // Follows a change of the child (its lock, its coming or its going) up the titles above it: each
-// takes the state its children give, until one keeps the state it had, which leaves the titles
-// above it as they are.
+// in turn takes the state its children give, up to the root, also above a title left as it was
+// (a title above one cleared to null may not show its children yet).
 void followUp(VelRecord child, bool flag, QSet<int> visited = {}) {
     VelRecord title = titleAbove(child);
-    while (isTitle(title) && !visited.contains(title.id()) && hasLock(title)) {
+    while (isTitle(title) && !visited.contains(title.id())) {
         visited.insert(title.id());
-        const Lock held = lockOf(title);
-        const Lock now = stateAfter(title, child);
-        if (now == kNone || now == held) return;
-        writeLock(title, now, flag);
-        if (lockOf(title) == held) return;  // refused
+        if (hasLock(title)) {
+            const Lock now = stateAfter(title, child);
+            if (now != kNone && now != lockOf(title)) writeLock(title, now, flag);
+        }
         child = title;
         title = titleAbove(title);
     }

@@ -237,6 +237,18 @@ TEST_F(LockRollUpShortcut, GivesTheStatesOfAFullRecount) {
          "10:2:1 11:3:0",
          {{Op::DeleteTitle, 2}},
          "T1=false T3=false | I10=true I11=false"},
+        // Clearing a title to null asks nothing of its parent; the next change below the parent
+        // shows it the mixed title, also through a sibling that shows the parent's state.
+        {"a title cleared to null, then an equal item inserted under its sibling",
+         "1:-:1 2:1:1 3:1:1",
+         "10:2:1 11:3:1",
+         {{Op::LockTitle, 3, "n"}, {Op::InsertItem, 12, "1", 2}},
+         "T1=null T2=true T3=null | I10=true I11=true I12=true"},
+        {"a title cleared to null, then an equal item deleted under its sibling",
+         "1:-:0 2:1:0 3:1:0",
+         "10:2:0 11:2:0 12:3:0",
+         {{Op::LockTitle, 3, "n"}, {Op::DeleteItem, 11}},
+         "T1=null T2=false T3=null | I10=false I12=false"},
     };
     QStringList got, expected;
     for (const Case& c : cases) {

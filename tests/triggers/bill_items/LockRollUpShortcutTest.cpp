@@ -41,15 +41,15 @@ class LockRollUpShortcut : public ::testing::Test {
     void build(const Case& c) {
         while (items.recordCount() > 0) items.remove(items[0]);
         while (titles.recordCount() > 0) titles.remove(titles[0]);
-        for (const QString& spec : QString(c.titles).split(' ', Qt::SkipEmptyParts)) {
-            const QStringList parts = spec.split(':');
+        for (const QString& row : QString(c.titles).split(' ', Qt::SkipEmptyParts)) {
+            const QStringList parts = row.split(':');
             addRecord(titles,
                       {{pfnPID, parts[1] == "-" ? QVariant() : QVariant(parts[1].toInt())},
                        {pfnBQRateLocked, lockOf(parts[2])}},
                       parts[0].toInt());
         }
-        for (const QString& spec : QString(c.items).split(' ', Qt::SkipEmptyParts)) {
-            const QStringList parts = spec.split(':');
+        for (const QString& row : QString(c.items).split(' ', Qt::SkipEmptyParts)) {
+            const QStringList parts = row.split(':');
             addItem(parts[0].toInt(), parts[1].toInt(), parts[2]);
         }
     }

@@ -3,7 +3,9 @@
 // gives, on the trees where a shortcut could go wrong; the trees start as the rules leave them.
 #include <gtest/gtest.h>
 
-#include "tests/triggers/bill_items/ZorTriggerTestSupport.h"
+#include "support/JournalRecorder.h"
+#include "support/ModelBuilder.h"
+#include "support/Render.h"
 #include "triggers/bill_items/ZorBQRateLockedTrigger.h"
 #include "zorshare/ZorNames.h"
 

@@ -17,6 +17,9 @@
 #include "zorshare/ZorFieldNames.h"
 #include "zorshare/ZorShareJournal.h"
 #include "zorshare/ZorTableNames.h"
+#include "ZorShareFields.h"
+
+using zorshare_detail::hasField;
 
 namespace {
 
@@ -40,10 +43,6 @@ QString describe(const VelRecordList& records) {
 
 QString describe(bool flag) {
     return flag ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-bool hasField(const VelTable& table, const QString& field) {
-    return !table.isEmpty() && !table.tableSchema().findFieldSchema(field).isEmpty();
 }
 
 bool hasLock(const VelRecord& record) {

@@ -7,14 +7,13 @@
 
 #include "zorshare/ZorFieldNames.h"
 #include "zorshare/ZorShareJournal.h"
+#include "ZorShareFields.h"
+
+using zorshare_detail::hasField;
 
 namespace {
 
 const char* const kFamily = "ZorShareLMMUtils";
-
-bool hasField(const VelTable& table, const QString& field) {
-    return !table.isEmpty() && !table.tableSchema().findFieldSchema(field).isEmpty();
-}
 
 // The rows of the table whose field holds the value, in table order: through the index file
 // named after the field, else by reading the table.

@@ -7,6 +7,9 @@
 #include "zorshare/ZorFieldNames.h"
 #include "zorshare/ZorShareJournal.h"
 #include "zorshare/ZorTableNames.h"
+#include "ZorShareFields.h"
+
+using zorshare_detail::hasField;
 
 namespace {
 
@@ -21,10 +24,6 @@ QString listText(const VelRecordList& records) {
     QStringList texts;
     for (const VelRecord& record : records) texts << recordText(record);
     return QLatin1Char('[') + texts.join(QLatin1Char(',')) + QLatin1Char(']');
-}
-
-bool hasField(const VelTable& table, const QString& field) {
-    return !table.isEmpty() && !table.tableSchema().findFieldSchema(field).isEmpty();
 }
 
 // The rows of the table whose field holds the value, in table order: through the index file

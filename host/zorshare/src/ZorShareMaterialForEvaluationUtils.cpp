@@ -10,6 +10,7 @@
 #include "ZorShareFields.h"
 
 using zorshare_detail::hasField;
+using zorshare_detail::rowsWhere;
 
 namespace {
 
@@ -24,20 +25,6 @@ QString listText(const VelRecordList& records) {
     QStringList texts;
     for (const VelRecord& record : records) texts << recordText(record);
     return QLatin1Char('[') + texts.join(QLatin1Char(',')) + QLatin1Char(']');
-}
-
-// The rows of the table whose field holds the value, in table order: through the index file
-// named after the field, else by reading the table.
-VelRecordList rowsWhere(const VelTable& table, const QString& field, int value) {
-    VelRecordList rows;
-    if (!hasField(table, field)) return rows;
-    const VelIndexFile index = table.indexFiles().find(field);
-    if (!index.isEmpty()) return index.records(value);
-    for (int i = 0; i < table.recordCount(); ++i) {
-        const VelRecord row = table[i];
-        if (!row.isNull(field) && row.asInteger(field) == value) rows.add(row);
-    }
-    return rows;
 }
 
 // The resource a detail row names: through its ResID link, else by id in the Resource table of

@@ -129,7 +129,7 @@ void UlmEngine::registerFunction(const QString& name, int minArgs, int maxArgs,
 }
 
 void UlmEngine::registerName(const QString& name, UlmNameGetter getter) {
-    names_.insert(name.toLower(), std::move(getter));
+    names_.insert(name.toLower(), getter);
 }
 
 UlmExpression UlmEngine::parse(const QString& text) const {

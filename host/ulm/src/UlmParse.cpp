@@ -373,7 +373,8 @@ class Parser {
             size_t run = 0;
             while (run < pending.size() && pending[pending.size() - 1 - run].op == Op::Power) ++run;
             pending.resize(pending.size() - run);
-            std::vector<Node> args(std::make_move_iterator(operands.end() - (run + 1)),
+            std::vector<Node> args(
+                std::make_move_iterator(operands.end() - static_cast<std::ptrdiff_t>(run + 1)),
                                    std::make_move_iterator(operands.end()));
             operands.resize(operands.size() - (run + 1));
             const int position = args.front().position;

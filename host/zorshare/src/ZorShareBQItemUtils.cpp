@@ -261,12 +261,11 @@ Lock stateAfter(const VelRecord& title, const VelRecord& child) {
             const std::array<bool, kNone> seen = readOthers(title, child, remembered);
             result = seen[other] || seen[kMixed] ? kMixed : shown;
         }
-    } else if (remembers(remembered, title, kMixed, child) ||
-               (remembers(remembered, title, kLocked, child) &&
-                remembers(remembered, title, kUnlocked, child))) {
-        result = kMixed;
     } else {
-        result = summary(readOthers(title, child, remembered));
+        const bool mixedRemembered = remembers(remembered, title, kMixed, child) ||
+                                     (remembers(remembered, title, kLocked, child) &&
+                                      remembers(remembered, title, kUnlocked, child));
+        result = mixedRemembered ? kMixed : summary(readOthers(title, child, remembered));
     }
     if (present && shown != kNone && !remembers(remembered, title, shown, VelRecord()))
         remembered[shown] = child;

@@ -49,7 +49,10 @@ echo "install-test: the installed zorhost finds the installed plug-in"
 [ "$(wc -l <"$work/triggers.txt")" -eq 38 ] || fail "the installed zorhost lists $(wc -l <"$work/triggers.txt") triggers"
 
 echo "install-test: cpack -G DEB, unpacked into a clean root"
-(cd "$build" && cpack -G DEB -B "$work/package" >/dev/null)
+if ! (cd "$build" && cpack -G DEB -B "$work/package") >"$work/cpack.log" 2>&1; then
+  cat "$work/cpack.log" >&2
+  fail "cpack failed"
+fi
 deb="$(ls "$work"/package/*.deb)"
 depends="$(dpkg-deb -f "$deb" Depends)"
 for needed in libqt5core5a libstdc++6 libc6; do

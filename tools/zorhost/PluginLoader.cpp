@@ -58,10 +58,9 @@ QString installedPluginPath(const QString& programDir) {
 
 QString pluginPath(const QString& option, const QString& programDir) {
     if (!option.isEmpty()) return option;
-    const QString fromEnvironment = qEnvironmentVariable("ZORHOST_PLUGIN");
+    QString fromEnvironment = qEnvironmentVariable("ZORHOST_PLUGIN");
     if (!fromEnvironment.isEmpty()) return fromEnvironment;
-    const QString inBuildTree =
-        QDir::cleanPath(programDir + QStringLiteral("/../lib/libzortriggers.so"));
+    QString inBuildTree = QDir::cleanPath(programDir + QStringLiteral("/../lib/libzortriggers.so"));
     if (QFileInfo::exists(inBuildTree)) return inBuildTree;
     return installedPluginPath(programDir);
 }

@@ -18,8 +18,7 @@ set_target_properties(${ZOR_HOST_LIBRARIES} PROPERTIES
 set_target_properties(zortriggers PROPERTIES INSTALL_RPATH "$ORIGIN/${ZOR_LIBDIR_FROM_PLUGINDIR}")
 
 install(TARGETS ${ZOR_HOST_LIBRARIES} EXPORT ZorTriggersTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 # Only the public include/ trees: the libraries' src/ headers are their own business.
 foreach(library IN LISTS ZOR_HOST_LIBRARIES)
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/host/${library}/include/${library}

@@ -16,6 +16,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Building a host against the package (find_package, pkg-config) needs Qt's own development files.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qtbase5-dev, g++, cmake | pkgconf")
 # Debug information stays in the build; the package ships stripped binaries.
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -3,7 +3,8 @@
 # builds the host program tests/install/host_app against it (find_package, then pkg-config) and
 # runs it; runs the installed zorhost without --plugin; builds the Debian package with cpack,
 # unpacks it into a clean root and runs its zorhost demo there.
-# Usage: scripts/install-test.sh [BUILD_DIR] (default build; it is built first if out of date).
+# Usage: scripts/install-test.sh [BUILD_DIR] (default build, a build without ZOR_SANITIZE; what
+# the install needs is built first if out of date).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --install

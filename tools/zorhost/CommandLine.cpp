@@ -21,7 +21,8 @@ CommandParser::CommandParser(const QString& command, const QString& description)
       version_(QStringLiteral("version"), QStringLiteral("Shows the version.")),
       plugin_(QStringLiteral("plugin"),
               QStringLiteral("The plug-in to load (default: $ZORHOST_PLUGIN, else "
-                             "../lib/libzortriggers.so beside the program)."),
+                             "../lib/libzortriggers.so beside the program, else the "
+                             "installed one)."),
               QStringLiteral("PATH")) {
     parser_.setApplicationDescription(description);
     parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);

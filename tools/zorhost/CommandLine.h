@@ -19,7 +19,7 @@ class CommandParser {
     const QString& command() const { return command_; }
     // Adds --plugin PATH.
     void addPluginOption() { parser_.addOption(plugin_); }
-    // The plug-in to load, from --plugin, $ZORHOST_PLUGIN or beside the program.
+    // The plug-in to load: --plugin, else the lookup of zorhost::pluginPath.
     QString pluginPath(const QString& programDir) const;
 
     // Parses the arguments (the first is the program). Returns an exit code when the command

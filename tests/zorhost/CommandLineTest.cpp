@@ -104,7 +104,7 @@ TEST_F(CommandLine, AWrongCommandLineExitsWithTwo) {
          "zorhost run: Unknown option 'fast'.\n"},
         {{QStringLiteral("run"), project, project, QStringLiteral("--trace-format"),
           QStringLiteral("xml")},
-         "zorhost run: unknown trace format \"xml\" (expected text or json)\n"},
+         "zorhost run: unknown trace format \"xml\" (expected text, json, dot or svg)\n"},
         {{QStringLiteral("run"), project, project, QStringLiteral("--fail-routine"),
           QStringLiteral("calc")},
          "zorhost: --fail-routine takes \"Family::routine\", not \"calc\"\n"},

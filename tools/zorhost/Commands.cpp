@@ -7,15 +7,18 @@
 
 #include "CommandLine.h"
 #include "EditScript.h"
+#include "Graphviz.h"
 #include "JsonInput.h"
 #include "PluginSession.h"
 #include "ProjectFile.h"
+#include "Recording.h"
 #include "Reporting.h"
 #include "Routines.h"
 #include "Runner.h"
 #include "RunnerError.h"
 #include "Scenario.h"
 #include "Trace.h"
+#include "TraceDot.h"
 #include "vel/VelModel.h"
 
 namespace zorhost {
@@ -96,6 +99,8 @@ void checkRunSettings(const RunSettings& settings) {
         const QString error = routineNameError(routine);
         if (!error.isEmpty()) throw RunnerError(QStringLiteral("--fail-routine: ") + error);
     }
+    if (settings.output.picture == QLatin1String("svg"))
+        requireGraphviz(QStringLiteral("--trace-format svg"));
     const QString initError = initTextError(settings.init);
     if (!initError.isEmpty()) throw RunnerError(QStringLiteral("--init: ") + initError);
     if (!settings.out.isEmpty()) {
@@ -117,23 +122,40 @@ int runEdits(const RunSettings& settings, const Context& context) {
 
     PluginSession session(pluginPath(settings.plugin, context.programDir), settings.init);
     session.open(readProject(project, JsonSource(displayName(settings.project)), JsonPlace()));
-    Trace trace(settings.output.trace);
+    // A picture needs every edit's tree at the end.
+    const bool keep = !settings.output.picture.isEmpty();
+    Trace trace(settings.output.trace || keep);
     Runner runner(session.model(), trace);
     runner.setStandingFailures(settings.failRoutines);
     session.attach(&trace, &trace);
 
     int failedEdits = 0;
+    std::vector<RecordedEdit> recorded;
     Progress progress(static_cast<int>(edits.size()), context.err);
     for (const Edit& edit : edits) {
         const EditOutcome outcome = runner.apply(edit);
         if (outcome.kind == EditOutcome::Kind::Failed) ++failedEdits;
-        reportEdit(edit, outcome, trace, settings.output, context.out);
+        if (settings.output.picture.isEmpty())
+            reportEdit(edit, outcome, trace, settings.output, context.out);
+        if (keep) recorded.push_back(recordEdit(edit, outcome, trace));
         progress.done(edit.number);
     }
-    context.out.flush();
 
     QStringList problems;
     int code = failedEdits ? kExitFailed : kExitOk;
+    if (!settings.output.picture.isEmpty()) {
+        const QString dot = cascadeDot(recorded);
+        try {
+            context.out << (settings.output.picture == QLatin1String("svg")
+                                ? QString::fromUtf8(renderSvg(dot))
+                                : dot);
+        } catch (const RunnerError& e) {
+            problems << e.message();
+            code = e.exitCode();
+        }
+    }
+    context.out.flush();
+
     // A batch left open holds a half-applied model: that is a failure, and not saved.
     const bool halfApplied = !runner.openUpdates().empty() || session.model().inUpdate();
     if (halfApplied) {
@@ -171,7 +193,7 @@ int commandRun(const QStringList& arguments, const Context& context) {
         QStringLiteral("Loads the project, attaches the plug-in's triggers, replays the edits "
                        "and prints one line per edit."));
     TraceOptions trace;
-    trace.add(line);
+    trace.add(line, true, true);
     QCommandLineOption outFile{QStringLiteral("out"),
                                QStringLiteral("Writes the model after the last edit to FILE."),
                                QStringLiteral("FILE")};

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
 #include <optional>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "Recording.h"
 #include "Reporting.h"
 #include "Routines.h"
+#include "RuleGraph.h"
 #include "Runner.h"
 #include "RunnerError.h"
 #include "Scenario.h"
@@ -42,7 +45,41 @@ struct RunSettings {
     QString plugin;
     QStringList failRoutines;
     QString init;
+    QString pictures;  // the demo's folder for its pictures, or ""
 };
+
+// Writes a file whole, or throws RunnerError (exit code 3: the edits ran).
+void writeWholeFile(const QString& path, const QByteArray& content) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+        throw RunnerError(QStringLiteral("%1: cannot write: %2").arg(path, file.errorString()),
+                          kExitWriteFailed);
+}
+
+// The demo's pictures: the cascade and the rule graph, as DOT, and as SVG when Graphviz is
+// installed. Says on err where they are.
+void writePictures(const QString& dir, const std::vector<RecordedEdit>& recorded,
+                   const std::vector<VelBindingInfo>& bindings, QTextStream& err) {
+    if (!QDir().mkpath(dir))
+        throw RunnerError(QStringLiteral("%1: cannot make the folder").arg(dir), kExitWriteFailed);
+    const QString cascade = cascadeDot(recorded);
+    const QString rules = ruleGraphDot(bindings, recorded);
+    const QDir folder(dir);
+    QStringList written;
+    for (const auto& [name, dot] : {std::pair<QString, QString>{QStringLiteral("cascade"), cascade},
+                                    {QStringLiteral("rules"), rules}}) {
+        writeWholeFile(folder.filePath(name + QStringLiteral(".dot")), dot.toUtf8());
+        written << folder.filePath(name + QStringLiteral(".dot"));
+        if (graphvizProgram().isEmpty()) continue;
+        writeWholeFile(folder.filePath(name + QStringLiteral(".svg")), renderSvg(dot));
+        written << folder.filePath(name + QStringLiteral(".svg"));
+    }
+    err << "zorhost: the pictures of the demo: " << written.join(QStringLiteral(", ")) << "\n";
+    if (graphvizProgram().isEmpty())
+        err << "zorhost: for SVG pictures install Graphviz (on Debian: sudo apt-get install "
+               "graphviz)\n";
+    err.flush();
+}
 
 // What is wrong with an --init text, or "": it holds "Name=Value" settings separated by ";" or
 // new lines, and the platform ignores what it does not know, so the runner checks them here.
@@ -123,7 +160,7 @@ int runEdits(const RunSettings& settings, const Context& context) {
     PluginSession session(pluginPath(settings.plugin, context.programDir), settings.init);
     session.open(readProject(project, JsonSource(displayName(settings.project)), JsonPlace()));
     // A picture needs every edit's tree at the end.
-    const bool keep = !settings.output.picture.isEmpty();
+    const bool keep = !settings.output.picture.isEmpty() || !settings.pictures.isEmpty();
     Trace trace(settings.output.trace || keep);
     Runner runner(session.model(), trace);
     runner.setStandingFailures(settings.failRoutines);
@@ -140,6 +177,9 @@ int runEdits(const RunSettings& settings, const Context& context) {
         if (keep) recorded.push_back(recordEdit(edit, outcome, trace));
         progress.done(edit.number);
     }
+
+    std::vector<VelBindingInfo> bindings;
+    if (!settings.pictures.isEmpty()) bindings = session.model().bindings();
 
     QStringList problems;
     int code = failedEdits ? kExitFailed : kExitOk;
@@ -180,6 +220,14 @@ int runEdits(const RunSettings& settings, const Context& context) {
             if (failedEdits)
                 problems
                     << QStringLiteral("%1 of %2 edits failed").arg(failedEdits).arg(edits.size());
+            code = e.exitCode();
+        }
+    }
+    if (!settings.pictures.isEmpty()) {
+        try {
+            writePictures(settings.pictures, recorded, bindings, context.err);
+        } catch (const RunnerError& e) {
+            problems << e.message();
             code = e.exitCode();
         }
     }
@@ -243,11 +291,18 @@ int commandDemo(const QStringList& arguments, const Context& context) {
     QCommandLineOption outFile{QStringLiteral("out"),
                                QStringLiteral("Writes the model after the last edit to FILE."),
                                QStringLiteral("FILE")};
+    QCommandLineOption pictures{
+        QStringLiteral("pictures"),
+        QStringLiteral("Leaves the cascade and the rule graph in DIR: cascade.dot and rules.dot, "
+                       "and cascade.svg and rules.svg when Graphviz is installed."),
+        QStringLiteral("DIR")};
     line.parser().addOption(outFile);
+    line.parser().addOption(pictures);
     line.addPluginOption();
     if (auto done = line.parse(arguments, context.out, 0, 0)) return *done;
     RunSettings settings;
     settings.output = trace.read(line, true);
+    settings.pictures = line.parser().value(pictures);
     const QString dir = examplesDir(context.programDir);
     settings.project = dir + QStringLiteral("/sample-project.json");
     settings.edits = dir + QStringLiteral("/sample-edits.json");
@@ -360,28 +415,10 @@ int commandTriggers(const QStringList& arguments, const Context& context) {
     return kExitOk;
 }
 
-int commandBindings(const QStringList& arguments, const Context& context) {
-    CommandParser line(
-        QStringLiteral("bindings"),
-        QStringLiteral(
-            "Lists the bindings that attaching the triggers makes on the project, in order, "
-            "tab-separated: kind, database, table, field (- for record events), handler "
-            "class, description."));
-    QCommandLineOption withTrigger{
-        QStringLiteral("with-trigger"),
-        QStringLiteral("Adds a last column: the trigger class that made the binding.")};
-    line.parser().addOption(withTrigger);
-    line.addPluginOption();
-    line.parser().addPositionalArgument(QStringLiteral("PROJECT.json"),
-                                        QStringLiteral("The project (- for standard input)."));
-    if (auto done = line.parse(arguments, context.out, 1, 1)) return *done;
-    const QString file = line.parser().positionalArguments()[0];
-    const QJsonValue project = readJsonRoot(file);
-    PluginSession session(line.pluginPath(context.programDir), QString());
-    session.open(readProject(project, JsonSource(displayName(file)), JsonPlace()));
-    AttachNotes notes(session.model());
-    session.attach(&notes, nullptr);
-    const std::vector<VelBindingInfo> bindings = session.model().bindings();
+// The bindings as text lines: kind, database, table, field, handler class, description, and
+// with the trigger, the class that was attaching when the binding was made.
+QStringList bindingLines(const std::vector<VelBindingInfo>& bindings, const AttachNotes& notes,
+                         bool withTrigger) {
     QStringList lines;
     int trigger = -1;
     for (size_t i = 0; i < bindings.size(); ++i) {
@@ -392,7 +429,7 @@ int commandBindings(const QStringList& arguments, const Context& context) {
                           b.field.isEmpty() ? QStringLiteral("-") : b.field,
                           b.handlerClass,
                           b.description};
-        if (line.parser().isSet(withTrigger)) {
+        if (withTrigger) {
             while (trigger + 1 < notes.firstBinding.size() &&
                    notes.firstBinding[trigger + 1] <= static_cast<int>(i))
                 ++trigger;
@@ -400,13 +437,84 @@ int commandBindings(const QStringList& arguments, const Context& context) {
         }
         lines << cells.join(QLatin1Char('\t'));
     }
+    return lines;
+}
+
+int commandBindings(const QStringList& arguments, const Context& context) {
+    CommandParser line(
+        QStringLiteral("bindings"),
+        QStringLiteral(
+            "Lists the bindings that attaching the triggers makes on the project, in order, "
+            "tab-separated: kind, database, table, field (- for record events), handler "
+            "class, description."));
+    QCommandLineOption withTrigger{
+        QStringLiteral("with-trigger"),
+        QStringLiteral("Adds a last column: the trigger class that made the binding.")};
+    QCommandLineOption format{
+        QStringLiteral("format"),
+        QStringLiteral("text (the default: the table of bindings), dot (the rule graph: which "
+                       "handler listens on which table and field, as a Graphviz graph) or svg "
+                       "(that graph drawn by Graphviz's dot)."),
+        QStringLiteral("FORMAT"), QStringLiteral("text")};
+    QCommandLineOption editsFile{
+        QStringLiteral("edits"),
+        QStringLiteral("Replays the edit script FILE and adds to the rule graph the fields and "
+                       "tables each handler changed, and the cycles between the rules."),
+        QStringLiteral("FILE")};
+    line.parser().addOption(withTrigger);
+    line.parser().addOption(format);
+    line.parser().addOption(editsFile);
+    line.addPluginOption();
+    line.parser().addPositionalArgument(QStringLiteral("PROJECT.json"),
+                                        QStringLiteral("The project (- for standard input)."));
+    if (auto done = line.parse(arguments, context.out, 1, 1)) return *done;
+    const QString shape = line.parser().value(format);
+    if (shape != QLatin1String("text") && shape != QLatin1String("dot") &&
+        shape != QLatin1String("svg"))
+        line.fail(QStringLiteral("unknown format \"%1\" (expected text, dot or svg)").arg(shape));
+    const QString editsName = line.parser().value(editsFile);
+    if (!editsName.isEmpty() && shape == QLatin1String("text"))
+        line.fail(
+            QStringLiteral("--edits draws what the handlers wrote: it needs --format dot "
+                           "or svg"));
+    if (shape == QLatin1String("svg")) requireGraphviz(QStringLiteral("--format svg"));
+    const QString file = line.parser().positionalArguments()[0];
+    if (file == QLatin1String("-") && editsName == QLatin1String("-"))
+        throw RunnerError(
+            QStringLiteral("the project and the edits cannot both come from standard input"));
+    std::vector<Edit> edits;
+    if (!editsName.isEmpty()) {
+        edits = loadEditFile(editsName);
+        checkEditRoutines(edits);
+    }
+    const QJsonValue project = readJsonRoot(file);
+    PluginSession session(line.pluginPath(context.programDir), QString());
+    session.open(readProject(project, JsonSource(displayName(file)), JsonPlace()));
+    AttachNotes notes(session.model());
+    Trace trace(true);
+    session.attach(&notes, &trace);
+    const std::vector<VelBindingInfo> bindings = session.model().bindings();
+    std::vector<RecordedEdit> recorded;
+    if (!edits.empty()) {
+        // The trace observes the edits; the notes have seen the attach.
+        VelModel model = session.model();
+        model.setObserver(&trace);
+        Runner runner(session.model(), trace);
+        recorded = replayEdits(runner, trace, edits);
+    }
     std::optional<RunnerError> detachFailed;
     try {
         session.detach();
     } catch (const RunnerError& e) {
         detachFailed = e;
     }
-    for (const QString& text : lines) context.out << text << "\n";
+    if (shape == QLatin1String("text")) {
+        for (const QString& text : bindingLines(bindings, notes, line.parser().isSet(withTrigger)))
+            context.out << text << "\n";
+    } else {
+        const QString dot = ruleGraphDot(bindings, recorded);
+        context.out << (shape == QLatin1String("svg") ? QString::fromUtf8(renderSvg(dot)) : dot);
+    }
     if (detachFailed) throw *detachFailed;
     return kExitOk;
 }

@@ -234,10 +234,10 @@ Answer answer(const std::vector<RecordedEdit>& edits, const VelModel& model,
             a.summary += noRule;
         } else if (!handler) {
             a.madeBy = QStringLiteral("edit");
-            a.summary =
-                QStringLiteral("The value is the one the user's edit %1 gave it; no rule made it.")
-                    .arg(edit.number) +
-                noRule;
+            a.summary = QStringLiteral("The value is the one the user's edit %1 gave it; %2.")
+                            .arg(edit.number)
+                            .arg(anyRule ? QStringLiteral("no rule made it")
+                                         : QStringLiteral("no rule wrote it at all"));
         } else {
             a.madeBy = QStringLiteral("rule");
             a.summary = QStringLiteral(

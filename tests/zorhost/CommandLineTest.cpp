@@ -73,7 +73,7 @@ class CommandLine : public ::testing::Test {
 TEST_F(CommandLine, EveryCommandHasHelpAndVersion) {
     for (const QString& command :
          {QStringLiteral("run"), QStringLiteral("demo"), QStringLiteral("scenario"),
-          QStringLiteral("triggers"), QStringLiteral("bindings")}) {
+          QStringLiteral("triggers"), QStringLiteral("bindings"), QStringLiteral("why")}) {
         const Result help = zorhost({command, QStringLiteral("--help")});
         EXPECT_EQ(help.code, 0) << command.toStdString();
         EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: zorhost %1 [options]").arg(command)))

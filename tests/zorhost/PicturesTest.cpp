@@ -442,6 +442,23 @@ INSTANTIATE_TEST_SUITE_P(
                 "  in after-insert CSXM:NormItem ZorAfterSubLettingNormItemInsertEvent\n"
                 "  on insert CSXM:NormItem[6] at 5\n"
                 "  from the user's edit 1: insert CSXM:NormItem\n"},
+        WhyCase{
+            "ADelayedHandlerAtTheEndOfABatch",
+            R"({"tables": [{"name": "CSXM:MeasureItem", "fields": [{"name": "Quantity", "type": "float"},
+                                {"name": "QuantityIsZero", "type": "bool"}],
+                    "records": [{"$id": 2, "Quantity": 3, "QuantityIsZero": false}]}]})",
+            R"([{"op": "beginUpdate"},
+                    {"op": "set", "table": "CSXM:MeasureItem", "id": 2, "field": "Quantity", "value": 0},
+                    {"op": "endUpdate"}])",
+            "CSXM:MeasureItem[2].QuantityIsZero", 0,
+            "CSXM:MeasureItem[2].QuantityIsZero = true\n"
+            "The value is the one ZorAfterQuantityUpdateEvent wrote in edit 3, set off by the "
+            "user's edit 2.\n"
+            "\n"
+            "edit 3: write CSXM:MeasureItem[2].QuantityIsZero: false → true (made the value)\n"
+            "  in after-update-delayed CSXM:MeasureItem.Quantity ZorAfterQuantityUpdateEvent\n"
+            "  on write CSXM:MeasureItem[2].Quantity: 3 → 0 (edit 2)\n"
+            "  from the user's edit 2: set CSXM:MeasureItem[2].Quantity = 0\n"},
         WhyCase{"AMalformedAddress", kTreeProject, "[]", "CSXM:NormItem[4]", 2,
                 "zorhost: cannot read field address \"CSXM:NormItem[4]\": \"[ID]\" must be "
                 "followed by \".FIELD\" (expected \"TABLE[ID].FIELD\")\n"},

@@ -342,6 +342,28 @@ TEST_F(Pictures, SvgIsDrawnByGraphvizAndItsAbsenceSaysHowToInstallIt) {
     }
 }
 
+TEST_F(Pictures, AGraphvizThatFailsLeavesTheEditsRunAndExitsWithThree) {
+    const QString bin = emptyDir();
+    const QString fake = QDir(bin).filePath(QStringLiteral("dot"));
+    {
+        QFile file(fake);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\necho 'syntax error in line 1' >&2\nexit 1\n");
+    }
+    QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const Result result =
+        zorhost({QStringLiteral("run"), write(QStringLiteral("p.json"), kTreeProject),
+                 write(QStringLiteral("e.json"), kMarkTree), QStringLiteral("--trace-format"),
+                 QStringLiteral("svg")},
+                withoutGraphviz(bin));
+    EXPECT_EQ(result.code, 3);
+    EXPECT_EQ(result.err.toStdString(),
+              QStringLiteral("zorhost: %1 failed to draw the picture: syntax error in line 1\n")
+                  .arg(fake)
+                  .toStdString());
+    EXPECT_TRUE(result.out.isEmpty());
+}
+
 TEST_F(Pictures, TheDemoLeavesItsPicturesAndSaysWhere) {
     const QString folder = dir.filePath(QStringLiteral("pictures"));
     const Result result = zorhost({QStringLiteral("demo"), QStringLiteral("--pictures"), folder},

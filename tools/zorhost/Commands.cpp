@@ -574,9 +574,15 @@ int commandWhy(const QStringList& arguments, const Context& context) {
             RunnerError(QStringLiteral("%1 after the edits (nothing to explain)").arg(e.message()),
                         kExitFailed);
     }
-    session.detach();
+    std::optional<RunnerError> detachFailed;
+    try {
+        session.detach();
+    } catch (const RunnerError& e) {
+        detachFailed = e;
+    }
     if (failed) throw *failed;
     context.out << answer;
+    if (detachFailed) throw *detachFailed;
     return kExitOk;
 }
 
@@ -615,7 +621,7 @@ QString usage() {
             (QLatin1String(command.name) + QLatin1Char(' ') + QLatin1String(command.synopsis))
                 .trimmed();
         text +=
-            QStringLiteral("  %1%2\n").arg(head.leftJustified(30), QLatin1String(command.summary));
+            QStringLiteral("  %1%2\n").arg(head.leftJustified(36), QLatin1String(command.summary));
     }
     text += QStringLiteral(
         "\n"
@@ -624,7 +630,7 @@ QString usage() {
         "\n"
         "Exit codes: 0 every edit ok or refused; 1 an edit failed; 2 a bad command line or a file\n"
         "that cannot be read, is not valid or cannot be written (then nothing ran); 3 the edits\n"
-        "ran but the --out file could not be written.\n");
+        "ran but the --out file or a picture could not be written.\n");
     return text;
 }
 

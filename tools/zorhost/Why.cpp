@@ -174,8 +174,7 @@ const TraceNode* makerHandler(const Change& change) {
     return nullptr;
 }
 
-Answer answer(const std::vector<RecordedEdit>& edits, const VelModel& model,
-              const FieldTarget& target) {
+Answer answer(const Replay& replay, const VelModel& model, const FieldTarget& target) {
     const VelTable table = resolveTable(model, QString(), target.table);
     const VelRecord record = resolveRecord(table, target.id);
     const VelField field = resolveField(record, target.field);
@@ -192,7 +191,6 @@ Answer answer(const std::vector<RecordedEdit>& edits, const VelModel& model,
             QStringLiteral("%1 (%2)").arg(jsonText(QJsonValue(a.expression)), a.valueText);
     if (field.fieldKind() == vfkCalculated) a.formula = field.schema().calcExpression();
 
-    const Replay replay(edits);
     a.changes = replay.changesOf(tableText, target.id, field.fieldName());
     for (int i = static_cast<int>(a.changes.size()) - 1; i >= 0 && a.maker < 0; --i)
         if (a.changes[i].undone.isEmpty()) a.maker = i;
@@ -330,8 +328,8 @@ FieldTarget parseFieldTarget(const QString& text) {
 
 QString whyReport(const std::vector<RecordedEdit>& edits, const VelModel& model,
                   const FieldTarget& target) {
-    const Answer a = answer(edits, model, target);
     const Replay replay(edits);
+    const Answer a = answer(replay, model, target);
     QString out = QStringLiteral("%1 = %2\n%3\n").arg(a.address, a.valueText, a.summary);
     for (size_t i = 0; i < a.changes.size(); ++i) {
         const Change& change = a.changes[i];
@@ -349,8 +347,8 @@ QString whyReport(const std::vector<RecordedEdit>& edits, const VelModel& model,
 
 QJsonObject whyJson(const std::vector<RecordedEdit>& edits, const VelModel& model,
                     const FieldTarget& target) {
-    const Answer a = answer(edits, model, target);
     const Replay replay(edits);
+    const Answer a = answer(replay, model, target);
     QJsonObject object{{QStringLiteral("field"), a.address}, {QStringLiteral("value"), a.value}};
     if (a.isExpression) object.insert(QStringLiteral("expression"), a.expression);
     if (!a.formula.isEmpty()) object.insert(QStringLiteral("formula"), a.formula);

@@ -481,6 +481,21 @@ INSTANTIATE_TEST_SUITE_P(
             "  in after-update-delayed CSXM:MeasureItem.Quantity ZorAfterQuantityUpdateEvent\n"
             "  on write CSXM:MeasureItem[2].Quantity: 3 → 0 (edit 2)\n"
             "  from the user's edit 2: set CSXM:MeasureItem[2].Quantity = 0\n"},
+        WhyCase{
+            "ABeforeHandlerAndTheChangeItGuarded",
+            R"({"tables": [{"name": "FBFX:BQItem", "fields": [{"name": "Rate", "type": "float"},
+                                {"name": "BQRateLocked", "type": "bool"}, {"name": "LockedBQRate", "type": "float"}],
+                    "records": [{"$id": 1, "Rate": 12.5, "BQRateLocked": false}]}]})",
+            R"([{"op": "set", "table": "FBFX:BQItem", "id": 1, "field": "BQRateLocked", "value": true}])",
+            "FBFX:BQItem[1].LockedBQRate", 0,
+            "FBFX:BQItem[1].LockedBQRate = 12.5\n"
+            "The value is the one ZorBeforeBQRateLockedChangeEvent wrote in edit 1, set off by "
+            "the user's edit 1.\n"
+            "\n"
+            "edit 1: write FBFX:BQItem[1].LockedBQRate: null → 12.5 (made the value)\n"
+            "  in before-update FBFX:BQItem.BQRateLocked ZorBeforeBQRateLockedChangeEvent\n"
+            "  on write FBFX:BQItem[1].BQRateLocked: false → true\n"
+            "  from the user's edit 1: set FBFX:BQItem[1].BQRateLocked = true\n"},
         WhyCase{"AMalformedAddress", kTreeProject, "[]", "CSXM:NormItem[4]", 2,
                 "zorhost: cannot read field address \"CSXM:NormItem[4]\": \"[ID]\" must be "
                 "followed by \".FIELD\" (expected \"TABLE[ID].FIELD\")\n"},

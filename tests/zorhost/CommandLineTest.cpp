@@ -73,7 +73,7 @@ class CommandLine : public ::testing::Test {
 TEST_F(CommandLine, EveryCommandHasHelpAndVersion) {
     for (const QString& command :
          {QStringLiteral("run"), QStringLiteral("demo"), QStringLiteral("scenario"),
-          QStringLiteral("triggers"), QStringLiteral("bindings")}) {
+          QStringLiteral("triggers"), QStringLiteral("bindings"), QStringLiteral("why")}) {
         const Result help = zorhost({command, QStringLiteral("--help")});
         EXPECT_EQ(help.code, 0) << command.toStdString();
         EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: zorhost %1 [options]").arg(command)))
@@ -104,7 +104,7 @@ TEST_F(CommandLine, AWrongCommandLineExitsWithTwo) {
          "zorhost run: Unknown option 'fast'.\n"},
         {{QStringLiteral("run"), project, project, QStringLiteral("--trace-format"),
           QStringLiteral("xml")},
-         "zorhost run: unknown trace format \"xml\" (expected text or json)\n"},
+         "zorhost run: unknown trace format \"xml\" (expected text, json, dot or svg)\n"},
         {{QStringLiteral("run"), project, project, QStringLiteral("--fail-routine"),
           QStringLiteral("calc")},
          "zorhost: --fail-routine takes \"Family::routine\", not \"calc\"\n"},

@@ -285,23 +285,62 @@ TEST_F(Pictures, TheRuleGraphOfTheSampleMarksTheCyclesOfItsRules) {
         if (e.mark.endsWith(QLatin1String(" cycle")))
             cycleEdges << QStringLiteral("%1 -> %2: %3")
                               .arg(dot.nodes[e.from].label, dot.nodes[e.to].label, e.label);
-    // A title's lock goes down to its items, whose locks roll up to the title; a norm item's
-    // quantity expression is written back in the macro's stored case.
+    // A title's lock goes down to its items, whose locks roll up to the title, and so for
+    // measure item titles; the rest are rules that write the field they listen on (a norm
+    // item's quantity expression back in the macro's case, a cost code in upper case, a link
+    // or mark passed down a norm item tree, a rate carried across a group, a before-adjustment
+    // total, a trade summary passed down the titles).
     EXPECT_EQ(
         (dot.label + "\n" + onCycles.join("\n") + "\n" + cycleEdges.join("\n")).toStdString(),
-        "2 cycles between the rules (in red)\n"
+        "10 cycles between the rules (in red)\n"
         "FBFX:BQItem.BQRateLocked\n"
         "ZorAfterBQRateLockedChangeEvent\n"
         "FBFX:BQItemTitle.BQRateLocked\n"
         "ZorAfterBQItemTitleUpdateEvent\n"
+        "ZorAfterSummaryCodeFieldChangeEvent\n"
+        "FBFX:BQItem.SummaryCode\n"
+        "FBFX:LMMDetail.Factor1\n"
+        "ZorAfterFactor1FieldUpdateEvent\n"
+        "Resource._MarketRate\n"
+        "ZorAfterRateUpdateEvent\n"
+        "Resource.TaxRatio\n"
+        "CSXM:MeasureItemTitle.BQRateLocked\n"
+        "ZorAfterMeasureItemTitleUpdateEvent\n"
+        "FBFX:NormItem.BQItemID\n"
+        "ZorAfterBQMeasureItemIDChangeEvent\n"
         "ZorAfterQuantityExprUpdateEvent\n"
         "FBFX:NormItem.QuantityExpr\n"
+        "FBFX:NormItem.IsSubLettingItem\n"
+        "ZorAfterNormItemIsSubLettingFieldUpdateEvent\n"
+        "Summary.BeforeAdjustAmount\n"
+        "ZorAfterAmountUpdateEvent\n"
+        "ZorAfterTitleTradeSummaryUpdateEvent\n"
+        "FBFX:BQItemTitle.TradeSummaryID\n"
         "FBFX:BQItem.BQRateLocked -> ZorAfterBQRateLockedChangeEvent: after-update-delayed\n"
         "FBFX:BQItemTitle.BQRateLocked -> ZorAfterBQItemTitleUpdateEvent: after-update\n"
+        "FBFX:BQItem.SummaryCode -> ZorAfterSummaryCodeFieldChangeEvent: after-update\n"
+        "FBFX:LMMDetail.Factor1 -> ZorAfterFactor1FieldUpdateEvent: after-update\n"
+        "Resource._MarketRate -> ZorAfterRateUpdateEvent: after-update\n"
+        "Resource.TaxRatio -> ZorAfterRateUpdateEvent: after-update\n"
+        "CSXM:MeasureItemTitle.BQRateLocked -> ZorAfterMeasureItemTitleUpdateEvent: after-update\n"
+        "FBFX:NormItem.BQItemID -> ZorAfterBQMeasureItemIDChangeEvent: after-update\n"
         "FBFX:NormItem.QuantityExpr -> ZorAfterQuantityExprUpdateEvent: after-update-delayed\n"
+        "FBFX:NormItem.IsSubLettingItem -> ZorAfterNormItemIsSubLettingFieldUpdateEvent: after-update\n"
+        "Summary.BeforeAdjustAmount -> ZorAfterAmountUpdateEvent: after-update\n"
+        "FBFX:BQItemTitle.TradeSummaryID -> ZorAfterTitleTradeSummaryUpdateEvent: after-update\n"
         "ZorAfterQuantityExprUpdateEvent -> FBFX:NormItem.QuantityExpr: writes\n"
+        "ZorAfterBQItemTitleUpdateEvent -> FBFX:BQItemTitle.BQRateLocked: writes\n"
         "ZorAfterBQItemTitleUpdateEvent -> FBFX:BQItem.BQRateLocked: writes\n"
-        "ZorAfterBQRateLockedChangeEvent -> FBFX:BQItemTitle.BQRateLocked: writes");
+        "ZorAfterBQRateLockedChangeEvent -> FBFX:BQItemTitle.BQRateLocked: writes\n"
+        "ZorAfterBQMeasureItemIDChangeEvent -> FBFX:NormItem.BQItemID: writes\n"
+        "ZorAfterNormItemIsSubLettingFieldUpdateEvent -> FBFX:NormItem.IsSubLettingItem: writes\n"
+        "ZorAfterMeasureItemTitleUpdateEvent -> CSXM:MeasureItemTitle.BQRateLocked: writes\n"
+        "ZorAfterFactor1FieldUpdateEvent -> FBFX:LMMDetail.Factor1: writes\n"
+        "ZorAfterRateUpdateEvent -> Resource._MarketRate: writes\n"
+        "ZorAfterRateUpdateEvent -> Resource.TaxRatio: writes\n"
+        "ZorAfterAmountUpdateEvent -> Summary.BeforeAdjustAmount: writes\n"
+        "ZorAfterTitleTradeSummaryUpdateEvent -> FBFX:BQItemTitle.TradeSummaryID: writes\n"
+        "ZorAfterSummaryCodeFieldChangeEvent -> FBFX:BQItem.SummaryCode: writes");
 }
 
 TEST_F(Pictures, SvgIsDrawnByGraphvizAndItsAbsenceSaysHowToInstallIt) {

@@ -275,12 +275,17 @@ int commandRun(const QStringList& arguments, const Context& context) {
     return runEdits(settings, context);
 }
 
+// The installed examples beside the program come first, so that an installed zorhost shows its
+// own sample even on the machine that built it; a build tree falls back to the sources'.
 QString examplesDir(const QString& programDir) {
+    const QString installed =
+        QDir::cleanPath(programDir + QStringLiteral("/../share/zorhost/examples"));
+    if (QFileInfo::exists(installed + QStringLiteral("/sample-project.json"))) return installed;
 #ifdef ZOR_SOURCE_DIR
-    const QString source = QStringLiteral(ZOR_SOURCE_DIR "/examples");
-    if (QFileInfo(source + QStringLiteral("/sample-project.json")).exists()) return source;
+    return QStringLiteral(ZOR_SOURCE_DIR "/examples");
+#else
+    return installed;
 #endif
-    return QDir::cleanPath(programDir + QStringLiteral("/../share/zorhost/examples"));
 }
 
 int commandDemo(const QStringList& arguments, const Context& context) {

@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
 # Installs what the build needs on Debian 12 when it is missing: as root with apt-get, otherwise
-# by telling the exact command to run. With --lint, also what scripts/lint.sh needs.
+# by telling the exact command to run. With --lint, also what scripts/lint.sh needs; with
+# --install, what scripts/install-test.sh needs (pkg-config, and dpkg-shlibdeps with `file` for
+# the Debian package's dependencies).
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config qtbase5-dev libgtest-dev libgmock-dev libedit-dev tmux)
-[ "${1:-}" = "--lint" ] && packages+=(clang-format clang-tidy)
+for option in "$@"; do
+  case "$option" in
+    --lint) packages+=(clang-format clang-tidy) ;;
+    --install) packages+=(pkgconf dpkg-dev file) ;;
+    *) echo "setup.sh: unknown option $option (known: --lint, --install)" >&2; exit 2 ;;
+  esac
+done
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test twice: in the normal build, and with AddressSanitizer and
 # UndefinedBehaviorSanitizer, where any report fails the run. Both builds treat warnings as
-# errors, and the style checks of scripts/lint.sh run between them.
+# errors; the install and package checks of scripts/install-test.sh and the style checks of
+# scripts/lint.sh run between them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -10,6 +11,7 @@ jobs="$(nproc)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOR_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+scripts/install-test.sh build
 scripts/lint.sh build
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZOR_SANITIZE=ON -DZOR_WERROR=ON >/dev/null

@@ -73,7 +73,7 @@ class CommandLine : public ::testing::Test {
 TEST_F(CommandLine, EveryCommandHasHelpAndVersion) {
     for (const QString& command :
          {QStringLiteral("run"), QStringLiteral("demo"), QStringLiteral("scenario"),
-          QStringLiteral("triggers"), QStringLiteral("bindings")}) {
+          QStringLiteral("triggers"), QStringLiteral("bindings"), QStringLiteral("why")}) {
         const Result help = zorhost({command, QStringLiteral("--help")});
         EXPECT_EQ(help.code, 0) << command.toStdString();
         EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: zorhost %1 [options]").arg(command)))
@@ -104,7 +104,7 @@ TEST_F(CommandLine, AWrongCommandLineExitsWithTwo) {
          "zorhost run: Unknown option 'fast'.\n"},
         {{QStringLiteral("run"), project, project, QStringLiteral("--trace-format"),
           QStringLiteral("xml")},
-         "zorhost run: unknown trace format \"xml\" (expected text or json)\n"},
+         "zorhost run: unknown trace format \"xml\" (expected text, json, dot or svg)\n"},
         {{QStringLiteral("run"), project, project, QStringLiteral("--fail-routine"),
           QStringLiteral("calc")},
          "zorhost: --fail-routine takes \"Family::routine\", not \"calc\"\n"},
@@ -610,3 +610,33 @@ TEST_F(CommandLine, ChecksScenarios) {
 }
 
 }  // namespace
+
+// A calculated field whose formula reaches itself has no value: the saved file gives it null
+// (calculated values are derived and not read back) and a scenario check of it fails with the
+// platform's reason; neither may end the program.
+TEST_F(CommandLine, ACalculatedFieldThatReachesItselfIsSavedAsNullAndFailsItsCheck) {
+    const QByteArray cyclic = R"({"tables": [{"name": "T", "fields": [
+        {"name": "Q", "type": "float"},
+        {"name": "A", "type": "float", "kind": "calculated", "expr": "A+Q"}],
+        "records": [{"$id": 1, "Q": 1}]}]})";
+    const QString project = write(QStringLiteral("p.json"), cyclic);
+    const QString edits = write(QStringLiteral("e.json"),
+                                R"([{"op": "set", "table": "T", "id": 1, "field": "Q", "value": 2}])");
+    const Result saved = zorhost({QStringLiteral("run"), project, edits, QStringLiteral("--out"),
+                                  path(QStringLiteral("out.json"))});
+    EXPECT_EQ(saved.code, 0) << saved.err.toStdString();
+    QFile out(path(QStringLiteral("out.json")));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(out.readAll().contains(R"({ "$id": 1, "Q": 2, "A": null })"));
+
+    const QString scenario = write(
+        QStringLiteral("s.json"),
+        QByteArray(R"({"project": )") + cyclic +
+            R"(, "edits": [{"op": "set", "table": "T", "id": 1, "field": "Q", "value": 2,
+                "expect": {"fields": [{"table": "T", "id": 1, "field": "A", "value": 4}]}}]})");
+    const Result checked = zorhost({QStringLiteral("scenario"), scenario});
+    EXPECT_EQ(checked.code, 1);
+    EXPECT_TRUE(checked.out.contains(
+        QStringLiteral("edit 1: the model cannot be read: calculated field T.A depends on itself")))
+        << checked.out.toStdString();
+}

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -181,16 +182,17 @@ TEST_F(ShellTest, AnErrorNamesTheCommandAndLineAndTheShellGoesOn) {
     } cases[] = {
         {"sett x", "sett: no such command (.help lists them)"},
         {"set BidNode[x].NodeName A",
-         "set: cannot read \"BidNode[x].NodeName\" as TABLE[ID].FIELD: a record id in brackets is "
-         "a positive whole number"},
+         "set: cannot read field address \"BidNode[x].NodeName\": a record id in brackets must be "
+         "a positive whole number (expected \"TABLE[ID].FIELD\")"},
         {"set BidNode.NodeName A",
-         "set: cannot read \"BidNode.NodeName\" as TABLE[ID].FIELD: no [ID] names the record"},
+         "set: cannot read field address \"BidNode.NodeName\": it names no record"},
         {"set BidNode[2]",
-         "set: cannot read \"BidNode[2]\" as TABLE[ID].FIELD: \"[ID]\" must be "
-         "followed by \".FIELD\""},
+         "set: cannot read field address \"BidNode[2]\": \"[ID]\" must be followed by \".FIELD\""},
         {"set BidNode[2].NodeName", "set: it needs a value after the field"},
         {"delete BidNode[2].NodeName",
-         "delete: cannot read \"BidNode[2].NodeName\" as TABLE[ID]: nothing may follow \"[ID]\""},
+         "delete: cannot read record address \"BidNode[2].NodeName\": nothing may follow "
+         "\"[ID]\" (expected \"TABLE[ID]\")"},
+        {".why Summary[x]", ".why: cannot read field address \"Summary[x]\""},
         {"insert BidNode at x", "insert: a position is a whole number from 0, not \"x\""},
         {"insert BidNode NodeName=C",
          "insert: the values are a JSON object ({\"Code\": \"01\"}), not \"NodeName=C\""},
@@ -365,6 +367,65 @@ TEST_F(ShellTest, TheScriptOfASessionReplaysToTheSameModelAndLines) {
     EXPECT_EQ(session.out.left(tail).toStdString(), replay.out.toStdString());
     EXPECT_TRUE(session.out.contains(
         QStringLiteral("wrote 18 edits to %1\n").arg(path(QStringLiteral("s.json")))));
+}
+
+TEST_F(ShellTest, WhyAnswersAsZorhostWhyDoesForTheEditsSoFar) {
+    const QString field = QStringLiteral("Summary[3].Remark");
+    const QString script = path(QStringLiteral("s.json"));
+    const Result session = shell({
+        QStringLiteral("expr Summary[3].BaseAmount F1+F2"),
+        QStringLiteral("set BidNode[3].NodeName A"),
+        QStringLiteral(".why ") + field,
+        QStringLiteral(".script ") + script,
+        QStringLiteral(".undo"),
+        QStringLiteral(".undo"),
+        QStringLiteral(".why ") + field,
+    });
+    const QStringList why{QStringLiteral("why"), path(QStringLiteral("p.json"))};
+    const Result afterEdits = zorhost(why + QStringList{script, field});
+    const Result opened = zorhost(why + QStringList{QStringLiteral("-"), field}, "[]");
+    ASSERT_EQ(afterEdits.code, 0) << afterEdits.err.toStdString();
+    ASSERT_TRUE(opened.out.contains(QStringLiteral("The value is the project file's")))
+        << opened.out.toStdString();
+    EXPECT_EQ(
+        session.out.toStdString(),
+        (QStringLiteral("edit 1: ok\nedit 2: refused: 项目 P 下已存在同名的单项工程 (code -1)\n") +
+         afterEdits.out + QStringLiteral("wrote 2 edits to %1\n").arg(script) +
+         QStringLiteral("undone: edit 2 (set BidNode[3].NodeName A; it was refused, so the "
+                        "model is as it was)\nundone: edit 1 (expr Summary[3].BaseAmount "
+                        "F1+F2)\n") +
+         opened.out)
+            .toStdString());
+    EXPECT_EQ(session.code, 0) << session.err.toStdString();
+}
+
+TEST_F(ShellTest, PictureDrawsTheLastEditsCascade) {
+    const bool graphviz = !QStandardPaths::findExecutable(QStringLiteral("dot")).isEmpty();
+    const QString dot = path(QStringLiteral("c.dot"));
+    const QString svg = path(QStringLiteral("c.svg"));
+    const Result session = shell({
+        QStringLiteral(".picture ") + dot,
+        QStringLiteral("set BidNode[3].NodeName C"),
+        QStringLiteral("expr Summary[3].BaseAmount F1+F2"),
+        QStringLiteral(".picture ") + dot,
+        QStringLiteral(".picture ") + svg,
+    });
+    EXPECT_TRUE(session.err.startsWith(
+        QStringLiteral("zorhost shell: line 1: .picture: there is no edit to draw yet\n")))
+        << session.err.toStdString();
+    EXPECT_TRUE(session.out.contains(QStringLiteral("picture of edit 2: %1\n").arg(dot)));
+    const QString text = QString::fromUtf8(read(QStringLiteral("c.dot")));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("digraph cascade {"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("subgraph cluster_2 {")));
+    EXPECT_FALSE(text.contains(QStringLiteral("cluster_1"))) << "only the last edit is drawn";
+    EXPECT_TRUE(text.contains(QStringLiteral("ZorBaseAmountRemarkTrigger::Handler")));
+    if (graphviz) {
+        EXPECT_TRUE(read(QStringLiteral("c.svg")).contains("<svg"));
+        EXPECT_EQ(session.code, 1) << "the first .picture had nothing to draw";
+    } else {
+        EXPECT_TRUE(session.err.contains(QStringLiteral("needs Graphviz's dot program")))
+            << session.err.toStdString();
+    }
 }
 
 TEST_F(ShellTest, BindingsAndTriggersAreThoseOfTheirCommands) {

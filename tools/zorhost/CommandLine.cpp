@@ -21,7 +21,8 @@ CommandParser::CommandParser(const QString& command, const QString& description)
       version_(QStringLiteral("version"), QStringLiteral("Shows the version.")),
       plugin_(QStringLiteral("plugin"),
               QStringLiteral("The plug-in to load (default: $ZORHOST_PLUGIN, else "
-                             "../lib/libzortriggers.so beside the program)."),
+                             "../lib/libzortriggers.so beside the program, else the "
+                             "installed one)."),
               QStringLiteral("PATH")) {
     parser_.setApplicationDescription(description);
     parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -69,17 +70,31 @@ TraceOptions::TraceOptions()
                              "(one JSON object per edit, in place of its line)."),
               QStringLiteral("FORMAT"), QStringLiteral("text")) {}
 
-void TraceOptions::add(CommandParser& parser, bool withTraceSwitch) {
+void TraceOptions::add(CommandParser& parser, bool withTraceSwitch, bool withPictures) {
+    pictures_ = withPictures;
+    if (withPictures)
+        format_.setDescription(format_.description() +
+                               QStringLiteral(" dot: the cascade of every edit as one Graphviz "
+                                              "graph, a cluster per edit; svg: that graph drawn "
+                                              "by Graphviz's dot."));
     if (withTraceSwitch) parser.parser().addOption(trace_);
     parser.parser().addOption(format_);
 }
 
 OutputSettings TraceOptions::read(const CommandParser& parser, bool alwaysTrace) const {
     const QString format = parser.parser().value(format_);
-    if (format != QLatin1String("text") && format != QLatin1String("json"))
-        parser.fail(
-            QStringLiteral("unknown trace format \"%1\" (expected text or json)").arg(format));
+    const bool picture =
+        pictures_ && (format == QLatin1String("dot") || format == QLatin1String("svg"));
+    if (format != QLatin1String("text") && format != QLatin1String("json") && !picture)
+        parser.fail(QStringLiteral("unknown trace format \"%1\" (expected %2)")
+                        .arg(format, pictures_ ? QStringLiteral("text, json, dot or svg")
+                                               : QStringLiteral("text or json")));
     OutputSettings settings;
+    if (picture) {
+        settings.picture = format;
+        settings.trace = true;
+        return settings;
+    }
     settings.json = format == QLatin1String("json");
     // A command that always traces has no --trace to ask about.
     settings.trace = alwaysTrace || settings.json || parser.parser().isSet(trace_);

@@ -19,7 +19,7 @@ class CommandParser {
     const QString& command() const { return command_; }
     // Adds --plugin PATH.
     void addPluginOption() { parser_.addOption(plugin_); }
-    // The plug-in to load, from --plugin, $ZORHOST_PLUGIN or beside the program.
+    // The plug-in to load: --plugin, else the lookup of zorhost::pluginPath.
     QString pluginPath(const QString& programDir) const;
 
     // Parses the arguments (the first is the program). Returns an exit code when the command
@@ -41,19 +41,22 @@ class CommandParser {
 struct OutputSettings {
     bool trace = false;  // the tree under each edit
     bool json = false;   // one JSON object per edit in place of its line (implies trace)
+    QString picture;     // "dot" or "svg": the cascade as one graph in place of the lines
 };
 
-// --trace (unless the command always traces) and --trace-format text|json.
+// --trace (unless the command always traces) and --trace-format text|json, and dot|svg where
+// the command draws pictures.
 class TraceOptions {
   public:
     TraceOptions();
-    void add(CommandParser& parser, bool withTraceSwitch = true);
+    void add(CommandParser& parser, bool withTraceSwitch = true, bool withPictures = false);
     // Throws a usage error for an unknown format.
     OutputSettings read(const CommandParser& parser, bool alwaysTrace = false) const;
 
   private:
     QCommandLineOption trace_;
     QCommandLineOption format_;
+    bool pictures_ = false;
 };
 
 // The version line: "zorhost 0.1.0".

@@ -2,21 +2,28 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
 #include <optional>
 #include <vector>
 
 #include "CommandLine.h"
 #include "EditScript.h"
+#include "Graphviz.h"
 #include "JsonInput.h"
 #include "PluginSession.h"
 #include "ProjectFile.h"
+#include "Recording.h"
 #include "Reporting.h"
 #include "Routines.h"
+#include "RuleGraph.h"
 #include "Runner.h"
 #include "RunnerError.h"
 #include "Scenario.h"
 #include "Shell.h"
 #include "Trace.h"
+#include "TraceDot.h"
+#include "Why.h"
 #include "vel/VelModel.h"
 
 namespace zorhost {
@@ -40,7 +47,41 @@ struct RunSettings {
     QString plugin;
     QStringList failRoutines;
     QString init;
+    QString pictures;  // the demo's folder for its pictures, or ""
 };
+
+// Writes a file whole, or throws RunnerError (exit code 3: the edits ran).
+void writeWholeFile(const QString& path, const QByteArray& content) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+        throw RunnerError(QStringLiteral("%1: cannot write: %2").arg(path, file.errorString()),
+                          kExitWriteFailed);
+}
+
+// The demo's pictures: the cascade and the rule graph, as DOT, and as SVG when Graphviz is
+// installed. Says on err where they are.
+void writePictures(const QString& dir, const std::vector<RecordedEdit>& recorded,
+                   const std::vector<VelBindingInfo>& bindings, QTextStream& err) {
+    if (!QDir().mkpath(dir))
+        throw RunnerError(QStringLiteral("%1: cannot make the folder").arg(dir), kExitWriteFailed);
+    const QString cascade = cascadeDot(recorded);
+    const QString rules = ruleGraphDot(bindings, recorded);
+    const QDir folder(dir);
+    QStringList written;
+    for (const auto& [name, dot] : {std::pair<QString, QString>{QStringLiteral("cascade"), cascade},
+                                    {QStringLiteral("rules"), rules}}) {
+        writeWholeFile(folder.filePath(name + QStringLiteral(".dot")), dot.toUtf8());
+        written << folder.filePath(name + QStringLiteral(".dot"));
+        if (graphvizProgram().isEmpty()) continue;
+        writeWholeFile(folder.filePath(name + QStringLiteral(".svg")), renderSvg(dot));
+        written << folder.filePath(name + QStringLiteral(".svg"));
+    }
+    err << "zorhost: the pictures of the demo: " << written.join(QStringLiteral(", ")) << "\n";
+    if (graphvizProgram().isEmpty())
+        err << "zorhost: for SVG pictures install Graphviz (on Debian: sudo apt-get install "
+               "graphviz)\n";
+    err.flush();
+}
 
 // What is wrong with an --init text, or "": it holds "Name=Value" settings separated by ";" or
 // new lines, and the platform ignores what it does not know, so the runner checks them here.
@@ -97,6 +138,8 @@ void checkRunSettings(const RunSettings& settings) {
         const QString error = routineNameError(routine);
         if (!error.isEmpty()) throw RunnerError(QStringLiteral("--fail-routine: ") + error);
     }
+    if (settings.output.picture == QLatin1String("svg"))
+        requireGraphviz(QStringLiteral("--trace-format svg"));
     const QString initError = initTextError(settings.init);
     if (!initError.isEmpty()) throw RunnerError(QStringLiteral("--init: ") + initError);
     if (!settings.out.isEmpty()) {
@@ -118,23 +161,43 @@ int runEdits(const RunSettings& settings, const Context& context) {
 
     PluginSession session(pluginPath(settings.plugin, context.programDir), settings.init);
     session.open(readProject(project, JsonSource(displayName(settings.project)), JsonPlace()));
-    Trace trace(settings.output.trace);
+    // A picture needs every edit's tree at the end.
+    const bool keep = !settings.output.picture.isEmpty() || !settings.pictures.isEmpty();
+    Trace trace(settings.output.trace || keep);
     Runner runner(session.model(), trace);
     runner.setStandingFailures(settings.failRoutines);
     session.attach(&trace, &trace);
 
     int failedEdits = 0;
+    std::vector<RecordedEdit> recorded;
     Progress progress(static_cast<int>(edits.size()), context.err);
     for (const Edit& edit : edits) {
         const EditOutcome outcome = runner.apply(edit);
         if (outcome.kind == EditOutcome::Kind::Failed) ++failedEdits;
-        reportEdit(edit, outcome, trace, settings.output, context.out);
+        if (settings.output.picture.isEmpty())
+            reportEdit(edit, outcome, trace, settings.output, context.out);
+        if (keep) recorded.push_back(recordEdit(edit, outcome, trace));
         progress.done(edit.number);
     }
-    context.out.flush();
+
+    std::vector<VelBindingInfo> bindings;
+    if (!settings.pictures.isEmpty()) bindings = session.model().bindings();
 
     QStringList problems;
     int code = failedEdits ? kExitFailed : kExitOk;
+    if (!settings.output.picture.isEmpty()) {
+        const QString dot = cascadeDot(recorded);
+        try {
+            context.out << (settings.output.picture == QLatin1String("svg")
+                                ? QString::fromUtf8(renderSvg(dot))
+                                : dot);
+        } catch (const RunnerError& e) {
+            problems << e.message();
+            code = e.exitCode();
+        }
+    }
+    context.out.flush();
+
     // A batch left open holds a half-applied model: that is a failure, and not saved.
     const bool halfApplied = !runner.openUpdates().empty() || session.model().inUpdate();
     if (halfApplied) {
@@ -162,6 +225,14 @@ int runEdits(const RunSettings& settings, const Context& context) {
             code = e.exitCode();
         }
     }
+    if (!settings.pictures.isEmpty()) {
+        try {
+            writePictures(settings.pictures, recorded, bindings, context.err);
+        } catch (const RunnerError& e) {
+            problems << e.message();
+            code = e.exitCode();
+        }
+    }
     if (!problems.isEmpty()) throw RunnerError(problems.join(QLatin1Char('\n')), code);
     return code;
 }
@@ -172,7 +243,7 @@ int commandRun(const QStringList& arguments, const Context& context) {
         QStringLiteral("Loads the project, attaches the plug-in's triggers, replays the edits "
                        "and prints one line per edit."));
     TraceOptions trace;
-    trace.add(line);
+    trace.add(line, true, true);
     QCommandLineOption outFile{QStringLiteral("out"),
                                QStringLiteral("Writes the model after the last edit to FILE."),
                                QStringLiteral("FILE")};
@@ -205,12 +276,17 @@ int commandRun(const QStringList& arguments, const Context& context) {
     return runEdits(settings, context);
 }
 
+// The installed examples beside the program come first, so that an installed zorhost shows its
+// own sample even on the machine that built it; a build tree falls back to the sources'.
 QString examplesDir(const QString& programDir) {
+    const QString installed =
+        QDir::cleanPath(programDir + QStringLiteral("/../share/zorhost/examples"));
+    if (QFileInfo::exists(installed + QStringLiteral("/sample-project.json"))) return installed;
 #ifdef ZOR_SOURCE_DIR
-    const QString source = QStringLiteral(ZOR_SOURCE_DIR "/examples");
-    if (QFileInfo(source + QStringLiteral("/sample-project.json")).exists()) return source;
+    return QStringLiteral(ZOR_SOURCE_DIR "/examples");
+#else
+    return installed;
 #endif
-    return QDir::cleanPath(programDir + QStringLiteral("/../share/zorhost/examples"));
 }
 
 int commandDemo(const QStringList& arguments, const Context& context) {
@@ -222,11 +298,18 @@ int commandDemo(const QStringList& arguments, const Context& context) {
     QCommandLineOption outFile{QStringLiteral("out"),
                                QStringLiteral("Writes the model after the last edit to FILE."),
                                QStringLiteral("FILE")};
+    QCommandLineOption pictures{
+        QStringLiteral("pictures"),
+        QStringLiteral("Leaves the cascade and the rule graph in DIR: cascade.dot and rules.dot, "
+                       "and cascade.svg and rules.svg when Graphviz is installed."),
+        QStringLiteral("DIR")};
     line.parser().addOption(outFile);
+    line.parser().addOption(pictures);
     line.addPluginOption();
     if (auto done = line.parse(arguments, context.out, 0, 0)) return *done;
     RunSettings settings;
     settings.output = trace.read(line, true);
+    settings.pictures = line.parser().value(pictures);
     const QString dir = examplesDir(context.programDir);
     settings.project = dir + QStringLiteral("/sample-project.json");
     settings.edits = dir + QStringLiteral("/sample-edits.json");
@@ -339,28 +422,10 @@ int commandTriggers(const QStringList& arguments, const Context& context) {
     return kExitOk;
 }
 
-int commandBindings(const QStringList& arguments, const Context& context) {
-    CommandParser line(
-        QStringLiteral("bindings"),
-        QStringLiteral(
-            "Lists the bindings that attaching the triggers makes on the project, in order, "
-            "tab-separated: kind, database, table, field (- for record events), handler "
-            "class, description."));
-    QCommandLineOption withTrigger{
-        QStringLiteral("with-trigger"),
-        QStringLiteral("Adds a last column: the trigger class that made the binding.")};
-    line.parser().addOption(withTrigger);
-    line.addPluginOption();
-    line.parser().addPositionalArgument(QStringLiteral("PROJECT.json"),
-                                        QStringLiteral("The project (- for standard input)."));
-    if (auto done = line.parse(arguments, context.out, 1, 1)) return *done;
-    const QString file = line.parser().positionalArguments()[0];
-    const QJsonValue project = readJsonRoot(file);
-    PluginSession session(line.pluginPath(context.programDir), QString());
-    session.open(readProject(project, JsonSource(displayName(file)), JsonPlace()));
-    AttachNotes notes(session.model());
-    session.attach(&notes, nullptr);
-    const std::vector<VelBindingInfo> bindings = session.model().bindings();
+// The bindings as text lines: kind, database, table, field, handler class, description, and
+// with the trigger, the class that was attaching when the binding was made.
+QStringList bindingLines(const std::vector<VelBindingInfo>& bindings, const AttachNotes& notes,
+                         bool withTrigger) {
     QStringList lines;
     int trigger = -1;
     for (size_t i = 0; i < bindings.size(); ++i) {
@@ -371,7 +436,7 @@ int commandBindings(const QStringList& arguments, const Context& context) {
                           b.field.isEmpty() ? QStringLiteral("-") : b.field,
                           b.handlerClass,
                           b.description};
-        if (line.parser().isSet(withTrigger)) {
+        if (withTrigger) {
             while (trigger + 1 < notes.firstBinding.size() &&
                    notes.firstBinding[trigger + 1] <= static_cast<int>(i))
                 ++trigger;
@@ -379,13 +444,150 @@ int commandBindings(const QStringList& arguments, const Context& context) {
         }
         lines << cells.join(QLatin1Char('\t'));
     }
+    return lines;
+}
+
+int commandBindings(const QStringList& arguments, const Context& context) {
+    CommandParser line(
+        QStringLiteral("bindings"),
+        QStringLiteral(
+            "Lists the bindings that attaching the triggers makes on the project, in order, "
+            "tab-separated: kind, database, table, field (- for record events), handler "
+            "class, description."));
+    QCommandLineOption withTrigger{
+        QStringLiteral("with-trigger"),
+        QStringLiteral("Adds a last column: the trigger class that made the binding.")};
+    QCommandLineOption format{
+        QStringLiteral("format"),
+        QStringLiteral("text (the default: the table of bindings), dot (the rule graph: which "
+                       "handler listens on which table and field, as a Graphviz graph) or svg "
+                       "(that graph drawn by Graphviz's dot)."),
+        QStringLiteral("FORMAT"), QStringLiteral("text")};
+    QCommandLineOption editsFile{
+        QStringLiteral("edits"),
+        QStringLiteral("Replays the edit script FILE and adds to the rule graph the fields and "
+                       "tables each handler changed, and the cycles between the rules."),
+        QStringLiteral("FILE")};
+    line.parser().addOption(withTrigger);
+    line.parser().addOption(format);
+    line.parser().addOption(editsFile);
+    line.addPluginOption();
+    line.parser().addPositionalArgument(QStringLiteral("PROJECT.json"),
+                                        QStringLiteral("The project (- for standard input)."));
+    if (auto done = line.parse(arguments, context.out, 1, 1)) return *done;
+    const QString shape = line.parser().value(format);
+    if (shape != QLatin1String("text") && shape != QLatin1String("dot") &&
+        shape != QLatin1String("svg"))
+        line.fail(QStringLiteral("unknown format \"%1\" (expected text, dot or svg)").arg(shape));
+    const QString editsName = line.parser().value(editsFile);
+    if (!editsName.isEmpty() && shape == QLatin1String("text"))
+        line.fail(
+            QStringLiteral("--edits draws what the handlers wrote: it needs --format dot "
+                           "or svg"));
+    if (shape == QLatin1String("svg")) requireGraphviz(QStringLiteral("--format svg"));
+    const QString file = line.parser().positionalArguments()[0];
+    if (file == QLatin1String("-") && editsName == QLatin1String("-"))
+        throw RunnerError(
+            QStringLiteral("the project and the edits cannot both come from standard input"));
+    std::vector<Edit> edits;
+    if (!editsName.isEmpty()) {
+        edits = loadEditFile(editsName);
+        checkEditRoutines(edits);
+    }
+    const QJsonValue project = readJsonRoot(file);
+    PluginSession session(line.pluginPath(context.programDir), QString());
+    session.open(readProject(project, JsonSource(displayName(file)), JsonPlace()));
+    AttachNotes notes(session.model());
+    Trace trace(true);
+    session.attach(&notes, &trace);
+    const std::vector<VelBindingInfo> bindings = session.model().bindings();
+    std::vector<RecordedEdit> recorded;
+    if (!edits.empty()) {
+        // The trace observes the edits; the notes have seen the attach.
+        VelModel model = session.model();
+        model.setObserver(&trace);
+        Runner runner(session.model(), trace);
+        recorded = replayEdits(runner, trace, edits);
+    }
     std::optional<RunnerError> detachFailed;
     try {
         session.detach();
     } catch (const RunnerError& e) {
         detachFailed = e;
     }
-    for (const QString& text : lines) context.out << text << "\n";
+    if (shape == QLatin1String("text")) {
+        for (const QString& text : bindingLines(bindings, notes, line.parser().isSet(withTrigger)))
+            context.out << text << "\n";
+    } else {
+        const QString dot = ruleGraphDot(bindings, recorded);
+        context.out << (shape == QLatin1String("svg") ? QString::fromUtf8(renderSvg(dot)) : dot);
+    }
+    if (detachFailed) throw *detachFailed;
+    return kExitOk;
+}
+
+// ---- why ----
+
+int commandWhy(const QStringList& arguments, const Context& context) {
+    CommandParser line(
+        QStringLiteral("why"),
+        QStringLiteral("Replays the edits and prints the chain that produced the field's final "
+                       "value: each change of it, and for each the handler, the event that called "
+                       "that handler, back to the user's edit."));
+    QCommandLineOption format{QStringLiteral("format"),
+                              QStringLiteral("text (the default) or json (one JSON object)."),
+                              QStringLiteral("FORMAT"), QStringLiteral("text")};
+    line.parser().addOption(format);
+    line.addPluginOption();
+    line.parser().addPositionalArgument(QStringLiteral("PROJECT.json"),
+                                        QStringLiteral("The project (- for standard input)."));
+    line.parser().addPositionalArgument(QStringLiteral("EDITS.json"),
+                                        QStringLiteral("The edit script (- for standard input)."));
+    line.parser().addPositionalArgument(
+        QStringLiteral("TABLE[ID].FIELD"),
+        QStringLiteral("The field, addressed as edits address tables (\"BidNode[2].PrjInfo[1]."
+                       "Content\")."));
+    if (auto done = line.parse(arguments, context.out, 3, 3)) return *done;
+    const QString shape = line.parser().value(format);
+    if (shape != QLatin1String("text") && shape != QLatin1String("json"))
+        line.fail(QStringLiteral("unknown format \"%1\" (expected text or json)").arg(shape));
+    const QStringList files = line.parser().positionalArguments();
+    if (files[0] == QLatin1String("-") && files[1] == QLatin1String("-"))
+        throw RunnerError(
+            QStringLiteral("the project and the edits cannot both come from standard input"));
+    const FieldTarget target = parseFieldTarget(files[2]);
+    const std::vector<Edit> edits = loadEditFile(files[1]);
+    checkEditRoutines(edits);
+    const QJsonValue project = readJsonRoot(files[0]);
+
+    PluginSession session(line.pluginPath(context.programDir), QString());
+    session.open(readProject(project, JsonSource(displayName(files[0])), JsonPlace()));
+    Trace trace(true);
+    Runner runner(session.model(), trace);
+    session.attach(&trace, &trace);
+    const std::vector<RecordedEdit> recorded = replayEdits(runner, trace, edits);
+    // Answered before the triggers go, so that a detach that throws does not hide it.
+    QString answer;
+    std::optional<RunnerError> failed;
+    try {
+        answer = shape == QLatin1String("json")
+                     ? QString::fromUtf8(QJsonDocument(whyJson(recorded, session.model(), target))
+                                             .toJson(QJsonDocument::Compact)) +
+                           QLatin1Char('\n')
+                     : whyReport(recorded, session.model(), target);
+    } catch (const RunnerError& e) {
+        failed =
+            RunnerError(QStringLiteral("%1 after the edits (nothing to explain)").arg(e.message()),
+                        kExitFailed);
+    }
+    std::optional<RunnerError> detachFailed;
+    try {
+        session.detach();
+    } catch (const RunnerError& e) {
+        detachFailed = e;
+    }
+    if (failed) throw *failed;
+    context.out << answer;
     if (detachFailed) throw *detachFailed;
     return kExitOk;
 }
@@ -437,6 +639,8 @@ const Command kCommands[] = {
      commandBindings},
     {"scenario", "SCENARIO.json", "run a scenario file and check what each edit expects",
      commandScenario},
+    {"why", "PROJECT.json EDITS.json T[I].F", "replay the edits; say what made the field's value",
+     commandWhy},
     {"shell", "PROJECT.json", "edit the project by hand and watch the rules work", commandShell},
 };
 
@@ -454,7 +658,7 @@ QString usage() {
             (QLatin1String(command.name) + QLatin1Char(' ') + QLatin1String(command.synopsis))
                 .trimmed();
         text +=
-            QStringLiteral("  %1%2\n").arg(head.leftJustified(30), QLatin1String(command.summary));
+            QStringLiteral("  %1%2\n").arg(head.leftJustified(36), QLatin1String(command.summary));
     }
     text += QStringLiteral(
         "\n"
@@ -463,7 +667,7 @@ QString usage() {
         "\n"
         "Exit codes: 0 every edit ok or refused; 1 an edit failed; 2 a bad command line or a file\n"
         "that cannot be read, is not valid or cannot be written (then nothing ran); 3 the edits\n"
-        "ran but the --out file could not be written.\n");
+        "ran but the --out file or a picture could not be written.\n");
     return text;
 }
 

@@ -6,6 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+// Set by the build from the install folders; this default matches the usual layout.
+#ifndef ZORHOST_PLUGIN_DIR_FROM_BIN
+#define ZORHOST_PLUGIN_DIR_FROM_BIN "../lib/zortriggers/plugins"
+#endif
+
 namespace zorhost {
 
 namespace {
@@ -46,11 +51,18 @@ Plugin::~Plugin() {
     if (handle_) dlclose(handle_);
 }
 
+QString installedPluginPath(const QString& programDir) {
+    return QDir::cleanPath(programDir + QStringLiteral("/" ZORHOST_PLUGIN_DIR_FROM_BIN) +
+                           QStringLiteral("/libzortriggers.so"));
+}
+
 QString pluginPath(const QString& option, const QString& programDir) {
     if (!option.isEmpty()) return option;
-    const QString fromEnvironment = qEnvironmentVariable("ZORHOST_PLUGIN");
+    QString fromEnvironment = qEnvironmentVariable("ZORHOST_PLUGIN");
     if (!fromEnvironment.isEmpty()) return fromEnvironment;
-    return QDir::cleanPath(programDir + QStringLiteral("/../lib/libzortriggers.so"));
+    QString inBuildTree = QDir::cleanPath(programDir + QStringLiteral("/../lib/libzortriggers.so"));
+    if (QFileInfo::exists(inBuildTree)) return inBuildTree;
+    return installedPluginPath(programDir);
 }
 
 }  // namespace zorhost

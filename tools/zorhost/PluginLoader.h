@@ -34,8 +34,14 @@ class Plugin {
     ZorInitEngineFn initEngine_ = nullptr;
 };
 
-// The plug-in to load: the option's path if given, else the environment's ZORHOST_PLUGIN, else
-// libzortriggers.so in the lib folder beside the program's bin folder.
+// The plug-in of an installed runner: libzortriggers.so in the installed plug-in folder, found
+// from the program's folder by the relative path between the two install folders.
+QString installedPluginPath(const QString& programDir);
+
+// The plug-in to load, the first of: the option's path if given; the environment's
+// ZORHOST_PLUGIN if set; libzortriggers.so in the lib folder beside the program's bin folder (the
+// build tree) if it exists; the installed plug-in (also when it does not exist, so that the
+// loader's message names where the plug-in was expected).
 QString pluginPath(const QString& option, const QString& programDir);
 
 }  // namespace zorhost

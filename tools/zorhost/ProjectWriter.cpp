@@ -1,11 +1,14 @@
 #include "ProjectWriter.h"
 
+#include "pax/PaxException.h"
+
 #include <unordered_map>
 #include <vector>
 
 #include "JsonWriter.h"
 #include "ProjectSchema.h"
 #include "Records.h"
+#include "pax/PaxException.h"
 #include "vel/VelRecord.h"
 #include "vel/VelSchema.h"
 #include "vel/VelTable.h"
@@ -113,7 +116,7 @@ class ProjectWriter {
 
     // ", \"Name\": " for each field of a schema, made once per schema rather than per record.
     const std::vector<QByteArray>& keysOf(const VelTableSchema& schema) {
-        std::vector<QByteArray>& keys = keys_[schema.impl()];
+        std::vector<QByteArray>& keys = keys_[schema.identity()];
         if (keys.empty()) {
             const VelFieldSchemas fields = schema.fieldSchemas();
             for (int i = 0; i < fields.count(); ++i)
@@ -138,6 +141,12 @@ class ProjectWriter {
                 out_ += nested.recordCount() ? " ]" : "]";
                 continue;
             }
+            if (field.fieldKind() == vfkCalculated) {
+                // Derived, and ignored when read back: a formula that cannot be evaluated (one
+                // that reaches itself) stands as null rather than ending the save.
+                out_ += calculatedValue(field);
+                continue;
+            }
             const VelFieldValue value = field.value();
             if (field.fieldKind() == vfkExpression) {
                 // The file holds the expression text; a value written without one stands as its
@@ -153,6 +162,14 @@ class ProjectWriter {
             out_ += jsonValue(fieldValueToJson(field.dataType(), value.data));
         }
         out_ += " }";
+    }
+
+    static QByteArray calculatedValue(const VelField& field) {
+        try {
+            return jsonValue(fieldValueToJson(field.dataType(), field.value().data));
+        } catch (const PaxException&) {
+            return "null";
+        }
     }
 
     QByteArray out_;

@@ -40,7 +40,7 @@ void Progress::done(int count) {
     err_ << QStringLiteral("\rzorhost: %1 of %2 edits, %3 s")
                 .arg(count)
                 .arg(total_)
-                .arg(timer_.elapsed() / 1000.0, 0, 'f', 1);
+                .arg(static_cast<double>(timer_.elapsed()) / 1000.0, 0, 'f', 1);
     if (count == total_) err_ << '\n';
     err_.flush();
 }

@@ -369,8 +369,10 @@ VelModel readScenarioProject(const Scenario& scenario) {
     return model;
 }
 
-QStringList failedChecks(const Expectation& expectation, const EditOutcome& outcome,
-                         const VelModel& model) {
+namespace {
+
+QStringList checksOf(const Expectation& expectation, const EditOutcome& outcome,
+                     const VelModel& model) {
     QStringList failures;
     const QString got = outcome.line(0).mid(QStringLiteral("edit 0: ").size());
     if (expectation.outcome) {
@@ -486,6 +488,19 @@ QStringList failedChecks(const Expectation& expectation, const EditOutcome& outc
                                  listText(QJsonArray::fromStringList(actual)));
     }
     return failures;
+}
+
+}  // namespace
+
+QStringList failedChecks(const Expectation& expectation, const EditOutcome& outcome,
+                         const VelModel& model) {
+    // A value that cannot be read (a calculated field whose formula reaches itself, say) fails
+    // the check with the platform's reason instead of ending the run.
+    try {
+        return checksOf(expectation, outcome, model);
+    } catch (const PaxException& e) {
+        return {QStringLiteral("the model cannot be read: %1").arg(e.message())};
+    }
 }
 
 }  // namespace zorhost

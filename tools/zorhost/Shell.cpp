@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "Address.h"
+#include "Graphviz.h"
 #include "JsonInput.h"
 #include "LineEditor.h"
 #include "ProjectFile.h"
@@ -19,6 +21,8 @@
 #include "Records.h"
 #include "Reporting.h"
 #include "RunnerError.h"
+#include "TraceDot.h"
+#include "Why.h"
 #include "vel/VelModel.h"
 #include "vel/VelObserver.h"
 
@@ -64,42 +68,36 @@ QJsonValue jsonScalar(const QString& text) {
     return value.isArray() || value.isObject() ? QJsonValue(QJsonValue::Undefined) : value;
 }
 
-struct FieldRef {
-    TableAddress table;
-    int id = 0;
-    QString field;  // empty for a record reference
-};
+// Reads "T[I].F" as edits and why address a field; the table may be nested ("A[1].B[2].C").
+FieldTarget readField(const QString& command, const QString& text) {
+    if (text.isEmpty()) wrong(command, QStringLiteral("it needs TABLE[ID].FIELD"));
+    try {
+        return parseFieldTarget(text);
+    } catch (const RunnerError& e) {
+        wrong(command, e.message());
+    }
+}
 
-// Reads "T[I].F" (wantField) or "T[I]"; the table may be nested ("A[1].B[2].C").
-FieldRef readReference(const QString& command, const QString& text, bool wantField) {
-    const QString form =
-        wantField ? QStringLiteral("TABLE[ID].FIELD") : QStringLiteral("TABLE[ID]");
+// Reads "T[I]", a record.
+FieldTarget readRecord(const QString& command, const QString& text) {
     auto bad = [&](const QString& why) {
-        wrong(
-            command,
-            QStringLiteral("cannot read %1 as %2: %3").arg(jsonText(QJsonValue(text)), form, why));
+        wrong(command, QStringLiteral("cannot read record address %1: %2 (expected \"TABLE[ID]\")")
+                           .arg(jsonText(QJsonValue(text)), why));
     };
-    if (text.isEmpty()) wrong(command, QStringLiteral("it needs %1").arg(form));
+    if (text.isEmpty()) wrong(command, QStringLiteral("it needs TABLE[ID]"));
     const int open = text.lastIndexOf(QLatin1Char('['));
     const int close = text.indexOf(QLatin1Char(']'), open + 1);
-    if (open < 0 || close < 0) bad(QStringLiteral("no [ID] names the record"));
-    FieldRef ref;
+    if (open < 0 || close < 0) bad(QStringLiteral("it names no record"));
+    FieldTarget record;
     bool ok = false;
-    ref.id = text.mid(open + 1, close - open - 1).trimmed().toInt(&ok);
-    if (!ok || ref.id < 1)
-        bad(QStringLiteral("a record id in brackets is a positive whole number"));
-    const QString after = text.mid(close + 1);
-    if (wantField) {
-        if (!after.startsWith(QLatin1Char('.')) || after.size() < 2)
-            bad(QStringLiteral("\"[ID]\" must be followed by \".FIELD\""));
-        ref.field = after.mid(1);
-    } else if (!after.isEmpty()) {
-        bad(QStringLiteral("nothing may follow \"[ID]\""));
-    }
+    record.id = text.mid(open + 1, close - open - 1).trimmed().toInt(&ok);
+    if (!ok || record.id < 1)
+        bad(QStringLiteral("a record id in brackets must be a positive whole number"));
+    if (close + 1 < text.size()) bad(QStringLiteral("nothing may follow \"[ID]\""));
     QString error;
-    ref.table = TableAddress::parse(text.left(open), error);
-    if (ref.table.isEmpty()) wrong(command, error);
-    return ref;
+    record.table = TableAddress::parse(text.left(open), error);
+    if (record.table.isEmpty()) wrong(command, error);
+    return record;
 }
 
 TableAddress readTable(const QString& command, const QString& text) {
@@ -380,7 +378,8 @@ void Shell::apply(Edit edit, const QString& command) {
     output.trace = settings_.trace;
     reportEdit(edit, outcome, trace_, output, out_);
     out_.flush();
-    edits_.push_back({edit, command, outcome.kind});
+    recorded_.push_back(recordEdit(edit, outcome, trace_));
+    edits_.push_back({edit, command});
 }
 
 QJsonValue Shell::typedValue(const TableAddress& address, const QString& field,
@@ -401,7 +400,7 @@ QJsonValue Shell::typedValue(const TableAddress& address, const QString& field,
 
 void Shell::editSet(const QString& name, const QString& rest) {
     QString value;
-    const FieldRef ref = readReference(name, firstWord(rest, value), true);
+    const FieldTarget ref = readField(name, firstWord(rest, value));
     Edit edit;
     edit.table = ref.table;
     edit.id = ref.id;
@@ -443,7 +442,7 @@ void Shell::editInsert(const QString& name, const QString& rest) {
 }
 
 void Shell::editDelete(const QString& name, const QString& rest) {
-    const FieldRef ref = readReference(name, rest, false);
+    const FieldTarget ref = readRecord(name, rest);
     Edit edit;
     edit.op = EditOp::Delete;
     edit.table = ref.table;
@@ -506,7 +505,7 @@ void Shell::show(const QString& name, const QString& rest) {
         if (!condition.isEmpty())
             wrong(name, QStringLiteral("a record takes nothing after it, not %1")
                             .arg(jsonText(QJsonValue(condition))));
-        const FieldRef ref = readReference(name, target, false);
+        const FieldTarget ref = readRecord(name, target);
         const VelRecord record =
             resolveRecord(resolveTable(session_.model(), QString(), ref.table), ref.id);
         out_ << recordAddress(tableAddress(record.table()), record.id()) << "\n";
@@ -632,12 +631,29 @@ void Shell::triggers(const QString& name, const QString& rest) {
 }
 
 void Shell::why(const QString& name, const QString& rest) {
-    readReference(name, rest, true);
-    wrong(name, QStringLiteral("not available in this build"));
+    out_ << whyReport(recorded_, session_.model(), readField(name, rest));
 }
 
-void Shell::picture(const QString& name, const QString&) {
-    wrong(name, QStringLiteral("not available in this build"));
+void Shell::picture(const QString& name, const QString& rest) {
+    if (recorded_.empty()) wrong(name, QStringLiteral("there is no edit to draw yet"));
+    // Without a file: SVG when Graphviz is installed, else DOT, in the temporary folder.
+    QString file = rest;
+    if (file.isEmpty())
+        file = QDir(QDir::tempPath())
+                   .filePath(QStringLiteral("zorhost-%1-edit-%2.%3")
+                                 .arg(QCoreApplication::applicationPid())
+                                 .arg(recorded_.back().number)
+                                 .arg(graphvizProgram().isEmpty() ? QStringLiteral("dot")
+                                                                  : QStringLiteral("svg")));
+    const bool svg = file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
+    if (svg) requireGraphviz(QStringLiteral(".picture FILE.svg"));
+    // The cascade of the last edit alone, drawn from the record the shell keeps.
+    std::vector<RecordedEdit> last;
+    last.push_back(std::move(recorded_.back()));
+    const QString dot = cascadeDot(last);
+    recorded_.back() = std::move(last.front());
+    saveFile(file, svg ? renderSvg(dot) : dot.toUtf8());
+    out_ << "picture of edit " << recorded_.back().number << ": " << file << "\n";
 }
 
 // ---- undo and saving ----
@@ -653,19 +669,23 @@ void Shell::undo(const QString& name, const QString& rest) {
     if (!rest.isEmpty()) wrong(name, QStringLiteral("it takes nothing"));
     if (edits_.empty()) wrong(name, QStringLiteral("there is no edit to take back"));
     const SessionEdit last = edits_.back();
+    const EditOutcome::Kind lastKind = recorded_.back().outcome.kind;
     edits_.pop_back();
+    std::vector<RecordedEdit> before = std::move(recorded_);
+    before.pop_back();
     reopen();
+    std::vector<Edit> replay;
+    for (const SessionEdit& done : edits_) replay.push_back(done.edit);
+    recorded_ = replayEdits(*runner_, trace_, replay);
     QStringList changed;
-    for (const SessionEdit& done : edits_) {
-        const EditOutcome outcome = runner_->apply(done.edit);
-        if (outcome.kind != done.kind)
+    for (size_t i = 0; i < recorded_.size(); ++i)
+        if (recorded_[i].outcome.kind != before[i].outcome.kind)
             changed << QStringLiteral("edit %1 (%2) is %3 on replay")
-                           .arg(done.edit.number)
-                           .arg(done.command, outcome.kindText());
-    }
+                           .arg(recorded_[i].number)
+                           .arg(edits_[i].command, recorded_[i].outcome.kindText());
     out_ << "undone: edit " << last.edit.number << " (" << last.command;
-    if (last.kind != EditOutcome::Kind::Ok)
-        out_ << "; it was " << (last.kind == EditOutcome::Kind::Failed ? "failed" : "refused")
+    if (lastKind != EditOutcome::Kind::Ok)
+        out_ << "; it was " << (lastKind == EditOutcome::Kind::Failed ? "failed" : "refused")
              << ", so the model is as it was";
     out_ << ")\n";
     out_.flush();
@@ -741,8 +761,7 @@ QStringList Shell::addressCompletions(const QString& word) const {
         const QString prefix = word.left(dot + 2);
         const QString partial = word.mid(dot + 2);
         try {
-            const TableAddress address =
-                readReference(QStringLiteral("complete"), prefix + QLatin1Char('x'), true).table;
+            const TableAddress address = parseFieldTarget(prefix + QLatin1Char('x')).table;
             const VelFieldSchemas schemas =
                 resolveTable(session_.model(), QString(), address).tableSchema().fieldSchemas();
             for (int i = 0; i < schemas.count(); ++i)

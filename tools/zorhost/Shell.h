@@ -20,6 +20,7 @@
 
 #include "EditScript.h"
 #include "PluginSession.h"
+#include "Recording.h"
 #include "Runner.h"
 #include "Trace.h"
 
@@ -65,7 +66,6 @@ class Shell {
     struct SessionEdit {
         Edit edit;
         QString command;  // as typed, for .undo's report
-        EditOutcome::Kind kind;
     };
     using Handler = void (Shell::*)(const QString& name, const QString& rest);
     static const std::vector<ShellCommand>& commands();
@@ -106,6 +106,7 @@ class Shell {
     std::unique_ptr<Runner> runner_;
     QStringList triggerClasses_;
     std::vector<SessionEdit> edits_;
+    std::vector<RecordedEdit> recorded_;  // each edit as it ran, for .why and .picture
     int line_ = 0;
     bool failed_ = false;
     bool writeFailed_ = false;

@@ -36,7 +36,7 @@ QString sideText(const TraceNode& node, bool after) {
     return QStringLiteral("%1 (%2)").arg(jsonText(QJsonValue(expr)), valueText(value));
 }
 
-QString nodeLine(const TraceNode& node) {
+QString lineOf(const TraceNode& node) {
     const QString threw = node.threw ? QStringLiteral(" (threw)") : QString();
     switch (node.type) {
         case TraceNode::Type::Handler:
@@ -74,14 +74,14 @@ QString nodeLine(const TraceNode& node) {
 
 void appendText(const TraceNode& node, int level, QString& out) {
     for (const auto& child : node.children) {
-        out += QString(level * 2, QLatin1Char(' ')) + nodeLine(*child) + QLatin1Char('\n');
+        out += QString(level * 2, QLatin1Char(' ')) + lineOf(*child) + QLatin1Char('\n');
         appendText(*child, level + 1, out);
     }
 }
 
 QJsonArray childrenJson(const TraceNode& node);
 
-QJsonObject nodeJson(const TraceNode& node) {
+QJsonObject nodeJson(const TraceNode& node, bool withChildren) {
     QJsonObject object;
     switch (node.type) {
         case TraceNode::Type::Handler:
@@ -133,13 +133,14 @@ QJsonObject nodeJson(const TraceNode& node) {
             break;
     }
     if (node.threw) object.insert(QStringLiteral("threw"), true);
-    if (!node.children.empty()) object.insert(QStringLiteral("children"), childrenJson(node));
+    if (withChildren && !node.children.empty())
+        object.insert(QStringLiteral("children"), childrenJson(node));
     return object;
 }
 
 QJsonArray childrenJson(const TraceNode& node) {
     QJsonArray array;
-    for (const auto& child : node.children) array.append(nodeJson(*child));
+    for (const auto& child : node.children) array.append(nodeJson(*child, true));
     return array;
 }
 
@@ -151,6 +152,70 @@ bool unwinding(int exceptionsAtBegin) {
 }
 
 }  // namespace
+
+bool isBeforeHandler(const TraceNode& node) {
+    return node.type == TraceNode::Type::Handler && node.kind.startsWith(QLatin1String("before-"));
+}
+
+namespace {
+
+// True when the other node is a before-handler of the same event as the handler.
+bool sameBeforeEvent(const TraceNode& handler, const TraceNode& other) {
+    return isBeforeHandler(other) && other.kind == handler.kind && other.table == handler.table &&
+           other.field.compare(handler.field, Qt::CaseInsensitive) == 0;
+}
+
+// The sibling after the node that is not a before-handler of its event, or null.
+const TraceNode* nextAfterItsEvent(const TraceNode& handler) {
+    if (!handler.parent) return nullptr;
+    const auto& siblings = handler.parent->children;
+    size_t i = 0;
+    while (i < siblings.size() && siblings[i].get() != &handler) ++i;
+    for (++i; i < siblings.size(); ++i)
+        if (!sameBeforeEvent(handler, *siblings[i])) return siblings[i].get();
+    return nullptr;
+}
+
+}  // namespace
+
+const TraceNode* guardedChange(const TraceNode& handler) {
+    if (!isBeforeHandler(handler)) return nullptr;
+    const TraceNode* next = nextAfterItsEvent(handler);
+    if (!next || next->table != handler.table) return nullptr;
+    if (handler.kind == QLatin1String("before-update"))
+        return next->type == TraceNode::Type::Write &&
+                       next->field.compare(handler.field, Qt::CaseInsensitive) == 0
+                   ? next
+                   : nullptr;
+    if (handler.kind == QLatin1String("before-insert"))
+        return next->type == TraceNode::Type::Insert ? next : nullptr;
+    return next->type == TraceNode::Type::Move ? next : nullptr;
+}
+
+bool refusedItsChange(const TraceNode& handler) {
+    if (!isBeforeHandler(handler) || guardedChange(handler)) return false;
+    if (handler.threw) return true;
+    const auto& siblings = handler.parent->children;
+    for (size_t i = 0; i + 1 < siblings.size(); ++i)
+        if (siblings[i].get() == &handler) return !sameBeforeEvent(handler, *siblings[i + 1]);
+    return true;
+}
+
+const TraceNode* enclosingHandler(const TraceNode& node, std::vector<const TraceNode*>* calls) {
+    for (const TraceNode* up = node.parent; up; up = up->parent) {
+        if (up->type == TraceNode::Type::Handler) return up;
+        if (up->type == TraceNode::Type::Call && calls) calls->push_back(up);
+    }
+    return nullptr;
+}
+
+QString traceNodeLine(const TraceNode& node) {
+    return lineOf(node);
+}
+
+QJsonObject traceNodeJson(const TraceNode& node) {
+    return nodeJson(node, false);
+}
 
 QString eventKindText(VelEventKind kind, bool delayed) {
     return velEventKindName(kind) + (delayed ? QStringLiteral("-delayed") : QString());
@@ -343,6 +408,15 @@ QString Trace::toText(int indent) const {
 
 QJsonArray Trace::toJson() const {
     return childrenJson(root_);
+}
+
+std::unique_ptr<TraceNode> Trace::takeTree() {
+    auto tree = std::make_unique<TraceNode>();
+    tree->children = std::move(root_.children);
+    root_.children.clear();
+    for (auto& child : tree->children) child->parent = tree.get();
+    current_ = &root_;
+    return tree;
 }
 
 }  // namespace zorhost

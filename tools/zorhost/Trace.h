@@ -68,6 +68,9 @@ class Trace : public VelObserver, public ZorShareJournalSink {
     QString toText(int indent = 1) const;
     // The tree as JSON nodes ({"type": "write", ..., "children": [...]}).
     QJsonArray toJson() const;
+    // Hands over the tree of the edit so far (a root holding what happened) and starts an
+    // empty one; the runner's outcome flags are kept.
+    std::unique_ptr<TraceNode> takeTree();
 
     // VelObserver.
     void onWrite(const VelRecord& record, const QString& field, const VelFieldValue& before,
@@ -105,6 +108,25 @@ class Trace : public VelObserver, public ZorShareJournalSink {
     std::vector<int> routines_;
     bool beforeThrew_ = false;
 };
+
+// One node's line of the text form, without its children: "write T[1].A: 1 → 3".
+QString traceNodeLine(const TraceNode& node);
+// One node as JSON, without its children.
+QJsonObject traceNodeJson(const TraceNode& node);
+
+// Reading a tree. A before-handler's node precedes the change it guards, as a sibling, after
+// the other before-handlers of that event.
+bool isBeforeHandler(const TraceNode& node);
+// The write, insert or move that a before-handler guarded, or null when it did not happen (a
+// before-handler of the event refused it, or one threw).
+const TraceNode* guardedChange(const TraceNode& handler);
+// True for the before-handler that refused its change: the change did not happen and no other
+// before-handler of the event ran after it.
+bool refusedItsChange(const TraceNode& handler);
+// The innermost handler call that holds the node, or null when none does (the user's edit made
+// the change); the routine calls in between are added to calls, innermost first.
+const TraceNode* enclosingHandler(const TraceNode& node,
+                                  std::vector<const TraceNode*>* calls = nullptr);
 
 // The kind text of a binding or handler call: "after-update", "after-update-delayed", ...
 QString eventKindText(VelEventKind kind, bool delayed);

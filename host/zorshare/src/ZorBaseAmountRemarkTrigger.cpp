@@ -64,8 +64,9 @@ void ZorBaseAmountRemarkTrigger::attach(VelModel model) {
                                                  handler_.get(), QString());
 }
 
+// Unbinds whatever the schema says now: removing a binding that is not held does nothing, and
+// no binding may outlive the detach.
 void ZorBaseAmountRemarkTrigger::detach(VelModel model) {
-    if (!hasRemarkFields(model)) return;
     ZorShareTriggerUtils::detachAfterFieldUpdate(model, pdnBusinessDB, ptnSummary, pfnBaseAmount,
                                                  handler_.get());
 }

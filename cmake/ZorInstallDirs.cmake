@@ -1,0 +1,26 @@
+# Where `cmake --install` puts things (GNUInstallDirs), and the relative paths between those
+# folders that the installed programs and libraries find each other by. Relative paths keep the
+# installed tree relocatable: a package unpacked under any root runs.
+include(GNUInstallDirs)
+
+# The plug-in is not a library to link: it lives in a folder of its own, which hosts dlopen.
+set(ZOR_INSTALL_PLUGINDIR ${CMAKE_INSTALL_LIBDIR}/zortriggers/plugins)
+set(ZOR_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/ZorTriggers)
+
+function(zor_full_install_dir out dir)
+  if(IS_ABSOLUTE "${dir}")
+    set(${out} "${dir}" PARENT_SCOPE)
+  else()
+    set(${out} "${CMAKE_INSTALL_PREFIX}/${dir}" PARENT_SCOPE)
+  endif()
+endfunction()
+zor_full_install_dir(ZOR_INSTALL_FULL_PLUGINDIR ${ZOR_INSTALL_PLUGINDIR})
+
+# bin → lib (the runner's run path), bin → the plug-in folder (the runner's lookup), and the
+# plug-in folder → lib (the plug-in's run path).
+file(RELATIVE_PATH ZOR_LIBDIR_FROM_BINDIR ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+file(RELATIVE_PATH ZOR_PLUGINDIR_FROM_BINDIR ${CMAKE_INSTALL_FULL_BINDIR} ${ZOR_INSTALL_FULL_PLUGINDIR})
+file(RELATIVE_PATH ZOR_LIBDIR_FROM_PLUGINDIR ${ZOR_INSTALL_FULL_PLUGINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+foreach(path ZOR_LIBDIR_FROM_BINDIR ZOR_PLUGINDIR_FROM_BINDIR ZOR_LIBDIR_FROM_PLUGINDIR)
+  string(REGEX REPLACE "/$" "" ${path} "${${path}}")
+endforeach()

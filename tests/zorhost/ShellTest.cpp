@@ -428,6 +428,24 @@ TEST_F(ShellTest, PictureDrawsTheLastEditsCascade) {
     }
 }
 
+TEST_F(ShellTest, HelpTellsAboutEveryCommandItLists) {
+    const Result list = shell({QStringLiteral(".help")});
+    QStringList names;
+    for (const QString& line : list.out.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("  ")))
+            names << line.trimmed().section(QLatin1Char(' '), 0, 0);
+    for (const char* edit : {"set", "expr", "insert", "delete", "move", "begin", "end", "cancel",
+                             "command", "show", ".why", ".picture", ".undo", ".save", ".script"})
+        EXPECT_TRUE(names.contains(QLatin1String(edit))) << edit;
+    QStringList lines;
+    for (const QString& name : names) lines << QStringLiteral(".help ") + name;
+    const Result each = shell(lines);
+    EXPECT_EQ(each.err.toStdString(), "");
+    for (const QString& name : names)
+        EXPECT_TRUE(each.out.contains(QLatin1Char('\n') + name) || each.out.startsWith(name))
+            << name.toStdString();
+}
+
 TEST_F(ShellTest, BindingsAndTriggersAreThoseOfTheirCommands) {
     const Result session =
         shell({QStringLiteral(".bindings summary"), QStringLiteral(".triggers")});

@@ -32,6 +32,7 @@ struct ShellCommand {
     const char* name;
     const char* synopsis;  // what follows the name
     const char* summary;
+    const char* detail;  // what .help COMMAND adds, or ""
     Shell::Handler run;
     enum class Completes { Nothing, Table, Words } completes;
 };
@@ -259,54 +260,63 @@ QString openUpdateText(const std::vector<int>& openedBy) {
 const std::vector<ShellCommand>& Shell::commands() {
     using C = ShellCommand::Completes;
     static const std::vector<ShellCommand> table = {
-        {"set", "TABLE[ID].FIELD VALUE",
-         "writes a value: a number, true, false, null or a text (quote a text that reads as "
-         "something else: \"12\")",
+        {"set", "TABLE[ID].FIELD VALUE", "write a value",
+         "A number, true, false, null or a JSON string. A text field takes the rest of the line\n"
+         "as it stands; quote a text that reads as something else (\"12\", \"null\").",
          &Shell::editSet, C::Table},
-        {"expr", "TABLE[ID].FIELD TEXT", "sets an expression field's text (the rest of the line)",
-         &Shell::editSet, C::Table},
-        {"insert", "TABLE [at POSITION] [{JSON VALUES}]",
-         "inserts a record with the values (and \"$id\"), appended or at the position",
-         &Shell::editInsert, C::Table},
-        {"delete", "TABLE[ID]", "removes the record", &Shell::editDelete, C::Table},
-        {"move", "TABLE FROM TO", "moves the record at position FROM to position TO",
-         &Shell::editMove, C::Table},
-        {"begin", "", "opens a host batch (the model's update)", &Shell::editUpdate, C::Nothing},
-        {"end", "", "ends the innermost batch", &Shell::editUpdate, C::Nothing},
-        {"cancel", "", "cancels the innermost batch: its changes are undone", &Shell::editUpdate,
-         C::Nothing},
-        {"command", "N", "sets the model's command mode (0 is ordinary editing)",
-         &Shell::editNumber, C::Nothing},
-        {"tag", "TABLE N", "sets the table's tag", &Shell::editNumber, C::Table},
-        {"show", "TABLE[ID] | TABLE [where FIELD = VALUE]",
-         "shows a record with its expression texts and values, or the records of a table (those "
-         "whose field has the value) as a table",
-         &Shell::show, C::Table},
-        {".tables", "", "lists the tables and their record counts", &Shell::tables, C::Nothing},
-        {".fields", "TABLE", "lists a table's fields: type, kind, formula, link", &Shell::fields,
+        {"expr", "TABLE[ID].FIELD TEXT", "set an expression",
+         "The expression text is the rest of the line, or a quoted JSON string.", &Shell::editSet,
          C::Table},
-        {".bindings", "[TABLE]",
-         "lists the bindings the triggers made (on the table), as `zorhost bindings` does",
+        {"insert", "TABLE [at P] [{VALUES}]", "insert a record",
+         "The values are a JSON object as in an edit script, \"$id\" and the records of table\n"
+         "fields included; the record is appended, or inserted at position P.",
+         &Shell::editInsert, C::Table},
+        {"delete", "TABLE[ID]", "remove a record", "", &Shell::editDelete, C::Table},
+        {"move", "TABLE P Q", "move a record", "Moves the record at position P to position Q.",
+         &Shell::editMove, C::Table},
+        {"begin", "", "open a host batch", "Opens the model's update; end or cancel closes it.",
+         &Shell::editUpdate, C::Nothing},
+        {"end", "", "end the innermost batch", "", &Shell::editUpdate, C::Nothing},
+        {"cancel", "", "cancel the innermost batch",
+         "The batch's changes are undone without events.", &Shell::editUpdate, C::Nothing},
+        {"command", "N", "set the command mode",
+         "While it is not 0, the rules' command-mode guard keeps them from acting.",
+         &Shell::editNumber, C::Nothing},
+        {"tag", "TABLE N", "set a table's tag", "", &Shell::editNumber, C::Table},
+        {"show", "TABLE[ID] | TABLE [where F = V]", "show a record, or records as a table",
+         "A record shows every field, an expression field as its text and value. A table shows\n"
+         "its records (those whose field F has the value V, typed as for set) with $id and the\n"
+         "fields that are not table fields.",
+         &Shell::show, C::Table},
+        {".tables", "", "list the tables and their record counts", "", &Shell::tables, C::Nothing},
+        {".fields", "TABLE", "list a table's fields", "Type, kind, formula, link or nested fields.",
+         &Shell::fields, C::Table},
+        {".bindings", "[TABLE]", "list the bindings the triggers made",
+         "As `zorhost bindings` prints them, those of the table only when one is named.",
          &Shell::bindings, C::Table},
-        {".triggers", "", "lists the trigger classes in registry order", &Shell::triggers,
+        {".triggers", "", "list the trigger classes in registry order", "", &Shell::triggers,
          C::Nothing},
-        {".why", "TABLE[ID].FIELD", "tells which edits and rules made the field's value",
+        {".why", "TABLE[ID].FIELD", "tell what made a field's value",
+         "The answer of `zorhost why` for the session's edits so far: every change of the field,\n"
+         "each with the chain of handlers and events back to the edit that set it off.",
          &Shell::why, C::Table},
-        {".picture", "[FILE]", "writes the last edit's cascade as a picture and prints its path",
+        {".picture", "[FILE]", "draw the last edit's cascade",
+         "SVG for a FILE ending in .svg (Graphviz needed), else DOT; without FILE, in the\n"
+         "temporary folder. Prints the path.",
          &Shell::picture, C::Nothing},
-        {".undo", "",
-         "takes the last edit back: replays the session's other edits on the project as opened",
+        {".undo", "", "take the last edit back",
+         "Builds the model again from the project as opened and replays the session's other\n"
+         "edits, so that it is exactly what they made of it.",
          &Shell::undo, C::Nothing},
-        {".save", "FILE", "writes the model as a project file, as `run --out` does", &Shell::save,
-         C::Nothing},
-        {".script", "FILE",
-         "writes the session's edits as an edit script that `zorhost run` replays to the same "
-         "model",
+        {".save", "FILE", "write the model as a project file", "As `run --out` writes it.",
+         &Shell::save, C::Nothing},
+        {".script", "FILE", "write the session's edits as an edit script",
+         "`zorhost run PROJECT FILE` replays it to the same model, with the same outcome lines.",
          &Shell::script, C::Nothing},
-        {".trace", "[on|off]", "shows or hides each edit's trace tree", &Shell::traceSwitch,
+        {".trace", "[on|off]", "show or hide each edit's trace tree", "", &Shell::traceSwitch,
          C::Words},
-        {".help", "[COMMAND]", "lists the commands, or tells about one", &Shell::help, C::Words},
-        {".quit", "", "ends the session (as does the end of input)", nullptr, C::Nothing},
+        {".help", "[COMMAND]", "list the commands, or tell about one", "", &Shell::help, C::Words},
+        {".quit", "", "end the session", "So do Ctrl-D and the end of input.", nullptr, C::Nothing},
     };
     return table;
 }
@@ -733,21 +743,24 @@ void Shell::help(const QString& name, const QString& rest) {
     if (!rest.isEmpty()) {
         for (const ShellCommand& c : commands())
             if (rest == QLatin1String(c.name) ||
-                (rest == QLatin1String(c.name).mid(1) && c.name[0] == '.')) {
+                (c.name[0] == '.' && rest == QLatin1String(c.name + 1))) {
                 out_ << head(c) << "\n  " << c.summary << "\n";
+                for (const QString& line :
+                     QString::fromUtf8(c.detail).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                    out_ << "  " << line << "\n";
                 return;
             }
         wrong(name, QStringLiteral("no such command %1").arg(jsonText(QJsonValue(rest))));
     }
     int width = 0;
     for (const ShellCommand& c : commands()) width = qMax(width, head(c).size());
-    out_ << "Edits (each prints its outcome line, and its trace with .trace on):\n";
+    out_ << "Edits, each with its outcome line (and its trace with .trace on):\n";
     for (const ShellCommand& c : commands()) {
-        if (QLatin1String(c.name) == QLatin1String("show")) out_ << "Looking, undo and saving:\n";
+        if (QLatin1String(c.name) == QLatin1String("show")) out_ << "Looking and saving:\n";
         out_ << "  " << head(c).leftJustified(width) << "  " << c.summary << "\n";
     }
-    out_ << "A table may be nested: TABLE[ID].FIELD names the table field's records. Lines\n"
-            "starting with # are comments. .help COMMAND tells about one command.\n";
+    out_ << "TABLE may be nested: Note[1].Lines holds the records of table field Lines of Note 1.\n"
+            "Tab completes; # starts a comment; .help COMMAND tells more.\n";
 }
 
 // ---- completion ----

@@ -197,7 +197,7 @@ TEST_F(ShellTest, AnErrorNamesTheCommandAndLineAndTheShellGoesOn) {
         {"insert BidNode NodeName=C",
          "insert: the values are a JSON object ({\"Code\": \"01\"}), not \"NodeName=C\""},
         {"insert BidNode {\"NodeName\": }", "insert: the values: line 1, column 15:"},
-        {"move BidNode 1", "move: it takes TABLE FROM TO"},
+        {"move BidNode 1", "move: it takes TABLE P Q, positions from 0"},
         {"command 1.5", "command: the value is a whole number of 32 bits, not \"1.5\""},
         {"begin now", "begin: it takes nothing, not now"},
         {"show Nope[1]", "show: there is no table Nope"},

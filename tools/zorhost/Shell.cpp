@@ -462,7 +462,7 @@ void Shell::editDelete(const QString& name, const QString& rest) {
 
 void Shell::editMove(const QString& name, const QString& rest) {
     const QStringList parts = words(rest);
-    if (parts.size() != 3) wrong(name, QStringLiteral("it takes TABLE FROM TO"));
+    if (parts.size() != 3) wrong(name, QStringLiteral("it takes TABLE P Q, positions from 0"));
     Edit edit;
     edit.op = EditOp::Move;
     edit.table = readTable(name, parts[0]);

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QStringList>
+#include <functional>
 
 #include "pax/PaxUtils.h"
 #include "ulm/UlmEngine.h"
@@ -73,6 +74,10 @@ TEST(UlmEngineTest, EvaluatesTheGrammar) {
         {"2*3^2", "number 18"},
         {"-2^2", "number 4"},  // unary minus binds tighter than ^
         {"2^-1", "number 0.5"},
+        {"2^-1^2", "number 2"},
+        {"(2^3)^2", "number 64"},
+        {"(1-2)-(3-4)", "number 0"},
+        {"2*(3+4)*5", "number 70"},
         {"--3", "number 3"},
         {"-(1+2)", "number -3"},
         {"+'4'", "number 4"},
@@ -100,6 +105,9 @@ TEST(UlmEngineTest, EvaluatesTheGrammar) {
         {"1 && 0 || 1", "boolean true"},
         {"1 or 0 and 0", "boolean true"},
         {"2*3>=6 AND 1<>1", "boolean false"},
+        {"1 and not 0 or 0", "boolean true"},
+        {"not 1 = 2 and 1", "boolean true"},
+        {"not (1 = 2) = (1 = 1)", "boolean true"},
         {"1<2 or 1/0=1", "boolean true"},  // stops at the known result
         {"1>2 and 1/0=1", "boolean false"},
         // Texts: both quote kinds, a doubled quote, "+" and "&".
@@ -172,6 +180,10 @@ TEST(UlmEngineTest, ErrorsNameWhatIsWrongAndWhere) {
         {"Max(1,)", "Missing operand at position 7", 7},
         {"not", "Missing operand at position 4", 4},
         {"1 and or 2", "Missing operand at position 7", 7},
+        {"1 + not 2", "Missing operand at position 5", 5},
+        {"-not 1", "Missing operand at position 2", 2},
+        {"1 = not 2", "Missing operand at position 5", 5},
+        {"not 1 = 2 = 3", "Unexpected \"=\" after the end of the expression at position 11", 11},
         {"Foo + 1", "Unknown name \"Foo\" at position 1", 1},
         {"1 + Foo(2)", "Unknown function \"Foo\" at position 5", 5},
         {"Abs(1,2)", "Function \"Abs\" takes 1 argument, not 2 at position 1", 1},
@@ -204,21 +216,130 @@ TEST(UlmEngineTest, SyntaxErrorsComeFromParseAndNameErrorsFromEvaluation) {
 
 TEST(UlmEngineTest, NestingHasALimitButNotARealisticOne) {
     const UlmEngine engine;
-    const QString deep =
-        QString(100, QLatin1Char('(')) + QStringLiteral("1") + QString(100, QLatin1Char(')'));
-    EXPECT_EQ(render(engine.evaluate(deep)), "number 1");
-    QString sum = QStringLiteral("0");
-    for (int i = 0; i < 300; ++i) sum += QStringLiteral("+1");
-    EXPECT_EQ(render(engine.evaluate(sum)), "number 300");
+    auto nested = [](int levels, const char* open, const char* close) {
+        return QString(QLatin1String(open)).repeated(levels) + QStringLiteral("1") +
+               QString(QLatin1String(close)).repeated(levels);
+    };
+    struct Case {
+        QString text;
+        const char* expected;  // a result, or the start of the error
+    };
+    const Case cases[] = {
+        {nested(500, "(", ")"), "number 1"},
+        {nested(499, "Abs(", ")"), "number 1"},
+        {nested(499, "-", ""), "number -1"},
+        {nested(501, "(", ")"), "Expression nested too deeply"},
+        {nested(501, "Abs(", ")"), "Expression nested too deeply"},
+        {nested(500, "-", ""), "Expression nested too deeply"},
+        {nested(100000, "(", ""), "Expression nested too deeply"},
+        {nested(100000, "-", ""), "Expression nested too deeply"},
+    };
+    for (const Case& c : cases) {
+        std::string seen;
+        try {
+            seen = render(engine.evaluate(c.text));
+        } catch (const UlmException& error) {
+            seen = error.message().toStdString();
+        }
+        EXPECT_EQ(seen.rfind(c.expected, 0), 0u)
+            << seen << " for " << c.text.left(12).toStdString();
+    }
+}
 
-    QString tooDeep = QStringLiteral("1");
-    for (int i = 0; i < 100000; ++i) tooDeep += QStringLiteral("+1");
-    EXPECT_EQ(errorOf(engine, tooDeep).message.rfind("Expression nested too deeply", 0), 0u);
-    const QString parens = QString(100000, QLatin1Char('(')) + QStringLiteral("1");
-    EXPECT_EQ(errorOf(engine, parens).message.rfind("Expression nested too deeply", 0), 0u);
-    EXPECT_EQ(errorOf(engine, QString(100000, QLatin1Char('-')) + QStringLiteral("1"))
-                  .message.rfind("Expression nested too deeply", 0),
-              0u);
+// A chain of one operator was parsed as nesting: a sum of more than 500 terms, as the quantity
+// details of a long bill item make, evaluated to an error instead of its total.
+TEST(UlmEngineTest, LongOperatorChainsAreNoNesting) {
+    const UlmEngine engine;
+    auto chain = [](int terms, const QString& op, const std::function<QString(int)>& term) {
+        QStringList parts;
+        for (int i = 1; i <= terms; ++i) parts << term(i);
+        return parts.join(op);
+    };
+    auto bracketed = [](int i) { return QStringLiteral("(%1)").arg(i); };
+    auto one = [](int) { return QStringLiteral("1"); };
+    struct Case {
+        QString text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {chain(10000, QStringLiteral("+"), bracketed), "number 50005000"},
+        {chain(600, QStringLiteral("+"), bracketed), "number 180300"},
+        {QStringLiteral("100000") + chain(10000, QStringLiteral("-"), one).mid(1), "number 90001"},
+        {chain(10000, QStringLiteral("*"), one) + QStringLiteral("/4"), "number 0.25"},
+        {chain(10000, QStringLiteral(" or "), [](int i) { return QString::number(i == 9999); }),
+         "boolean true"},
+        {chain(10000, QStringLiteral(" and "), one), "boolean true"},
+        {chain(10000, QStringLiteral("^"), one), "number 1"},
+        // Inside the deepest nesting that is allowed, a long chain adds none.
+        {QString(499, QLatin1Char('(')) + chain(10000, QStringLiteral("+"), bracketed) +
+             QString(499, QLatin1Char(')')),
+         "number 50005000"},
+    };
+    for (const Case& c : cases) {
+        try {
+            EXPECT_EQ(render(engine.evaluate(c.text)), c.expected) << c.text.left(24).toStdString();
+        } catch (const UlmException& error) {
+            ADD_FAILURE() << error.message().toStdString() << " for "
+                          << c.text.left(24).toStdString();
+        }
+    }
+    EXPECT_EQ(engine.evaluate(chain(10000, QStringLiteral("&"), one)).asString(),
+              QString(10000, QLatin1Char('1')));
+    // Division by zero deep in a chain still names its own operator.
+    const QString divided = chain(1000, QStringLiteral("/"), one) + QStringLiteral("/0");
+    EXPECT_EQ(errorOf(engine, divided).position, divided.size() - 1);
+}
+
+// Infinity and not-a-number are no value: fields and files would show them as null while they
+// were held as numbers.
+TEST(UlmEngineTest, ANonFiniteResultIsNull) {
+    const UlmEngine engine;
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"1e308*10", "null"},
+        {"-1e308*10", "null"},
+        {"0^-1", "null"},
+        {"1e308*10-1e308*10", "null"},
+        {"1/(1e308*10)", "number 0"},  // values within the expression are what arithmetic gives
+        {"1e308*10 > 1", "boolean true"},
+        {"1e308", "number 1e+308"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(render(engine.evaluate(QString::fromUtf8(c.text))), c.expected) << c.text;
+}
+
+// Evaluations nested in one another share the frames of one budget: a name whose value is
+// evaluated from another formula is charged for both.
+TEST(UlmEngineTest, NestedEvaluationsShareOneBudgetOfFrames) {
+    UlmEngine engine;
+    const QString formula = QStringLiteral("Abs(").repeated(200) + QStringLiteral("Next") +
+                            QString(200, QLatin1Char(')'));
+    int levels = 0;
+    int reached = 0;
+    engine.registerName(QStringLiteral("Next"), [&](const UlmCall& call) {
+        if (levels-- <= 0) return UlmData::number(7);
+        ++reached;
+        return call.engine.evaluate(formula, call.scope);
+    });
+    levels = 3;
+    EXPECT_EQ(render(engine.evaluate(formula)), "number 7");
+    EXPECT_EQ(ulm::evaluationFramesInUse(), 0);
+    levels = 1000;
+    reached = 0;
+    try {
+        engine.evaluate(formula);
+        FAIL() << "no error";
+    } catch (const UlmNestingException& error) {
+        EXPECT_EQ(error.message().toStdString().rfind(
+                      "Expression evaluation nested deeper than 2000 frames at position", 0),
+                  0u);
+    }
+    // Each level takes 401 frames: two for each call and one for the name.
+    EXPECT_EQ(reached, ulm::kEvaluationFrames / 401);
+    EXPECT_EQ(ulm::evaluationFramesInUse(), 0);  // given back on the way out
 }
 
 class UlmEngineNamesTest : public ::testing::Test {

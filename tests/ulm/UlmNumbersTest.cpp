@@ -124,4 +124,25 @@ TEST(UlmNumbersTest, RmbNumWritesTheBankingForm) {
     }
 }
 
+// Amounts above about 9e13 picked up jiao and fen from the error of scaling the whole amount to
+// fen: 999999999999999 ended in four fen that are not in the number.
+TEST(UlmNumbersTest, RmbNumKeepsTheExactDigitsOfLargeAmounts) {
+    struct Case {
+        double amount;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {999999999999999, "玖佰玖拾玖万玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元整"},
+        {123456789012345.5, "壹佰贰拾叁万肆仟伍佰陆拾柒亿捌仟玖佰零壹万贰仟叁佰肆拾伍元伍角整"},
+        {90000000000000.25, "玖拾万亿元贰角伍分"},
+        // The largest amount it writes, and the first it does not.
+        {9999999999999998, "玖仟玖佰玖拾玖万玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾捌元整"},
+        {-9999999999999998, "负玖仟玖佰玖拾玖万玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾捌元整"},
+        {1e16, ""},
+        {-1e16, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ulm::rmbNum(c.amount).toStdString(), c.expected) << std::fixed << c.amount;
+}
+
 }  // namespace

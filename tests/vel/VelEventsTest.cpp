@@ -72,11 +72,6 @@ TEST_F(VelEventsTest, WritesThatChangeNothingRaiseNothing) {
     EXPECT_EQ(traceText(), "");
     r.setExpression(QStringLiteral("QuantityExpr"), QStringLiteral("5"));  // same value, new text
     EXPECT_EQ(traceText(), "after:after 1.QuantityExpr=5");
-    trace.clear();
-    const double nan = std::nan("");
-    r.setAsFloat(QStringLiteral("Quantity"), nan);
-    r.setAsFloat(QStringLiteral("Quantity"), nan);  // a rule's 0/0 written again
-    EXPECT_EQ(trace.size(), 1);
 }
 
 TEST_F(VelEventsTest, PausedEventsRaiseNothingUntilTheOutermostEnd) {
@@ -381,6 +376,102 @@ INSTANTIATE_TEST_SUITE_P(
                                      },
                                      ""}),
     [](const ::testing::TestParamInfo<RolledBackEdit>& info) {
+        return std::string(info.param.name);
+    });
+
+// A refused, failed or cancelled insert used up its table's fresh id (an explicit id moved the
+// counter past it), so the edit did not leave the model as it was: the next new record got
+// another id than it would have without the edit.
+struct UndoneInsert {
+    const char* name;
+    std::function<void(VelModel&, VelTable&)> edit;
+};
+void PrintTo(const UndoneInsert& edit, std::ostream* out) {
+    *out << edit.name;
+}
+
+class UndoneInserts : public ::testing::TestWithParam<UndoneInsert> {
+  protected:
+    // A model with the item table holding 1 "A" and 2 "B"; the undone edit, then one insert.
+    static QString modelAfter(const std::function<void(VelModel&, VelTable&)>& edit) {
+        VelModel model = VelModel::create();
+        VelTable items = model.addDatabase(QStringLiteral("BusinessDB")).addTable(itemTable());
+        addRecord(items, 1, QStringLiteral("A"));
+        addRecord(items, 2, QStringLiteral("B"));
+        if (edit) edit(model, items);
+        VelRecord next = items.newRecord();
+        next.setAsString(QStringLiteral("Code"), QStringLiteral("next"));
+        EXPECT_TRUE(items.append(next));
+        return dump(items);
+    }
+};
+
+// Refuses every insert, or throws while one is made.
+class InsertGuard : public VelBeforeInsertRecordImpl {
+  public:
+    explicit InsertGuard(bool raise) : raise_(raise) {}
+
+  protected:
+    void doBeforeInsertRecord(int, const VelRecord&, bool& allow) override {
+        if (raise_) throw VelException(QStringLiteral("insert failed"));
+        allow = false;
+    }
+
+  private:
+    bool raise_;
+};
+
+void insertRolledBack(VelModel& model, VelTable& items, bool raise, int id) {
+    InsertGuard guard(raise);
+    model.bindBeforeInsert(QStringLiteral("BusinessDB"), items.fullName(), &guard);
+    model.beginTransaction();
+    VelRecord r = items.newRecord();
+    if (id) r.setId(id);
+    if (raise)
+        EXPECT_THROW(items.append(r), VelException);
+    else
+        EXPECT_FALSE(items.append(r));
+    model.rollbackTransaction();
+    model.unbindBeforeInsert(QStringLiteral("BusinessDB"), items.fullName(), &guard);
+}
+
+TEST_P(UndoneInserts, LeaveTheNextIdAsItWas) {
+    EXPECT_EQ(modelAfter(GetParam().edit), modelAfter({}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VelEventsTest, UndoneInserts,
+    ::testing::Values(
+        UndoneInsert{"Refused", [](VelModel& m, VelTable& t) { insertRolledBack(m, t, false, 0); }},
+        UndoneInsert{"Failed", [](VelModel& m, VelTable& t) { insertRolledBack(m, t, true, 0); }},
+        UndoneInsert{"FailedWithItsOwnId",
+                     [](VelModel& m, VelTable& t) { insertRolledBack(m, t, true, 50); }},
+        UndoneInsert{"MadeThenRolledBack",
+                     [](VelModel& m, VelTable& t) {
+                         m.beginTransaction();
+                         addRecord(t, 7, QStringLiteral("X"));
+                         t.append(t.newRecord());
+                         m.rollbackTransaction();
+                     }},
+        UndoneInsert{"Cancelled",
+                     [](VelModel& m, VelTable& t) {
+                         m.beginUpdate();
+                         t.append(t.newRecord());
+                         t.append(t.newRecord());
+                         m.cancelUpdate();
+                     }},
+        // A cancel inside an edit that is rolled back: the counter is as before the edit.
+        UndoneInsert{"CancelledInsideARolledBackEdit",
+                     [](VelModel& m, VelTable& t) {
+                         m.beginUpdate();
+                         t.append(t.newRecord());
+                         m.beginTransaction();
+                         m.cancelUpdate();
+                         t.append(t.newRecord());
+                         m.rollbackTransaction();
+                         m.cancelUpdate();
+                     }}),
+    [](const ::testing::TestParamInfo<UndoneInsert>& info) {
         return std::string(info.param.name);
     });
 

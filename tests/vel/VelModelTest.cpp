@@ -3,6 +3,9 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <utility>
+
+#include <QRegularExpression>
 
 #include "VelTestSupport.h"
 
@@ -120,7 +123,6 @@ TEST_F(VelModelTest, NumbersAnIntegerCannotHoldAreRefusedOnWriteAndSaturateOnRea
         {-3e9, INT_MIN, qint64(-3000000000)},
         {1e300, INT_MAX, std::numeric_limits<qint64>::max()},
         {-1e300, INT_MIN, std::numeric_limits<qint64>::min()},
-        {std::nan(""), 0, 0},
         {-2.5, -3, -3},
     };
     for (const Case& c : cases) {
@@ -150,6 +152,65 @@ TEST_F(VelModelTest, ExpressionAndCalculatedFields) {
     EXPECT_EQ(r.asFloat(QStringLiteral("Double")), 4.5);
     EXPECT_EQ(r.evalExpr(QStringLiteral("RMBNum(Double*10000/1.8)")).asString(), "贰万伍仟元整");
     EXPECT_THROW(r.evalExpr(QStringLiteral("Unknown+1")), UlmException);
+}
+
+// Infinity was stored, then shown and saved as null: the model in memory and the one written
+// out differed.
+TEST_F(VelModelTest, NonFiniteNumbersAreRefusedLikeValuesThatDoNotConvert) {
+    AfterUpdate after(trace, QStringLiteral("after"));
+    BeforeUpdate before(trace, QStringLiteral("before"));
+    for (const char* f : {"Code", "Quantity", "QuantityExpr", "Count", "Locked"}) {
+        bindAfter(after, QLatin1String(f));
+        bindBefore(before, QLatin1String(f));
+    }
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* field;
+        QVariant value;
+        const char* message;
+    } cases[] = {
+        {"Quantity", inf, "value inf is not a finite number: field FBFX:BQItem.Quantity"},
+        {"Quantity", -inf, "value -inf is not a finite number"},
+        {"Quantity", std::nan(""), "value nan is not a finite number"},
+        {"QuantityExpr", inf, "value inf is not a finite number"},
+        {"Code", inf, "value inf is not a finite number: field FBFX:BQItem.Code"},
+        {"Count", -inf, "value -inf is not a finite number"},
+        {"Locked", std::nan(""), "value nan is not a finite number"},
+        {"Quantity", QStringLiteral("inf"),
+         "value \"inf\" does not fit field FBFX:BQItem.Quantity"},
+        {"Quantity", QStringLiteral("nan"), "value \"nan\" does not fit"},
+    };
+    VelRecord r = items[0];
+    const QString stored = dump(items);
+    for (const Case& c : cases) {
+        try {
+            r.setValue(QLatin1String(c.field), c.value);
+            ADD_FAILURE() << "no error for " << c.field;
+        } catch (const VelException& e) {
+            EXPECT_TRUE(e.message().startsWith(QLatin1String(c.message)))
+                << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(dump(items), stored);
+    EXPECT_EQ(traceText(), "");  // refused before any handler saw it
+
+    // An expression that gives no finite number evaluates to null, as one that does not evaluate.
+    r.setExpression(QStringLiteral("QuantityExpr"), QStringLiteral("1e308*10"));
+    EXPECT_TRUE(r.isNull(QStringLiteral("QuantityExpr")));
+    EXPECT_EQ(r.expression(QStringLiteral("QuantityExpr")), "1e308*10");
+    r.setExpression(QStringLiteral("Quantity"), QStringLiteral("0^-1"));
+    EXPECT_TRUE(r.isNull(QStringLiteral("Quantity")));
+    r.setAsFloat(QStringLiteral("Quantity"), 1e308);
+    EXPECT_TRUE(r.isNull(QStringLiteral("Double")));  // a formula's infinity reads as null
+}
+
+// The quantity details of a bill item are summed as one chain of terms: 600 rows gave null.
+TEST_F(VelModelTest, AnExpressionOfSixHundredTermsEvaluates) {
+    QStringList terms;
+    for (int i = 1; i <= 600; ++i) terms << QStringLiteral("(%1)").arg(i);
+    VelRecord r = items[0];
+    r.setExpression(QStringLiteral("QuantityExpr"), terms.join(QLatin1Char('+')));
+    EXPECT_EQ(r.asFloat(QStringLiteral("QuantityExpr")), 180300);
 }
 
 TEST_F(VelModelTest, AssignCopiesValueAndExpression) {
@@ -350,6 +411,112 @@ TEST_F(LinkedModelTest, StaticViewsAreSnapshotsOfACondition) {
                  VelException);
     EXPECT_THROW(norms.createStaticView(QStringLiteral("v"), QStringLiteral("Nope = 1")),
                  VelException);
+}
+
+// Calculated fields whose formulas read one another.
+class CalculatedFieldsTest : public ModelFixture {
+  protected:
+    // A table "Calc" with a Quantity and the calculated fields given as name and formula.
+    VelRecord recordOf(const std::vector<std::pair<QString, QString>>& formulas,
+                       const QString& tableName = QStringLiteral("Calc")) {
+        std::vector<VelFieldDef> fields{
+            VelFieldDef{QStringLiteral("Quantity"), VelDataType::Float}};
+        for (const auto& f : formulas)
+            fields.push_back(VelFieldDef{f.first, VelDataType::Float, vfkCalculated, {}, f.second});
+        VelTable table = db.addTable(VelTableDef{tableName, fields});
+        VelRecord r = table.newRecord();
+        r.setAsFloat(QStringLiteral("Quantity"), 1);
+        EXPECT_TRUE(table.append(r));
+        return r;
+    }
+    // The error that reading the field raises, or "no error".
+    static QString readError(const VelRecord& r, const QString& field) {
+        try {
+            r.asFloat(field);
+        } catch (const VelException& e) {
+            return e.message();
+        }
+        return QStringLiteral("no error");
+    }
+};
+
+// A field that reads itself hung the runner: every read evaluated again, twice per level.
+TEST_F(CalculatedFieldsTest, AFieldThatReadsItselfIsACycleNamedInTheError) {
+    VelRecord r = recordOf({{QStringLiteral("A"), QStringLiteral("A+A")},
+                            {QStringLiteral("B"), QStringLiteral("C*2")},
+                            {QStringLiteral("C"), QStringLiteral("Quantity+B")},
+                            {QStringLiteral("D"), QStringLiteral("If(Quantity>5, D, 3)")},
+                            {QStringLiteral("E"), QStringLiteral("B+1")}});
+    struct Case {
+        const char* field;
+        const char* error;
+    } cases[] = {
+        {"A", "calculated field Calc.A depends on itself"},
+        {"B", "calculated field Calc.B depends on itself"},
+        {"C", "calculated field Calc.C depends on itself"},
+        {"E", "calculated field Calc.B depends on itself"},  // the cycle E leads into
+        {"D", "no error"},  // only a formula that reaches itself on these values is a cycle
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(readError(r, QLatin1String(c.field)).startsWith(QLatin1String(c.error)))
+            << c.field << ": " << readError(r, QLatin1String(c.field)).toStdString();
+    EXPECT_EQ(r.asFloat(QStringLiteral("D")), 3);
+    // An expression that reads the cycle is told so too, and stores nothing.
+    EXPECT_THROW(r.setExpression(QStringLiteral("Quantity"), QStringLiteral("A")), VelException);
+    EXPECT_EQ(r.asFloat(QStringLiteral("Quantity")), 1);
+}
+
+// 24 fields each doubling the one before took seconds, and each more level doubled that.
+TEST_F(CalculatedFieldsTest, ADiamondEvaluatesEachFieldOnceARead) {
+    static int counted = 0;
+    velEngine().defaultUlmEngine().registerFunction(
+        QStringLiteral("VelTestCounted"), 1, 1, [](const UlmCall&, const std::vector<UlmData>& a) {
+            ++counted;
+            return a[0];
+        });
+    std::vector<std::pair<QString, QString>> formulas{
+        {QStringLiteral("F0"), QStringLiteral("VelTestCounted(Quantity)")}};
+    for (int i = 1; i <= 20; ++i)
+        formulas.push_back({QStringLiteral("F%1").arg(i), QStringLiteral("F%1+F%1").arg(i - 1)});
+    VelRecord r = recordOf(formulas);
+    counted = 0;
+    EXPECT_EQ(r.asFloat(QStringLiteral("F20")), std::ldexp(1.0, 20));
+    EXPECT_EQ(counted, 1);
+    // What one read found is not kept for the next.
+    r.setAsFloat(QStringLiteral("Quantity"), 2);
+    EXPECT_EQ(r.asFloat(QStringLiteral("F20")), std::ldexp(2.0, 20));
+    EXPECT_EQ(counted, 2);
+}
+
+// 64 fields, each formula nested within the engine's limit, overflowed the stack.
+TEST_F(CalculatedFieldsTest, FieldsNestedPastTheEvaluationBudgetFailNamingAField) {
+    auto chain = [](int levels) {
+        std::vector<std::pair<QString, QString>> formulas;
+        for (int i = 0; i < levels; ++i) {
+            const QString next =
+                i + 1 < levels ? QStringLiteral("F%1").arg(i + 1) : QStringLiteral("Quantity");
+            formulas.push_back(
+                {QStringLiteral("F%1").arg(i),
+                 QStringLiteral("Abs(").repeated(200) + next + QString(200, QLatin1Char(')'))});
+        }
+        return formulas;
+    };
+    const VelRecord r = recordOf(chain(64));
+    const QString error = readError(r, QStringLiteral("F0"));
+    EXPECT_TRUE(QRegularExpression(
+                    QStringLiteral("^calculated field Calc\\.F\\d+: formulas nested past the "
+                                   "evaluation budget of \\d+ frames$"))
+                    .match(error)
+                    .hasMatch())
+        << error.toStdString();
+    EXPECT_EQ(ulm::evaluationFramesInUse(), 0);
+    EXPECT_EQ(r.asFloat(QStringLiteral("F62")), 1);  // a chain within the budget reads
+    // Simple formulas may reach each other far deeper than formulas this nested.
+    std::vector<std::pair<QString, QString>> simple;
+    for (int i = 0; i < 200; ++i)
+        simple.push_back({QStringLiteral("S%1").arg(i),
+                          i + 1 < 200 ? QStringLiteral("S%1+1").arg(i + 1) : QStringLiteral("1")});
+    EXPECT_EQ(recordOf(simple, QStringLiteral("Simple")).asFloat(QStringLiteral("S0")), 200);
 }
 
 TEST_F(VelModelTest, PropertyTablesReadTheFirstRecordAndToleratePartialModels) {

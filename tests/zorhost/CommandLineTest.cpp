@@ -1,8 +1,11 @@
 // The zorhost program as a user runs it: commands, exit codes, messages, outputs and files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -82,6 +85,8 @@ TEST_F(CommandLine, EveryCommandHasHelpAndVersion) {
     const Result help = zorhost({QStringLiteral("--help")});
     EXPECT_EQ(help.code, 0);
     EXPECT_TRUE(help.out.contains(QStringLiteral("run PROJECT.json EDITS.json")));
+    EXPECT_TRUE(help.out.contains(QStringLiteral("scenario SCENARIO.json")))
+        << "the usage left out a command";
     EXPECT_EQ(zorhost({QStringLiteral("--version")}).out.toStdString(), "zorhost 0.1.0\n");
 }
 
@@ -105,6 +110,25 @@ TEST_F(CommandLine, AWrongCommandLineExitsWithTwo) {
          "zorhost: --fail-routine takes \"Family::routine\", not \"calc\"\n"},
         {{QStringLiteral("run"), QStringLiteral("-"), QStringLiteral("-")},
          "zorhost: the project and the edits cannot both come from standard input\n"},
+        // Values that the plug-in and the journal would ignore without a word.
+        {{QStringLiteral("run"), project, project, QStringLiteral("--init"),
+          QStringLiteral("MaxEventDepth=abc")},
+         "zorhost: --init: MaxEventDepth takes a whole number from 1, not \"abc\" (accepted: "
+         "MaxEventDepth=N, N a whole number from 1)\n"},
+        {{QStringLiteral("run"), project, project, QStringLiteral("--init"),
+          QStringLiteral("MaxEventDepth=0")},
+         "zorhost: --init: MaxEventDepth takes a whole number from 1, not \"0\""},
+        {{QStringLiteral("run"), project, project, QStringLiteral("--init"),
+          QStringLiteral("MaxEventDepth=-5")},
+         "zorhost: --init: MaxEventDepth takes a whole number from 1, not \"-5\""},
+        {{QStringLiteral("run"), project, project, QStringLiteral("--init"),
+          QStringLiteral("MaxEvenDepth=20")},
+         "zorhost: --init: unknown setting \"MaxEvenDepth=20\" (accepted: MaxEventDepth=N, N a "
+         "whole number from 1)\n"},
+        {{QStringLiteral("run"), project, project, QStringLiteral("--fail-routine"),
+          QStringLiteral("No::such")},
+         "zorhost: --fail-routine: unknown routine \"No::such\" (accepted: "
+         "ZorDynCostTriggerCommonFunction::checkSummaryCode, ZorExprReplacer::replaceVar, "},
         {{QStringLiteral("triggers"), project},
          "zorhost triggers: expected 0 file arguments, got 1 (see zorhost triggers --help)\n"},
     };
@@ -219,6 +243,139 @@ TEST_F(CommandLine, FindsThePluginByOptionEnvironmentOrBesideTheProgram) {
     EXPECT_EQ(zorhost({QStringLiteral("run"), project, edits}, {}, environment).code, 0);
 }
 
+TEST_F(CommandLine, AnInputOverTheSizeLimitIsRefusedAndSaysSo) {
+    // A sparse file: over the limit without taking the space.
+    const QString big = path(QStringLiteral("big.json"));
+    QFile file(big);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize((qint64(1) << 30) + 1));
+    file.close();
+    const Result result =
+        zorhost({QStringLiteral("run"), write(QStringLiteral("p.json"), kProject), big});
+    EXPECT_EQ(result.code, 2);
+    EXPECT_EQ(result.err.toStdString(),
+              QStringLiteral("zorhost: %1: the input is larger than 1 GiB, the limit of an input "
+                             "file\n")
+                  .arg(big)
+                  .toStdString());
+}
+
+TEST_F(CommandLine, AnEditRoutineThatDoesNotExistIsRefused) {
+    const Result result = zorhost(
+        {QStringLiteral("run"), write(QStringLiteral("p.json"), kProject),
+         write(QStringLiteral("e.json"), R"([{"op": "endUpdate", "failRoutine": "No::such"}])")});
+    EXPECT_EQ(result.code, 2);
+    EXPECT_TRUE(result.err.startsWith(
+        QStringLiteral("zorhost: %1: $[0].failRoutine: unknown routine \"No::such\" (accepted: ")
+            .arg(path(QStringLiteral("e.json")))))
+        << result.err.toStdString();
+}
+
+TEST_F(CommandLine, OutOntoAPipeIsWrittenThroughNotReplaced) {
+    const QString project = write(QStringLiteral("p.json"), kProject);
+    ASSERT_EQ(zorhost({QStringLiteral("run"), project, write(QStringLiteral("e.json"), "[]"),
+                       QStringLiteral("--out"), path(QStringLiteral("plain.json"))})
+                  .code,
+              0);
+    const QString pipe = path(QStringLiteral("pipe"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QProcess reader;
+    reader.start(QStringLiteral("cat"), {pipe});
+    ASSERT_TRUE(reader.waitForStarted());
+    const Result result = zorhost({QStringLiteral("run"), project, path(QStringLiteral("e.json")),
+                                   QStringLiteral("--out"), pipe});
+    ASSERT_TRUE(reader.waitForFinished(60000));
+    EXPECT_EQ(result.code, 0) << result.err.toStdString();
+    EXPECT_EQ(reader.readAllStandardOutput().toStdString(),
+              readFile(path(QStringLiteral("plain.json"))).toStdString());
+    EXPECT_FALSE(QFileInfo(pipe).isFile()) << "the pipe was replaced by a file";
+}
+
+TEST_F(CommandLine, AWriteFailureAfterTheEditsGivesTheSystemsReasonAndItsOwnCode) {
+    // /dev/full takes nothing: every write fails with "no space left", as on a full disk.
+    const QString project = write(QStringLiteral("p.json"), kProject);
+    const QString edits = write(QStringLiteral("e.json"), R"([
+        {"op": "delete", "table": "Summary", "id": 9},
+        {"op": "set", "table": "BidNode", "id": 2, "field": "NodeName", "value": "C"}])");
+    const Result result = zorhost({QStringLiteral("run"), project, edits, QStringLiteral("--out"),
+                                   QStringLiteral("/dev/full")});
+    EXPECT_EQ(result.code, 3);
+    EXPECT_EQ(result.out.toStdString(),
+              "edit 1: failed: table Summary has no record 9\nedit 2: ok\n");
+    EXPECT_EQ(result.err.toStdString(),
+              "zorhost: /dev/full: cannot write: No space left on device\n"
+              "zorhost: 1 of 2 edits failed\n");
+    EXPECT_FALSE(QFileInfo(QStringLiteral("/dev/full")).isFile());
+}
+
+TEST_F(CommandLine, AScriptEndingInsideAnUpdateFailsAndWritesNothing) {
+    const QString project = write(QStringLiteral("p.json"), kProject);
+    const QString edits = write(QStringLiteral("e.json"), R"([
+        {"op": "beginUpdate"}, {"op": "endUpdate"},
+        {"op": "beginUpdate"}, {"op": "set", "table": "BidNode", "id": 2, "field": "NodeName", "value": "C"},
+        {"op": "beginUpdate"}, {"op": "endUpdate"}])");
+    const Result result = zorhost({QStringLiteral("run"), project, edits, QStringLiteral("--out"),
+                                   path(QStringLiteral("out.json"))});
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(result.out.count(QStringLiteral(": ok\n")), 6);
+    EXPECT_EQ(result.err.toStdString(),
+              QStringLiteral("zorhost: %1: the script ends inside the update that edit 3 began "
+                             "(no endUpdate or cancelUpdate closes it); %2 was not written\n")
+                  .arg(edits, path(QStringLiteral("out.json")))
+                  .toStdString());
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("out.json"))));
+
+    const QString scenario =
+        write(QStringLiteral("s.json"),
+              QByteArray(R"({"project": )") + kProject + R"(, "edits": [{"op": "beginUpdate"}]})");
+    const Result checked = zorhost({QStringLiteral("scenario"), scenario});
+    EXPECT_EQ(checked.code, 1);
+    EXPECT_EQ(checked.out.toStdString(),
+              QStringLiteral("%1: edit 1: the script ends inside the update that edit 1 began (no "
+                             "endUpdate or cancelUpdate closes it)\n"
+                             "%1: 1 of 1 checks failed\n")
+                  .arg(scenario)
+                  .toStdString());
+}
+
+TEST_F(CommandLine, ABrokenPluginIsReportedTheSameWayByEveryCommand) {
+    // The scenario command used to print the failure on standard output, as if it were a check.
+    const QString project = write(QStringLiteral("p.json"), kProject);
+    const QString edits = write(QStringLiteral("e.json"), "[]");
+    const QString scenario = write(QStringLiteral("s.json"),
+                                   QByteArray(R"({"project": )") + kProject + R"(, "edits": []})");
+    const QStringList plugin{QStringLiteral("--plugin"), QStringLiteral(ZORHOST_FAILING_PLUGIN)};
+    const struct {
+        QStringList arguments;
+        const char* phase;
+        const char* out;
+    } cases[] = {
+        {{QStringLiteral("run"), project, edits}, "attach", ""},
+        {{QStringLiteral("scenario"), scenario}, "attach", ""},
+        {{QStringLiteral("bindings"), project}, "attach", ""},
+        {{QStringLiteral("triggers")}, "attach", ""},
+        {{QStringLiteral("run"), project, edits}, "detach", ""},
+        {{QStringLiteral("scenario"), scenario}, "detach", "SCENARIO: 0 edits, 0 checks passed\n"},
+        {{QStringLiteral("triggers")}, "detach", ""},
+    };
+    for (const auto& c : cases) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ZORHOST_FAIL"), QLatin1String(c.phase));
+        const Result result = zorhost(c.arguments + plugin, {}, environment);
+        const std::string what = (c.arguments.first() + QLatin1Char(' ') + c.phase).toStdString();
+        EXPECT_EQ(result.code, 1) << what;
+        EXPECT_EQ(
+            result.out.toStdString(),
+            QString::fromUtf8(c.out).replace(QStringLiteral("SCENARIO"), scenario).toStdString())
+            << what;
+        EXPECT_EQ(result.err.toStdString(),
+                  QStringLiteral("zorhost: %1ing the triggers failed: %1 is broken (code 7)\n")
+                      .arg(QLatin1String(c.phase))
+                      .toStdString())
+            << what;
+    }
+}
+
 TEST_F(CommandLine, RefusedAndFailedEditsLeaveTheModelAsItWas) {
     const QString project = write(QStringLiteral("p.json"), kProject);
     ASSERT_EQ(zorhost({QStringLiteral("run"), project, write(QStringLiteral("none.json"), "[]"),
@@ -303,8 +460,9 @@ TEST_F(CommandLine, ReadsStandardInput) {
 
 TEST_F(CommandLine, TracesTheCascadeAsTextOrJson) {
     const QString project = write(QStringLiteral("p.json"), kProject);
-    const QString edits = write(QStringLiteral("e.json"),
-                                QByteArray(R"([{"op": "beginUpdate"},)") + (kRemarkEdit + 1));
+    QByteArray script = QByteArray(R"([{"op": "beginUpdate"},)") + (kRemarkEdit + 1);
+    script.chop(1);
+    const QString edits = write(QStringLiteral("e.json"), script + R"(, {"op": "endUpdate"}])");
     const Result text = zorhost({QStringLiteral("run"), project, edits, QStringLiteral("--trace")});
     EXPECT_EQ(text.code, 0);
     EXPECT_EQ(text.out.toStdString(),
@@ -313,13 +471,14 @@ TEST_F(CommandLine, TracesTheCascadeAsTextOrJson) {
               "  write Summary[3].BaseAmount: \"F1\" (null) → \"F1+F2\" (null)\n"
               "    after-update Summary.BaseAmount ZorBaseAmountRemarkTrigger::Handler\n"
               "      call ZorExprReplacer::replaceVar(F1+F2, F1,F2,F3, 分部分项,措施项目,合计)\n"
-              "      write Summary[3].Remark: null → \"分部分项+措施项目\"\n");
+              "      write Summary[3].Remark: null → \"分部分项+措施项目\"\n"
+              "edit 3: ok\n");
 
     const Result json = zorhost({QStringLiteral("run"), project, edits,
                                  QStringLiteral("--trace-format"), QStringLiteral("json")});
     EXPECT_EQ(json.code, 0);
     const QStringList lines = json.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 2);
+    ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[0].toStdString(), R"({"edit":1,"op":"beginUpdate","outcome":"ok","trace":[]})");
     const QJsonObject second = QJsonDocument::fromJson(lines[1].toUtf8()).object();
     EXPECT_EQ(second.value(QStringLiteral("edit")).toInt(), 2);
@@ -451,3 +610,33 @@ TEST_F(CommandLine, ChecksScenarios) {
 }
 
 }  // namespace
+
+// A calculated field whose formula reaches itself has no value: the saved file gives it null
+// (calculated values are derived and not read back) and a scenario check of it fails with the
+// platform's reason; neither may end the program.
+TEST_F(CommandLine, ACalculatedFieldThatReachesItselfIsSavedAsNullAndFailsItsCheck) {
+    const QByteArray cyclic = R"({"tables": [{"name": "T", "fields": [
+        {"name": "Q", "type": "float"},
+        {"name": "A", "type": "float", "kind": "calculated", "expr": "A+Q"}],
+        "records": [{"$id": 1, "Q": 1}]}]})";
+    const QString project = write(QStringLiteral("p.json"), cyclic);
+    const QString edits = write(QStringLiteral("e.json"),
+                                R"([{"op": "set", "table": "T", "id": 1, "field": "Q", "value": 2}])");
+    const Result saved = zorhost({QStringLiteral("run"), project, edits, QStringLiteral("--out"),
+                                  path(QStringLiteral("out.json"))});
+    EXPECT_EQ(saved.code, 0) << saved.err.toStdString();
+    QFile out(path(QStringLiteral("out.json")));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(out.readAll().contains(R"({ "$id": 1, "Q": 2, "A": null })"));
+
+    const QString scenario = write(
+        QStringLiteral("s.json"),
+        QByteArray(R"({"project": )") + cyclic +
+            R"(, "edits": [{"op": "set", "table": "T", "id": 1, "field": "Q", "value": 2,
+                "expect": {"fields": [{"table": "T", "id": 1, "field": "A", "value": 4}]}}]})");
+    const Result checked = zorhost({QStringLiteral("scenario"), scenario});
+    EXPECT_EQ(checked.code, 1);
+    EXPECT_TRUE(checked.out.contains(
+        QStringLiteral("edit 1: the model cannot be read: calculated field T.A depends on itself")))
+        << checked.out.toStdString();
+}

@@ -20,7 +20,7 @@ std::vector<Edit> parse(const QByteArray& json) {
 QString scriptError(const QByteArray& json) {
     try {
         parse(json);
-    } catch (const InputError& e) {
+    } catch (const RunnerError& e) {
         return e.message();
     }
     return QString();

@@ -114,6 +114,23 @@ TEST(ProjectFile, GivesFreshIdsAfterTheLargestGivenOne) {
     EXPECT_EQ(ids.join(QLatin1Char(',')), QStringLiteral("6,5,7,2"));
 }
 
+TEST(ProjectFile, RecordsWithoutIdPastTheLargestIdFollowTheRuleOfAnInsert) {
+    // After id 2147483647 no next id exists: an inserted record takes the lowest free one, and
+    // so does a record of the file without "$id" (it used to be refused).
+    const char* const fields =
+        R"({"tables": [{"name": "T", "fields": [{"name": "A", "type": "int"}],
+        "records": [{"$id": 2147483647}, {"$id": 1}, {"$id": 3})";
+    VelModel given = modelFrom((QByteArray(fields) + "]}]}").constData());
+    const int inserted =
+        given.findTable(QStringLiteral("BusinessDB"), QStringLiteral("T")).newRecord().id();
+    const VelModel read =
+        modelFrom((QByteArray(fields) + R"(, {"A": 1}, {"A": 2}]}]})").constData());
+    const VelTable table = read.findTable(QStringLiteral("BusinessDB"), QStringLiteral("T"));
+    ASSERT_EQ(table.recordCount(), 5);
+    EXPECT_EQ(table[3].id(), inserted);
+    EXPECT_EQ(QStringLiteral("%1,%2").arg(table[3].id()).arg(table[4].id()), QStringLiteral("2,4"));
+}
+
 TEST(ProjectFile, EvaluatesExpressionsOnTheRecordsData) {
     // "A" comes before "Z" among the keys, but its expression needs Z's value.
     const VelModel model = modelFrom(R"({"tables": [{"name": "T",
@@ -240,6 +257,23 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"tables": [{"name": "T", "fields": [{"name": "A", "type": "int"}], "indexes": [{"name": "X", "field": "A", "table": "U"}]}]})",
             "p.json: $.tables[0].indexes[0]: the index names unknown table \"U\" (database "
             "BusinessDB has no such table)"},
+        BadProject{"DuplicateKeySlipsPastTheIdCheck",
+                   R"({"tables": [{"name": "T", "fields": [{"name": "A", "type": "int"}],
+                       "records": [{"$id": 1}, {"$id": 1, "$id": 2}]}]})",
+                   "p.json: $.tables[0].records[1].$id: the key \"$id\" is given twice"},
+        BadProject{"TableNameNoEditCanAddress",
+                   R"({"tables": [{"name": "T[1]", "fields": [{"name": "A", "type": "int"}]}]})",
+                   "p.json: $.tables[0].name: an edit cannot name table \"T[1]\": a name holds no "
+                   "\"[\" or \"]\", which table addresses use"},
+        BadProject{
+            "NestedFieldNameNoEditCanAddress",
+            R"({"tables": [{"name": "T", "fields": [{"name": "Sub]", "kind": "table", "fields": [{"name": "A", "type": "int"}]}]}]})",
+            "p.json: $.tables[0].fields[0].name: an edit cannot name field \"Sub]\": a name holds "
+            "no \"[\" or \"]\", which table addresses use"},
+        BadProject{"FieldNameWithSpacesAround",
+                   R"({"tables": [{"name": "T", "fields": [{"name": " A", "type": "int"}]}]})",
+                   "p.json: $.tables[0].fields[0].name: an edit cannot name field \" A\": a name "
+                   "does not begin or end with a space, which table addresses drop"},
         BadProject{
             "RecordNotObject",
             R"({"tables": [{"name": "T", "fields": [{"name": "A", "type": "int"}], "records": [1]}]})",
@@ -314,7 +348,7 @@ TEST(ProjectFile, ReadingAMissingFileNamesIt) {
     try {
         loadProjectFile(QStringLiteral("/nonexistent/p.json"));
         FAIL() << "no error";
-    } catch (const InputError& e) {
+    } catch (const RunnerError& e) {
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("/nonexistent/p.json: cannot read: ")))
             << e.message().toStdString();
     }
@@ -329,7 +363,7 @@ TEST(ProjectFile, SavesAtomicallyAndReadsBack) {
     // Nothing but the file is left behind.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("out.json")});
     EXPECT_THROW(saveProjectFile(model, dir.filePath(QStringLiteral("missing/out.json"))),
-                 InputError);
+                 RunnerError);
 }
 
 }  // namespace

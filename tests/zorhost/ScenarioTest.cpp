@@ -1,7 +1,10 @@
 // Scenario files: what their expectations check after an edit, and the messages of bad files.
 #include "Scenario.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 
 #include "ZorhostTestSupport.h"
 
@@ -18,7 +21,7 @@ Scenario scenarioFrom(const QByteArray& json) {
 QString scenarioError(const QByteArray& json) {
     try {
         scenarioFrom(json);
-    } catch (const InputError& e) {
+    } catch (const RunnerError& e) {
         return e.message();
     }
     return QString();
@@ -124,7 +127,20 @@ INSTANTIATE_TEST_SUITE_P(
                   kOk,
                   "T.A in table order: expected [7,2.5], got [2.5,7]\n"
                   "T.S in table order: expected [\"一\"], got [\"一\",null]\n"
-                  "T: table has no field Q"}),
+                  "T: table has no field Q"},
+        CheckCase{
+            "RowsHold",
+            R"({"rows": [{"table": "T", "columns": ["$id", "A", "L", "S"], "expected": ["1 | 2.5 | true | 一", "3 | 7 | null | null"]},
+                               {"table": "T[1].Sub", "columns": ["C"], "expected": ["x"]}]})",
+            kOk, ""},
+        CheckCase{"RowsDoNotHold",
+                  R"({"rows": [{"table": "T", "columns": ["$id", "A"], "expected": ["1 | 2.5"]},
+                               {"table": "T", "columns": ["A", "Q", "R"], "expected": []},
+                               {"table": "U", "columns": ["A"], "expected": []}]})",
+                  kOk,
+                  "T rows ($id, A): expected [\"1 | 2.5\"], got [\"1 | 2.5\",\"3 | 7\"]\n"
+                  "T: table has no field Q, R\n"
+                  "U: there is no table U"}),
     [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 
 TEST(Scenario, ReadsItsParts) {
@@ -171,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"project": {}, "edits": [{"op": "endUpdate", "expect": {"field": []}}]})",
                     "s.json: $.edits[0].expect.field: unknown key (expected outcome, message, "
                     "fields, exists, absent, "
-                    "count, order)"},
+                    "count, order, rows)"},
         BadScenario{
             "FieldCheckWithoutValue",
             R"({"project": {}, "edits": [{"op": "endUpdate", "expect": {"fields": [{"table": "T", "id": 1, "field": "A"}]}}]})",
@@ -193,8 +209,75 @@ INSTANTIATE_TEST_SUITE_P(
             "a string, "
             "not an array"},
         BadScenario{
+            "RowsWithoutColumns",
+            R"({"project": {}, "edits": [{"op": "endUpdate", "expect": {"rows": [{"table": "T", "columns": [], "expected": []}]}}]})",
+            "s.json: $.edits[0].expect.rows[0].columns: a rows check names at least one column"},
+        BadScenario{
+            "RowNotText",
+            R"({"project": {}, "edits": [{"op": "endUpdate", "expect": {"rows": [{"table": "T", "columns": ["A"], "expected": [1]}]}}]})",
+            "s.json: $.edits[0].expect.rows[0].expected[0]: a row must be a string, not 1"},
+        BadScenario{"SharedProjectWithAnInlineKey",
+                    R"({"project": {"file": "p.json", "tables": []}, "edits": []})",
+                    "s.json: $.project.tables: unknown key (expected file, records)"},
+        BadScenario{
             "BadFailRoutine", R"({"project": {}, "edits": [], "failRoutines": ["x"]})",
             "s.json: $.failRoutines[0]: a routine is named as \"Family::routine\", not \"x\""}),
     [](const ::testing::TestParamInfo<BadScenario>& info) { return std::string(info.param.name); });
+
+TEST(Scenario, NamesASharedProjectFileBesideItAndAddsItsOwnRecords) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("cases")));
+    QFile shared(dir.filePath(QStringLiteral("shared.json")));
+    ASSERT_TRUE(shared.open(QIODevice::WriteOnly));
+    shared.write(R"({"tables": [{"name": "T", "fields": [{"name": "A", "type": "float"}],
+                                 "records": [{"$id": 1, "A": 1}]},
+                                {"name": "U", "fields": [{"name": "B", "type": "int"}]}]})");
+    shared.close();
+    const QString base = dir.filePath(QStringLiteral("cases"));
+    auto project = [&](const QByteArray& json) {
+        const Scenario scenario =
+            readScenario(QJsonValue(parseJson(json, QStringLiteral("s.json")).object()),
+                         JsonSource(QStringLiteral("s.json")), base);
+        return text(readScenarioProject(scenario));
+    };
+    auto error = [&](const QByteArray& json) {
+        try {
+            project(json);
+        } catch (const RunnerError& e) {
+            return QString(e.message()).replace(dir.path(), QStringLiteral("DIR"));
+        }
+        return QString();
+    };
+    // The file's records come first; the scenario's follow, fresh ids after the largest.
+    const QString model = project(R"({"project": {"file": "../shared.json",
+        "records": {"T": [{"A": 2}, {"$id": 5, "A": 3}], "u": [{"B": 4}]}}, "edits": []})");
+    EXPECT_TRUE(model.contains(QStringLiteral(R"({ "$id": 1, "A": 1 },
+            { "$id": 6, "A": 2 },
+            { "$id": 5, "A": 3 })")))
+        << model.toStdString();
+    EXPECT_TRUE(model.contains(QStringLiteral(R"({ "$id": 1, "B": 4 })"))) << model.toStdString();
+    EXPECT_EQ(
+        project(R"({"project": {"file": "../shared.json"}, "edits": []})"),
+        text(modelFrom(R"({"tables": [{"name": "T", "fields": [{"name": "A", "type": "float"}],
+                                 "records": [{"$id": 1, "A": 1}]},
+                                {"name": "U", "fields": [{"name": "B", "type": "int"}]}]})")));
+
+    const struct {
+        const char* json;
+        const char* message;
+    } cases[] = {
+        {R"({"project": {"file": "none.json"}, "edits": []})",
+         "DIR/cases/none.json: cannot read: "},
+        {R"({"project": {"file": "../shared.json", "records": {"V": []}}, "edits": []})",
+         "s.json: $.project.records.V: the project DIR/shared.json has no table V"},
+        {R"({"project": {"file": "../shared.json", "records": {"T": [{"$id": 1}]}}, "edits": []})",
+         "s.json: $.project.records.T[0].$id: duplicate id 1 in table T (it has one already)"},
+        {R"({"project": {"file": "../shared.json", "records": {"T": [{"A": "x"}]}}, "edits": []})",
+         "s.json: $.project.records.T[0].A: field A of table T takes a number or null, not \"x\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(error(c.json).startsWith(QString::fromUtf8(c.message)))
+            << error(c.json).toStdString();
+}
 
 }  // namespace

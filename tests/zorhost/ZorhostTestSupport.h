@@ -24,7 +24,7 @@ inline VelModel modelFrom(const char* json) {
         return zorhost::readProject(QJsonValue(document.object()),
                                     zorhost::JsonSource(QStringLiteral("test.json")),
                                     zorhost::JsonPlace());
-    } catch (const zorhost::InputError& e) {
+    } catch (const zorhost::RunnerError& e) {
         ADD_FAILURE() << e.message().toStdString();
         return VelModel();
     }
@@ -38,7 +38,7 @@ inline QString projectError(const QByteArray& json) {
             document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
         zorhost::readProject(root, zorhost::JsonSource(QStringLiteral("p.json")),
                              zorhost::JsonPlace());
-    } catch (const zorhost::InputError& e) {
+    } catch (const zorhost::RunnerError& e) {
         return e.message();
     }
     return QString();

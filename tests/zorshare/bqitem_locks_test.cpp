@@ -181,6 +181,46 @@ TEST(BQItemLocks, AnItemsTitleIsRecomputed) {
     EXPECT_EQ(m.locks(), "1{BQRateLocked=true} 2{BQRateLocked=true} | 10{BQRateLocked=true}");
 }
 
+// A mixed title is shown to stay mixed by children remembered from an earlier reading; one
+// that has since gone, moved or changed without the routines hearing of it must not count.
+TEST(BQItemLocks, AChildChangedWithoutTheRoutinesIsReadAsItIsNow) {
+    struct Case {
+        const char* name;
+        void (*change)(LockModel&);
+        const char* expected;
+    } cases[] = {
+        {"deleted", [](LockModel& m) { m.items.remove(m.items.findByID(10)); },
+         "1{BQRateLocked=false} 2{BQRateLocked=false} | 11{BQRateLocked=false} "
+         "12{BQRateLocked=false}"},
+        {"moved to another title",
+         [](LockModel& m) { m.items.findByID(10).setAsInteger(pfnPID, 2); },
+         "1{BQRateLocked=false} 2{BQRateLocked=false} | 10{BQRateLocked=true} "
+         "11{BQRateLocked=false} 12{BQRateLocked=false}"},
+        {"unlocked",
+         [](LockModel& m) { m.items.findByID(10).setAsBoolean(pfnBQRateLocked, false); },
+         "1{BQRateLocked=false} 2{BQRateLocked=false} | 10{BQRateLocked=false} "
+         "11{BQRateLocked=false} 12{BQRateLocked=false}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LockModel m;
+        m.title(1, kNull);
+        m.title(2, false);
+        m.item(10, true, 1);
+        const VelRecord eleven = m.item(11, false, 1);
+        const VelRecord twelve = m.item(12, false, 1);
+        // Reads the title's children once: item 10 is what keeps it mixed.
+        ZorShareBQItemUtils::afterBQRateLockedChange(twelve.findField(pfnBQRateLocked), true,
+                                                     pfnBQItemID);
+        ASSERT_EQ(zortest::cell(m.titles.findByID(1).findField(pfnBQRateLocked)), "null");
+
+        c.change(m);
+        ZorShareBQItemUtils::afterBQRateLockedChange(eleven.findField(pfnBQRateLocked), true,
+                                                     pfnBQItemID);
+        EXPECT_EQ(m.locks(), QString(c.expected));
+    }
+}
+
 // Measure items name their title through MeasureItemTitleID; their PID names the measure item
 // above them, which is no title.
 TEST(BQItemLocks, MeasureItemsFollowTheSameRuleThroughTheirTitleLink) {

@@ -1,6 +1,7 @@
 // The quantity routines of the common-core library, on a model without any trigger attached.
 #include <gtest/gtest.h>
 
+#include "host/zorshare/src/ZorShareQuantityDetails.h"
 #include "support/QuantityModel.h"
 #include "zorshare/TeskException.h"
 #include "zorshare/ZorShareQuantityDetailCalcMacro.h"
@@ -51,14 +52,13 @@ TEST(QuantityDetailTextTest, UnpacksRowsAndPacksThemBack) {
          QStringLiteral("\tremark only")},
     };
     for (const Case& c : cases) {
-        const QVector<ZorQuantityDetailRow> rows =
-            ZorShareQuantityUtils::unpackQuantityDetail(c.text);
+        const QVector<ZorQuantityDetailRow> rows = zorshare_detail::unpackQuantityDetail(c.text);
         QStringList shown;
         for (const ZorQuantityDetailRow& row : rows) shown << row.expression + '|' + row.remark;
         EXPECT_EQ(shown.join(QStringLiteral("; ")), c.rows) << c.text.toStdString();
-        const QString packed = ZorShareQuantityUtils::packQuantityDetail(rows);
+        const QString packed = zorshare_detail::packQuantityDetail(rows);
         EXPECT_EQ(packed, c.packed) << c.text.toStdString();
-        EXPECT_EQ(ZorShareQuantityUtils::unpackQuantityDetail(packed), rows);
+        EXPECT_EQ(zorshare_detail::unpackQuantityDetail(packed), rows);
     }
 }
 

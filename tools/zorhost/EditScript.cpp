@@ -216,44 +216,6 @@ QString editOpName(EditOp op) {
     return QString();
 }
 
-QString TableAddress::toString() const {
-    QString text = table;
-    for (const Step& step : steps) text += QStringLiteral("[%1].%2").arg(step.id).arg(step.field);
-    return text;
-}
-
-TableAddress TableAddress::parse(const QString& text, QString& error) {
-    TableAddress address;
-    error.clear();
-    auto bad = [&](const QString& why) {
-        error =
-            QStringLiteral("cannot read table address %1: %2").arg(jsonText(QJsonValue(text)), why);
-        return TableAddress();
-    };
-    int at = text.indexOf(QLatin1Char('['));
-    address.table = (at < 0 ? text : text.left(at)).trimmed();
-    if (address.table.isEmpty()) return bad(QStringLiteral("it names no table"));
-    if (text.contains(QLatin1Char(']')) && at < 0)
-        return bad(QStringLiteral("\"]\" without \"[\""));
-    while (at >= 0) {
-        const int close = text.indexOf(QLatin1Char(']'), at);
-        if (close < 0) return bad(QStringLiteral("\"[\" without \"]\""));
-        bool ok = false;
-        const int id = text.mid(at + 1, close - at - 1).trimmed().toInt(&ok);
-        if (!ok || id < 1)
-            return bad(QStringLiteral("a record id in brackets must be a positive whole number"));
-        if (close + 1 >= text.size() || text[close + 1] != QLatin1Char('.'))
-            return bad(QStringLiteral("\"[ID]\" must be followed by \".FIELD\", the table field"));
-        const int next = text.indexOf(QLatin1Char('['), close + 2);
-        const QString field = text.mid(close + 2, next < 0 ? -1 : next - close - 2).trimmed();
-        if (field.isEmpty() || field.contains(QLatin1Char(']')))
-            return bad(QStringLiteral("\"[ID].\" must be followed by the name of a table field"));
-        address.steps.push_back({id, field});
-        at = next;
-    }
-    return address;
-}
-
 std::vector<Edit> readEdits(const QJsonValue& value, const JsonSource& source,
                             const JsonPlace& place) {
     if (!value.isArray())
@@ -271,10 +233,7 @@ std::vector<Edit> readEdits(const QJsonValue& value, const JsonSource& source,
 }
 
 std::vector<Edit> loadEditFile(const QString& fileName) {
-    const QJsonDocument document = readJsonFile(fileName);
-    const QJsonValue root =
-        document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
-    return readEdits(root, JsonSource(displayName(fileName)), JsonPlace());
+    return readEdits(readJsonRoot(fileName), JsonSource(displayName(fileName)), JsonPlace());
 }
 
 }  // namespace zorhost

@@ -1,7 +1,7 @@
 // The edit script: the user's edits that the runner replays, one after the other.
 //
 // Parsing checks the form of every edit (its op, the keys it needs and their types) before
-// anything runs, and throws InputError naming the file, the JSON path and what is wrong. What
+// anything runs, and throws RunnerError naming the file, the JSON path and what is wrong. What
 // an edit names in the model (a table, record or field) is looked up only when it runs: an edit
 // that names something missing fails there, like any other failed edit.
 #pragma once
@@ -11,6 +11,7 @@
 #include <QString>
 #include <vector>
 
+#include "Address.h"
 #include "JsonInput.h"
 
 namespace zorhost {
@@ -30,24 +31,6 @@ enum class EditOp {
 
 // The op's name as scripts spell it ("setExpr").
 QString editOpName(EditOp op);
-
-// A table as edits name it: a table of a database ("FBFX:BQItem"), or a nested table reached
-// through records and table fields ("BidNode[3].PrjInfo": field PrjInfo of record 3 of BidNode;
-// steps may repeat).
-struct TableAddress {
-    struct Step {
-        int id;         // the record of the table reached so far
-        QString field;  // its table field
-    };
-    QString table;
-    std::vector<Step> steps;
-
-    bool isEmpty() const { return table.isEmpty(); }
-    QString toString() const;
-    // Reads "T", "T[I].F", "T[I].F[J].G"; on a malformed text returns an empty address and sets
-    // error.
-    static TableAddress parse(const QString& text, QString& error);
-};
 
 struct Edit {
     int number = 0;  // from 1, in script order
@@ -72,11 +55,11 @@ struct Edit {
     QJsonValue expect;    // what a scenario checks after the edit (undefined when absent)
 };
 
-// Reads an array of edits. Throws InputError.
+// Reads an array of edits. Throws RunnerError.
 std::vector<Edit> readEdits(const QJsonValue& edits, const JsonSource& source,
                             const JsonPlace& place);
 
-// Reads an edit script file ("-": standard input). Throws InputError.
+// Reads an edit script file ("-": standard input). Throws RunnerError.
 std::vector<Edit> loadEditFile(const QString& fileName);
 
 }  // namespace zorhost

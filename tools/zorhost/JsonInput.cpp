@@ -3,8 +3,13 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonParseError>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 namespace zorhost {
 
@@ -32,21 +37,18 @@ QString JsonPlace::toString() const {
 }
 
 void JsonSource::fail(const JsonPlace& place, const QString& what) const {
-    throw InputError(QStringLiteral("%1: %2: %3").arg(name_, place.toString(), what));
+    throw RunnerError(QStringLiteral("%1: %2: %3").arg(name_, place.toString(), what));
 }
 
 QString displayName(const QString& fileName) {
     return fileName == QLatin1String("-") ? QStringLiteral("<stdin>") : fileName;
 }
 
-QJsonDocument parseJson(const QByteArray& text, const QString& name) {
-    if (text.trimmed().isEmpty())
-        throw InputError(QStringLiteral("%1: the file is empty").arg(name));
-    QJsonParseError error;
-    QJsonDocument document = QJsonDocument::fromJson(text, &error);
-    if (error.error == QJsonParseError::NoError) return document;
-    // The offset counts bytes of UTF-8; columns count characters.
-    const int offset = std::min(std::max(error.offset, 0), static_cast<int>(text.size()));
+namespace {
+
+// "line L, column C" of a byte offset; columns count characters, not bytes of UTF-8.
+QString lineAndColumn(const QByteArray& text, int offset) {
+    offset = std::min(std::max(offset, 0), static_cast<int>(text.size()));
     int line = 1;
     int lineStart = 0;
     for (int i = 0; i < offset; ++i) {
@@ -57,14 +59,131 @@ QJsonDocument parseJson(const QByteArray& text, const QString& name) {
     }
     const int column =
         QString::fromUtf8(text.constData() + lineStart, offset - lineStart).size() + 1;
-    throw InputError(QStringLiteral("%1: line %2, column %3: %4")
-                         .arg(name)
-                         .arg(line)
-                         .arg(column)
-                         .arg(error.errorString()));
+    return QStringLiteral("line %1, column %2").arg(line).arg(column);
 }
 
-QJsonDocument readJsonFile(const QString& fileName) {
+// Walks a text that the parser has accepted, to find a key given twice in one object (the
+// parser keeps the last silently). Keys compare by their decoded text. The path is kept as raw
+// steps and written out only for a message, so the walk costs no allocation per value.
+class DuplicateKeys {
+  public:
+    DuplicateKeys(const QByteArray& text, const JsonSource& source)
+        : p_(text.constData()), end_(text.constData() + text.size()), source_(source) {
+        if (end_ - p_ >= 3 && memcmp(p_, "\xEF\xBB\xBF", 3) == 0) p_ += 3;
+    }
+    void check() { value(); }
+
+  private:
+    struct Step {
+        std::string_view key;  // raw, for an object member
+        int index;             // for an array element, else -1
+    };
+
+    void space() {
+        while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
+    }
+    // At the opening quote; leaves p_ after the closing one. Gives the raw bytes between them.
+    std::string_view rawString() {
+        const char* start = ++p_;
+        while (p_ < end_ && *p_ != '"') p_ += *p_ == '\\' ? 2 : 1;
+        const std::string_view raw(start, static_cast<size_t>(p_ - start));
+        ++p_;
+        return raw;
+    }
+    static bool escaped(std::string_view raw) { return raw.find('\\') != std::string_view::npos; }
+    static QString decoded(std::string_view raw) {
+        const QByteArray bytes(raw.data(), static_cast<int>(raw.size()));
+        if (!escaped(raw)) return QString::fromUtf8(bytes);
+        return QJsonDocument::fromJson("[\"" + bytes + "\"]").array().at(0).toString();
+    }
+    [[noreturn]] void fail(std::string_view key) {
+        path_.push_back({key, -1});  // the place of the second one
+        QString place = QStringLiteral("$");
+        for (const Step& step : path_) {
+            if (step.index >= 0) {
+                place += QStringLiteral("[%1]").arg(step.index);
+                continue;
+            }
+            const QString name = decoded(step.key);
+            place += isPlainKey(name) ? QLatin1Char('.') + name
+                                      : QStringLiteral("[%1]").arg(jsonText(QJsonValue(name)));
+        }
+        throw RunnerError(QStringLiteral("%1: %2: the key %3 is given twice")
+                              .arg(source_.name(), place, jsonText(QJsonValue(decoded(key)))));
+    }
+    void value() {
+        space();
+        if (p_ >= end_) return;
+        if (*p_ == '{') return object();
+        if (*p_ == '[') return array();
+        if (*p_ == '"') {
+            rawString();
+            return;
+        }
+        while (p_ < end_ && !strchr(",]} \t\n\r", *p_)) ++p_;
+    }
+    void array() {
+        ++p_;
+        space();
+        for (int i = 0; p_ < end_ && *p_ != ']'; ++i) {
+            path_.push_back({{}, i});
+            value();
+            path_.pop_back();
+            space();
+            if (p_ < end_ && *p_ == ',') ++p_;
+            space();
+        }
+        ++p_;
+    }
+    void object() {
+        ++p_;
+        // Keys in their UTF-8 form: the raw bytes, or decoded where they hold an escape. A few
+        // are compared one by one; many go into a hash set.
+        std::vector<std::string> keys;
+        std::unordered_set<std::string> many;
+        space();
+        while (p_ < end_ && *p_ == '"') {
+            const std::string_view raw = rawString();
+            std::string key = escaped(raw) ? decoded(raw).toStdString() : std::string(raw);
+            if (std::find(keys.begin(), keys.end(), key) != keys.end() || many.count(key))
+                fail(raw);
+            if (keys.size() < 16)
+                keys.push_back(std::move(key));
+            else
+                many.insert(std::move(key));
+            space();
+            ++p_;  // ':'
+            path_.push_back({raw, -1});
+            value();
+            path_.pop_back();
+            space();
+            if (p_ < end_ && *p_ == ',') ++p_;
+            space();
+        }
+        ++p_;
+    }
+
+    const char* p_;
+    const char* end_;
+    const JsonSource& source_;
+    std::vector<Step> path_;
+};
+
+}  // namespace
+
+QJsonDocument parseJson(const QByteArray& text, const QString& name) {
+    if (text.trimmed().isEmpty())
+        throw RunnerError(QStringLiteral("%1: the file is empty").arg(name));
+    QJsonParseError error;
+    QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw RunnerError(QStringLiteral("%1: %2: %3")
+                              .arg(name, lineAndColumn(text, error.offset), error.errorString()));
+    DuplicateKeys(text, JsonSource(name)).check();
+    return document;
+}
+
+QJsonDocument readJsonFile(const QString& fileName, qint64 limit) {
     const QString name = displayName(fileName);
     QFile file;
     bool opened = false;
@@ -75,11 +194,42 @@ QJsonDocument readJsonFile(const QString& fileName) {
         opened = file.open(QIODevice::ReadOnly);
     }
     if (!opened)
-        throw InputError(QStringLiteral("%1: cannot read: %2").arg(name, file.errorString()));
-    const QByteArray text = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw InputError(QStringLiteral("%1: cannot read: %2").arg(name, file.errorString()));
+        throw RunnerError(QStringLiteral("%1: cannot read: %2").arg(name, file.errorString()));
+    const QString overLimit =
+        QStringLiteral("%1: the input is larger than %2, the limit of an input file")
+            .arg(name, limit % kInputLimit == 0 ? QStringLiteral("%1 GiB").arg(limit / kInputLimit)
+                                                : QStringLiteral("%1 bytes").arg(limit));
+    if (!file.isSequential() && file.size() > limit) throw RunnerError(overLimit);
+    // Read in bounded chunks, whatever the file is: a device or a pipe has no size to trust.
+    QByteArray text;
+    constexpr qint64 kChunk = 1 << 20;
+    for (;;) {
+        const qint64 room = std::min(kChunk, limit + 1 - text.size());
+        const int start = text.size();
+        text.resize(start + static_cast<int>(room));
+        const qint64 got = file.read(text.data() + start, room);
+        if (got < 0)
+            throw RunnerError(QStringLiteral("%1: cannot read: %2").arg(name, file.errorString()));
+        text.resize(start + static_cast<int>(got));
+        // No JSON text holds a NUL byte: a binary file or a device of zeros stops here.
+        const void* nul = memchr(text.constData() + start, 0, static_cast<size_t>(got));
+        if (nul)
+            throw RunnerError(
+                QStringLiteral("%1: %2: a NUL byte, which no JSON text holds")
+                    .arg(name, lineAndColumn(text, static_cast<int>(static_cast<const char*>(nul) -
+                                                                    text.constData()))));
+        if (text.size() > limit) throw RunnerError(overLimit);
+        if (got == 0) break;  // the end: reads block until there is more
+    }
     return parseJson(text, name);
+}
+
+QJsonValue documentRoot(const QJsonDocument& document) {
+    return document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
+}
+
+QJsonValue readJsonRoot(const QString& fileName) {
+    return documentRoot(readJsonFile(fileName));
 }
 
 void checkKeys(const QJsonObject& object, const QStringList& allowed, const JsonSource& source,

@@ -1,5 +1,6 @@
-// Reading the runner's JSON inputs: the error that a bad file raises, the place of a value in a
-// document, and the reading of a file (or standard input) into a document.
+// Reading the runner's JSON inputs: the place of a value in a document, the reading of a file
+// (or standard input) into a document, and the checks every reader makes. A bad input throws
+// RunnerError (exit code 2) naming the file, the place in it and what is wrong.
 #pragma once
 
 #include <QJsonArray>
@@ -8,21 +9,10 @@
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
-#include <stdexcept>
+
+#include "RunnerError.h"
 
 namespace zorhost {
-
-// A file that cannot be read or is not what it should be. The runner exits with code 2 and
-// prints message(), which names the file, the place in it and what is wrong.
-class InputError : public std::runtime_error {
-  public:
-    explicit InputError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
-    const QString& message() const { return message_; }
-
-  private:
-    QString message_;
-};
 
 // The place of a value in a document, written as a path: "$", "$.tables[2].records[0].Code".
 // Places chain to their parent on the stack, so that naming every value costs nothing until a
@@ -49,7 +39,7 @@ class JsonSource {
   public:
     explicit JsonSource(QString displayName) : name_(std::move(displayName)) {}
     const QString& name() const { return name_; }
-    // Throws InputError "NAME: PLACE: WHAT".
+    // Throws RunnerError "NAME: PLACE: WHAT".
     [[noreturn]] void fail(const JsonPlace& place, const QString& what) const;
 
   private:
@@ -59,12 +49,23 @@ class JsonSource {
 // The name that messages give a file: "<stdin>" for "-".
 QString displayName(const QString& fileName);
 
-// Reads and parses a JSON file ("-": standard input). Throws InputError naming the file and,
-// for a syntax error, the line and column.
-QJsonDocument readJsonFile(const QString& fileName);
+// The most an input file may hold: 1 GiB. A larger file is refused before it is read; a stream
+// (a pipe, a device, standard input) is read in bounded chunks and refused once it passes this.
+constexpr qint64 kInputLimit = qint64(1) << 30;
 
-// Parses JSON text; a syntax error names the line and column. Throws InputError.
+// Reads and parses a JSON file ("-": standard input), of at most limit bytes. Throws RunnerError
+// naming the file and, for a syntax error, the line and column.
+QJsonDocument readJsonFile(const QString& fileName, qint64 limit = kInputLimit);
+
+// Parses JSON text; a syntax error names the line and column, a key given twice in one object
+// its place. Throws RunnerError.
 QJsonDocument parseJson(const QByteArray& text, const QString& displayName);
+
+// The top value of a document: its object or its array.
+QJsonValue documentRoot(const QJsonDocument& document);
+
+// The top value of a JSON file, read as readJsonFile does.
+QJsonValue readJsonRoot(const QString& fileName);
 
 // Checks that an object has only allowed keys: throws "unknown key (expected A, B)" at the first
 // other one.

@@ -23,7 +23,7 @@ Plugin::Plugin(const QString& path) : path_(path) {
     const QString target = file.exists() ? file.absoluteFilePath() : path;
     handle_ = dlopen(QFile::encodeName(target).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle_)
-        throw PluginError(
+        throw RunnerError(
             QStringLiteral("cannot load the plug-in %1: %2").arg(path, loaderError()));
     auto find = [this](const char* name) {
         dlerror();
@@ -32,7 +32,7 @@ Plugin::Plugin(const QString& path) : path_(path) {
             const QString reason = loaderError();
             dlclose(handle_);
             handle_ = nullptr;
-            throw PluginError(QStringLiteral("the plug-in %1 does not export %2: %3")
+            throw RunnerError(QStringLiteral("the plug-in %1 does not export %2: %3")
                                   .arg(path_, QString::fromLatin1(name), reason));
         }
         return symbol;

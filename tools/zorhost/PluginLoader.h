@@ -6,26 +6,16 @@
 #pragma once
 
 #include <QString>
-#include <stdexcept>
 
+#include "RunnerError.h"
 #include "framework/ZorEntryPoints.h"
 
 namespace zorhost {
 
-class PluginError : public std::runtime_error {
-  public:
-    explicit PluginError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
-    const QString& message() const { return message_; }
-
-  private:
-    QString message_;
-};
-
 class Plugin {
   public:
-    // Loads the library and finds its entry points; throws PluginError naming the path and the
-    // loader's reason.
+    // Loads the library and finds its entry points; throws RunnerError (exit code 2) naming the
+    // path and the loader's reason.
     explicit Plugin(const QString& path);
     ~Plugin();
     Plugin(const Plugin&) = delete;

@@ -3,10 +3,11 @@
 #include <cxxabi.h>
 
 #include <climits>
-#include <stdexcept>
 #include <typeinfo>
 
-#include "ProjectFile.h"
+#include "Address.h"
+#include "Records.h"
+#include "RunnerError.h"
 #include "pax/PaxException.h"
 #include "pax/PaxUtils.h"
 #include "vel/VelRecord.h"
@@ -19,7 +20,7 @@ namespace {
 
 // An edit that cannot be carried out as written (it names something missing).
 [[noreturn]] void failEdit(const QString& message) {
-    throw std::runtime_error(message.toStdString());
+    throw RunnerError(message, kExitFailed);
 }
 
 // Nothing recorded while the runner fills a new record: those writes are the edit itself.
@@ -72,45 +73,6 @@ QString EditOutcome::line(int number) const {
     return text;
 }
 
-VelTable resolveTable(const VelModel& model, const QString& database, const TableAddress& address) {
-    VelTable table;
-    if (!database.isEmpty()) {
-        const VelDatabase db = model.findDatabase(database);
-        if (db.isEmpty()) failEdit(QStringLiteral("there is no database %1").arg(database));
-        table = db.findTable(address.table);
-        if (table.isEmpty())
-            failEdit(QStringLiteral("database %1 has no table %2").arg(database, address.table));
-    } else {
-        for (int i = 0; i < model.databaseCount() && table.isEmpty(); ++i)
-            table = model[i].findTable(address.table);
-        if (table.isEmpty()) failEdit(QStringLiteral("there is no table %1").arg(address.table));
-    }
-    for (const TableAddress::Step& step : address.steps) {
-        const VelRecord record = resolveRecord(table, step.id);
-        const VelField field = resolveField(record, step.field);
-        if (field.fieldKind() != vfkTable)
-            failEdit(QStringLiteral("field %1 of table %2 is not a table field")
-                         .arg(field.fieldName(), tableAddress(table)));
-        table = field.asTable();
-    }
-    return table;
-}
-
-VelRecord resolveRecord(const VelTable& table, int id) {
-    const VelRecord record = table.findByID(id);
-    if (record.isEmpty())
-        failEdit(QStringLiteral("table %1 has no record %2").arg(tableAddress(table)).arg(id));
-    return record;
-}
-
-VelField resolveField(const VelRecord& record, const QString& name) {
-    const VelField field = record.findField(name);
-    if (field.isEmpty())
-        failEdit(
-            QStringLiteral("table %1 has no field %2").arg(tableAddress(record.table()), name));
-    return field;
-}
-
 Runner::Runner(VelModel model, Trace& trace) : model_(std::move(model)), trace_(trace) {}
 
 void Runner::setStandingFailures(const QStringList& routines) {
@@ -125,10 +87,10 @@ bool Runner::perform(const Edit& edit) {
             const VelTable table = resolveTable(model_, edit.database, edit.table);
             VelField field = resolveField(resolveRecord(table, edit.id), edit.field);
             if (field.fieldKind() == vfkTable)
-                failEdit(QStringLiteral(
-                             "field %1 of table %2 is a table field: edit its records as %2[%3].%1")
-                             .arg(field.fieldName(), tableAddress(table))
-                             .arg(edit.id));
+                failEdit(
+                    QStringLiteral("field %1 of table %2 is a table field: edit its records as %3")
+                        .arg(field.fieldName(), tableAddress(table),
+                             fieldAddress(tableAddress(table), edit.id, field.fieldName())));
             if (edit.op == EditOp::SetExpr)
                 return field.setExpression(edit.value.toString(), edit.flag);
             if (edit.value.isNull()) return field.setIsNull(true, edit.flag);
@@ -147,14 +109,10 @@ bool Runner::perform(const Edit& edit) {
                              .arg(tableAddress(table))
                              .arg(table.recordCount()));
             VelRecord record = table.newRecord();
-            const QJsonValue id = edit.values.value(QStringLiteral("$id"));
-            if (!id.isUndefined()) {
-                if (!isWholeNumber(id) || id.toDouble() < 1 || id.toDouble() > INT_MAX)
-                    failEdit(
-                        QStringLiteral("a record id must be a whole number from 1 to %1, not %2")
-                            .arg(INT_MAX)
-                            .arg(jsonText(id)));
-                const int value = static_cast<int>(id.toDouble());
+            QString idError;
+            const int value = recordIdFromJson(edit.values, idError);
+            if (value < 0) failEdit(idError);
+            if (value > 0) {
                 if (!table.findByID(value).isEmpty())
                     failEdit(QStringLiteral("table %1 already has a record %2")
                                  .arg(tableAddress(table))
@@ -244,7 +202,7 @@ EditOutcome Runner::apply(const Edit& edit) {
         } else {
             fail(e.message());
         }
-    } catch (const InputError& e) {
+    } catch (const RunnerError& e) {
         rollback();
         fail(e.message());
     } catch (const std::exception& e) {
@@ -255,6 +213,13 @@ EditOutcome Runner::apply(const Edit& edit) {
         fail(QStringLiteral("an exception of unknown type"));
     }
     if (!edit.failRoutine.isEmpty()) setFailures(standingFailures_);
+    // A refused or failed edit is rolled back with the updates it opened or closed.
+    if (outcome.kind == EditOutcome::Kind::Ok) {
+        if (edit.op == EditOp::BeginUpdate) openUpdates_.push_back(edit.number);
+        if ((edit.op == EditOp::EndUpdate || edit.op == EditOp::CancelUpdate) &&
+            !openUpdates_.empty())
+            openUpdates_.pop_back();
+    }
     return outcome;
 }
 

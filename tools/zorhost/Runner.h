@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 #include "EditScript.h"
 #include "Trace.h"
@@ -52,23 +53,17 @@ class Runner {
     // Applies one edit and reports how it went. Never throws.
     EditOutcome apply(const Edit& edit);
 
+    // The numbers of the edits whose beginUpdate is still open, outermost first: a script that
+    // ends with one is a failure, since the model holds a half-applied batch.
+    const std::vector<int>& openUpdates() const { return openUpdates_; }
+
   private:
     bool perform(const Edit& edit);
 
     VelModel model_;
     Trace& trace_;
     QStringList standingFailures_;
+    std::vector<int> openUpdates_;
 };
-
-// The table that an address names: found in the named database, or in the first database that
-// has it; then through each [id].field step. Throws std::runtime_error naming what is missing.
-VelTable resolveTable(const VelModel& model, const QString& database, const TableAddress& address);
-
-// The record of that id in the table; throws std::runtime_error when there is none.
-VelRecord resolveRecord(const VelTable& table, int id);
-
-// The field of that name (letter case ignored) of a record; throws std::runtime_error naming
-// table and field when the table has none.
-VelField resolveField(const VelRecord& record, const QString& field);
 
 }  // namespace zorhost

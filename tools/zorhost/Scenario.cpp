@@ -1,11 +1,19 @@
 #include "Scenario.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <climits>
 #include <cmath>
 
+#include "Address.h"
+#include "JsonWriter.h"
+#include "ProjectFile.h"
+#include "Records.h"
+#include "RunnerError.h"
 #include "Trace.h"
+#include "pax/PaxException.h"
 #include "vel/VelRecord.h"
 #include "vel/VelTable.h"
 
@@ -34,6 +42,28 @@ int requireInt(const QJsonObject& object, const QString& key, int minimum, const
                                         .arg(minimum)
                                         .arg(jsonText(value)));
     return static_cast<int>(value.toDouble());
+}
+
+// An array of texts under a key (non-empty ones, unless emptyAllowed).
+QStringList readTexts(const QJsonObject& object, const QString& key, bool emptyAllowed,
+                      const JsonSource& source, const JsonPlace& place) {
+    if (!object.contains(key))
+        source.fail(place, QStringLiteral("the check has no \"%1\"").arg(key));
+    const JsonPlace at = place.key(key);
+    const QJsonArray array =
+        requireArray(object.value(key), source, at, QStringLiteral("\"%1\"").arg(key));
+    QStringList texts;
+    for (int i = 0; i < array.size(); ++i) {
+        if (!array[i].isString() || (!emptyAllowed && array[i].toString().isEmpty()))
+            source.fail(at.index(i),
+                        QStringLiteral("%1 must be a %2string, not %3")
+                            .arg(key == QLatin1String("columns") ? QStringLiteral("a column")
+                                                                 : QStringLiteral("a row"),
+                                 emptyAllowed ? QString() : QStringLiteral("non-empty "),
+                                 jsonText(array[i])));
+        texts << array[i].toString();
+    }
+    return texts;
 }
 
 bool isScalar(const QJsonValue& value) {
@@ -73,7 +103,7 @@ Expectation readExpectation(const QJsonValue& value, const JsonSource& source,
     checkKeys(expect,
               {QStringLiteral("outcome"), QStringLiteral("message"), QStringLiteral("fields"),
                QStringLiteral("exists"), QStringLiteral("absent"), QStringLiteral("count"),
-               QStringLiteral("order")},
+               QStringLiteral("order"), QStringLiteral("rows")},
               source, place);
     if (expect.contains(QStringLiteral("outcome"))) {
         const QJsonValue outcome = expect.value(QStringLiteral("outcome"));
@@ -174,6 +204,21 @@ Expectation readExpectation(const QJsonValue& value, const JsonSource& source,
                             .arg(jsonTypeName(check.values[i])));
             expectation.orders.push_back(check);
         });
+    readChecks(expect, QStringLiteral("rows"), source, place,
+               [&](const QJsonObject& object, const JsonPlace& at) {
+                   checkKeys(object,
+                             {QStringLiteral("database"), QStringLiteral("table"),
+                              QStringLiteral("columns"), QStringLiteral("expected")},
+                             source, at);
+                   Expectation::RowsCheck check;
+                   check.target = readTarget(object, source, at);
+                   check.columns = readTexts(object, QStringLiteral("columns"), false, source, at);
+                   check.expected = readTexts(object, QStringLiteral("expected"), true, source, at);
+                   if (check.columns.isEmpty())
+                       source.fail(at.key(QStringLiteral("columns")),
+                                   QStringLiteral("a rows check names at least one column"));
+                   expectation.rows.push_back(check);
+               });
     return expectation;
 }
 
@@ -201,8 +246,44 @@ bool matches(const QJsonValue& expected, const QJsonValue& actual) {
     return expected == actual;
 }
 
+// A cell of a rows check: null, true or false, the shortest text of a number, a text as it is.
+QString cellText(const QJsonValue& value) {
+    if (value.isString()) return value.toString();
+    if (value.isDouble()) return QString::fromUtf8(jsonNumber(value.toDouble()));
+    return jsonText(value);
+}
+
 QString listText(const QJsonArray& values) {
     return QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact));
+}
+
+// The project of a scenario: inline (a project object), or a shared project file with the
+// scenario's own records for its tables. The file is read here, so that a missing one is
+// reported before anything runs.
+void readScenarioProjectPart(Scenario& scenario, const QJsonValue& value, const JsonSource& source,
+                             const JsonPlace& place, const QString& baseDir) {
+    const QJsonObject object = value.toObject();
+    if (!value.isObject() || !object.contains(QStringLiteral("file"))) {
+        scenario.project = value;
+        scenario.projectSource = source.name();
+        scenario.projectPlace = place.toString();
+        return;
+    }
+    checkKeys(object, {QStringLiteral("file"), QStringLiteral("records")}, source, place);
+    const QJsonValue file = object.value(QStringLiteral("file"));
+    if (!file.isString() || file.toString().isEmpty())
+        source.fail(place.key(QStringLiteral("file")),
+                    QStringLiteral("\"file\" must be the path of a project file, not %1")
+                        .arg(jsonText(file)));
+    const QString path = QDir::cleanPath(
+        QDir(baseDir.isEmpty() ? QDir::currentPath() : baseDir).filePath(file.toString()));
+    scenario.project = readJsonRoot(path);
+    scenario.projectSource = path;
+    scenario.projectPlace = QStringLiteral("$");
+    if (object.contains(QStringLiteral("records")))
+        scenario.records = requireObject(object.value(QStringLiteral("records")), source,
+                                         place.key(QStringLiteral("records")),
+                                         QStringLiteral("\"records\" (records by table name)"));
 }
 
 }  // namespace
@@ -210,11 +291,11 @@ QString listText(const QJsonArray& values) {
 int Expectation::checkCount() const {
     return 1 +
            static_cast<int>(fields.size() + exists.size() + absent.size() + counts.size() +
-                            orders.size()) +
+                            orders.size() + rows.size()) +
            (message ? 1 : 0);
 }
 
-Scenario readScenario(const QJsonValue& root, const JsonSource& source) {
+Scenario readScenario(const QJsonValue& root, const JsonSource& source, const QString& baseDir) {
     const JsonPlace place;
     const QJsonObject object = requireObject(root, source, place, QStringLiteral("a scenario"));
     checkKeys(object,
@@ -232,7 +313,8 @@ Scenario readScenario(const QJsonValue& root, const JsonSource& source) {
     }
     if (!object.contains(QStringLiteral("project")))
         source.fail(place, QStringLiteral("the scenario has no \"project\""));
-    scenario.project = object.value(QStringLiteral("project"));
+    readScenarioProjectPart(scenario, object.value(QStringLiteral("project")), source,
+                            place.key(QStringLiteral("project")), baseDir);
     if (!object.contains(QStringLiteral("edits")))
         source.fail(place, QStringLiteral("the scenario has no \"edits\""));
     const JsonPlace editsAt = place.key(QStringLiteral("edits"));
@@ -256,14 +338,41 @@ Scenario readScenario(const QJsonValue& root, const JsonSource& source) {
 }
 
 Scenario loadScenarioFile(const QString& fileName) {
-    const QJsonDocument document = readJsonFile(fileName);
-    const QJsonValue root =
-        document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
-    return readScenario(root, JsonSource(displayName(fileName)));
+    const QString baseDir =
+        fileName == QLatin1String("-") ? QDir::currentPath() : QFileInfo(fileName).absolutePath();
+    return readScenario(readJsonRoot(fileName), JsonSource(displayName(fileName)), baseDir);
 }
 
-QStringList failedChecks(const Expectation& expectation, const EditOutcome& outcome,
-                         const VelModel& model) {
+VelModel readScenarioProject(const Scenario& scenario) {
+    VelModel model = readProject(scenario.project, JsonSource(scenario.projectSource),
+                                 JsonPlace(scenario.projectPlace));
+    // The scenario's own records, added to the shared project's tables.
+    const JsonSource source(scenario.source);
+    const QString at = QStringLiteral("$.project.records");
+    for (auto it = scenario.records.begin(); it != scenario.records.end(); ++it) {
+        const JsonPlace root(at);
+        const JsonPlace place = root.key(it.key());
+        VelTable table;
+        for (int i = 0; i < model.databaseCount() && table.isEmpty(); ++i)
+            table = model[i].findTable(it.key());
+        if (table.isEmpty())
+            source.fail(place, QStringLiteral("the project %1 has no table %2")
+                                   .arg(scenario.projectSource, it.key()));
+        const QJsonArray records =
+            requireArray(it.value(), source, place, QStringLiteral("the records of a table"));
+        try {
+            readRecords(table, records, source, place);
+        } catch (const PaxException& e) {
+            source.fail(place, e.message());
+        }
+    }
+    return model;
+}
+
+namespace {
+
+QStringList checksOf(const Expectation& expectation, const EditOutcome& outcome,
+                     const VelModel& model) {
     QStringList failures;
     const QString got = outcome.line(0).mid(QStringLiteral("edit 0: ").size());
     if (expectation.outcome) {
@@ -284,17 +393,15 @@ QStringList failedChecks(const Expectation& expectation, const EditOutcome& outc
         try {
             into = resolveTable(model, target.database, target.table);
             return true;
-        } catch (const std::exception& e) {
-            failures << QStringLiteral("%1: %2").arg(target.table.toString(),
-                                                     QString::fromStdString(e.what()));
+        } catch (const RunnerError& e) {
+            failures << QStringLiteral("%1: %2").arg(target.table.toString(), e.message());
             return false;
         }
     };
     for (const Expectation::FieldCheck& check : expectation.fields) {
         VelTable t;
         if (!table(check.target, t)) continue;
-        const QString where =
-            QStringLiteral("%1[%2].%3").arg(tableAddress(t)).arg(check.id).arg(check.field);
+        const QString where = fieldAddress(tableAddress(t), check.id, check.field);
         const VelRecord record = t.findByID(check.id);
         if (record.isEmpty()) {
             failures << QStringLiteral("%1: there is no record %2").arg(where).arg(check.id);
@@ -317,15 +424,14 @@ QStringList failedChecks(const Expectation& expectation, const EditOutcome& outc
     for (const Expectation::RecordCheck& check : expectation.exists) {
         VelTable t;
         if (table(check.target, t) && t.findByID(check.id).isEmpty())
-            failures
-                << QStringLiteral("%1[%2]: expected to exist").arg(tableAddress(t)).arg(check.id);
+            failures << QStringLiteral("%1: expected to exist")
+                            .arg(recordAddress(tableAddress(t), check.id));
     }
     for (const Expectation::RecordCheck& check : expectation.absent) {
         VelTable t;
         if (table(check.target, t) && !t.findByID(check.id).isEmpty())
-            failures << QStringLiteral("%1[%2]: expected to be absent")
-                            .arg(tableAddress(t))
-                            .arg(check.id);
+            failures << QStringLiteral("%1: expected to be absent")
+                            .arg(recordAddress(tableAddress(t), check.id));
     }
     for (const Expectation::CountCheck& check : expectation.counts) {
         VelTable t;
@@ -354,7 +460,47 @@ QStringList failedChecks(const Expectation& expectation, const EditOutcome& outc
                             .arg(tableAddress(t), check.field, listText(check.values),
                                  listText(actual));
     }
+    for (const Expectation::RowsCheck& check : expectation.rows) {
+        VelTable t;
+        if (!table(check.target, t)) continue;
+        QStringList missingColumns;
+        for (const QString& column : check.columns)
+            if (column != QLatin1String("$id") && t.tableSchema().findFieldSchema(column).isEmpty())
+                missingColumns << column;
+        if (!missingColumns.isEmpty()) {
+            failures << QStringLiteral("%1: table has no field %2")
+                            .arg(tableAddress(t), missingColumns.join(QStringLiteral(", ")));
+            continue;
+        }
+        QStringList actual;
+        for (int i = 0; i < t.recordCount(); ++i) {
+            QStringList cells;
+            for (const QString& column : check.columns)
+                cells << (column == QLatin1String("$id")
+                              ? QString::number(t[i].id())
+                              : cellText(actualValue(t[i].findField(column))));
+            actual << cells.join(QStringLiteral(" | "));
+        }
+        if (actual != check.expected)
+            failures << QStringLiteral("%1 rows (%2): expected %3, got %4")
+                            .arg(tableAddress(t), check.columns.join(QStringLiteral(", ")),
+                                 listText(QJsonArray::fromStringList(check.expected)),
+                                 listText(QJsonArray::fromStringList(actual)));
+    }
     return failures;
+}
+
+}  // namespace
+
+QStringList failedChecks(const Expectation& expectation, const EditOutcome& outcome,
+                         const VelModel& model) {
+    // A value that cannot be read (a calculated field whose formula reaches itself, say) fails
+    // the check with the platform's reason instead of ending the run.
+    try {
+        return checksOf(expectation, outcome, model);
+    } catch (const PaxException& e) {
+        return {QStringLiteral("the model cannot be read: %1").arg(e.message())};
+    }
 }
 
 }  // namespace zorhost

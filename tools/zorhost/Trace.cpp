@@ -1,5 +1,7 @@
 #include "Trace.h"
 
+#include "Address.h"
+
 #include <QJsonDocument>
 #include <exception>
 
@@ -43,19 +45,16 @@ QString nodeLine(const TraceNode& node) {
                      node.field.isEmpty() ? QString() : QLatin1Char('.') + node.field, node.name,
                      threw);
         case TraceNode::Type::Write:
-            return QStringLiteral("write %1[%2].%3: %4 → %5")
-                .arg(node.table)
-                .arg(node.id)
-                .arg(node.field, sideText(node, false), sideText(node, true));
+            return QStringLiteral("write %1: %2 → %3")
+                .arg(fieldAddress(node.table, node.id, node.field), sideText(node, false),
+                     sideText(node, true));
         case TraceNode::Type::Insert:
-            return QStringLiteral("insert %1[%2] at %3")
-                .arg(node.table)
-                .arg(node.id)
+            return QStringLiteral("insert %1 at %2")
+                .arg(recordAddress(node.table, node.id))
                 .arg(node.position);
         case TraceNode::Type::Delete:
-            return QStringLiteral("delete %1[%2] at %3")
-                .arg(node.table)
-                .arg(node.id)
+            return QStringLiteral("delete %1 at %2")
+                .arg(recordAddress(node.table, node.id))
                 .arg(node.position);
         case TraceNode::Type::Move:
             return QStringLiteral("move %1 %2 → %3")
@@ -152,15 +151,6 @@ bool unwinding(int exceptionsAtBegin) {
 }
 
 }  // namespace
-
-QString tableAddress(const VelTable& table) {
-    const VelRecord owner = table.ownerRecord();
-    if (owner.isEmpty()) return table.fullName();
-    const QString ownerName = owner.table().fullName();
-    QString field = table.fullName();
-    if (field.startsWith(ownerName + QLatin1Char('.'))) field = field.mid(ownerName.size() + 1);
-    return QStringLiteral("%1[%2].%3").arg(tableAddress(owner.table())).arg(owner.id()).arg(field);
-}
 
 QString eventKindText(VelEventKind kind, bool delayed) {
     return velEventKindName(kind) + (delayed ? QStringLiteral("-delayed") : QString());

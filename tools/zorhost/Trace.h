@@ -106,10 +106,6 @@ class Trace : public VelObserver, public ZorShareJournalSink {
     bool beforeThrew_ = false;
 };
 
-// The address of a table for traces and messages: its full name, or for a nested table the
-// address of its owner record and field ("BidNode[3].PrjInfo").
-QString tableAddress(const VelTable& table);
-
 // The kind text of a binding or handler call: "after-update", "after-update-delayed", ...
 QString eventKindText(VelEventKind kind, bool delayed);
 

@@ -1,6 +1,7 @@
 #include "triggers/bill_items/ZorBQRateLockedTrigger.h"
 
 #include "framework/ZorCommandMode.h"
+#include "triggers/bill_items/ZorTitleLocks.h"
 #include "zorshare/ZorNames.h"
 #include "zorshare/ZorShareBQItemUtils.h"
 
@@ -12,17 +13,7 @@ void ZorAfterBQItemTitleUpdateEvent::doAfterUpdateField(const VelField& field, b
 
 void ZorAfterTitleBQRateLockedDeleteEvent::doAfterDeleteRecord(const VelRecord& record) {
     if (zorInCommandMode(record)) return;
-    if (record.findField(pfnBQRateLocked).isEmpty()) return;
-    const VelRecord parent = record.findField(pfnPID).masterRecord();
-    if (parent.isEmpty()) return;
-    // Equal locks under a parent that holds one: the parent's state cannot have changed.
-    if (record.asBoolean(pfnBQRateLocked) == parent.asBoolean(pfnBQRateLocked) &&
-        !parent.dataIsNull(pfnBQRateLocked)) {
-        return;
-    }
-    const VelRecordList children =
-        parent.detailRecords(parent.table().fullName(), QStringLiteral("~") + pfnPID, false);
-    if (children.count() > 0) ZorShareBQItemUtils::sysonlyTitleItemBQRateLocked(children, parent);
+    zorParentLockAfterTitleDelete(record);
 }
 
 void ZorAfterBQRateLockedChangeEvent::doAfterUpdateField(const VelField& field, bool flag) {

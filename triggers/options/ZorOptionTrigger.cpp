@@ -7,6 +7,7 @@
 #include "zorshare/ZorGrossRateUtils.h"
 #include "zorshare/ZorJobInfoUtils.h"
 #include "zorshare/ZorNames.h"
+#include "framework/ZorFields.h"
 
 namespace {
 
@@ -24,10 +25,6 @@ VelRecord optionRecord(const VelModel& model) {
 // A boolean of the option record; false when the record lacks the field.
 bool optionFlag(const VelModel& model, const QString& name) {
     return optionRecord(model).findField(name).asBoolean();
-}
-
-bool hasField(const VelTable& table, const QString& name) {
-    return table.tableSchema().fieldSchemas().indexOf(name) >= 0;
 }
 
 // The norm item's code followed by the conversion texts of its counted rows: rows of source 0,
@@ -56,7 +53,7 @@ void ZorAfterGrossRateCalcStyleChangeEvent::doAfterUpdateField(const VelField& f
     if (field.asInteger() == 0) {
         for (const QString& name : {ptnFBFXNormItem, ptnCSXMNormItem}) {
             const VelTable normItems = firstDatabaseTable(model, name);
-            if (normItems.isEmpty() || !hasField(normItems, pfnGrossRateTempletID)) continue;
+            if (normItems.isEmpty() || !zorHasField(normItems, pfnGrossRateTempletID)) continue;
             for (int position = 0; position < normItems.recordCount(); ++position)
                 normItems[position].setDataIsNull(pfnGrossRateTempletID, true);
         }
@@ -75,7 +72,7 @@ void ZorAfterCodeIncludeConvInfoChangeEvent::doAfterUpdateField(const VelField& 
         const VelTable normItems = firstDatabaseTable(model, name);
         if (normItems.isEmpty()) continue;
         // A table without the composed code has nothing to set or clear.
-        if (!hasField(normItems, pfn_Code)) continue;
+        if (!zorHasField(normItems, pfn_Code)) continue;
         if (!optionFlag(model, pfnCodeIncludeConvInfo)) {
             for (int position = 0; position < normItems.recordCount(); ++position)
                 normItems[position].setIsNull(pfn_Code, true);

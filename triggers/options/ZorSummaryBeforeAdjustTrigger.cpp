@@ -20,27 +20,22 @@ constexpr double kWriteTolerance = 1e-5;
 // The totals being written by this rule on the editing thread. Their own write raises the
 // handler again; it returns at once, so the total settles in one computation even when its
 // base amount names its own cost code.
-std::vector<const void*>& totalsBeingWritten() {
-    static thread_local std::vector<const void*> totals;
+std::vector<VelRecord>& totalsBeingWritten() {
+    static thread_local std::vector<VelRecord> totals;
     return totals;
 }
 
 class WritingTotal {
   public:
-    explicit WritingTotal(const VelRecord& total) : total_(total.impl()) {
-        totalsBeingWritten().push_back(total_);
-    }
+    explicit WritingTotal(const VelRecord& total) { totalsBeingWritten().push_back(total); }
     ~WritingTotal() { totalsBeingWritten().pop_back(); }
     WritingTotal(const WritingTotal&) = delete;
     WritingTotal& operator=(const WritingTotal&) = delete;
 
     static bool isBeingWritten(const VelRecord& total) {
         const auto& totals = totalsBeingWritten();
-        return std::find(totals.begin(), totals.end(), total.impl()) != totals.end();
+        return std::find(totals.begin(), totals.end(), total) != totals.end();
     }
-
-  private:
-    const void* total_;
 };
 
 bool fieldIsNull(const VelRecord& row, const QString& name) {

@@ -4,15 +4,12 @@
 #include "vel/VelModel.h"
 #include "vel/VelPropTable.h"
 #include "zorshare/ZorNames.h"
+#include "framework/ZorFields.h"
 
 namespace {
 
-bool hasField(const VelRecord& record, const QString& field) {
-    return !record.findField(field).isEmpty();
-}
-
 void clearSupplyRate(VelRecord& resource) {
-    if (hasField(resource, pfn_SupplyRate)) resource.setIsNull(pfn_SupplyRate);
+    if (zorHasField(resource, pfn_SupplyRate)) resource.setIsNull(pfn_SupplyRate);
 }
 
 }  // namespace
@@ -24,7 +21,7 @@ void ZorInnerMarketPriceAfterFieldUpdateEvent::doAfterUpdateField(const VelField
     VelRecord resource = field.record();
     const VelDatabase first = resource.table().model()[0];
     if (!first.findTable(ptnBidNode).isEmpty()) return;
-    if (hasField(resource, pfnNotClearSupplyRate) && resource.asBoolean(pfnNotClearSupplyRate)) {
+    if (zorHasField(resource, pfnNotClearSupplyRate) && resource.asBoolean(pfnNotClearSupplyRate)) {
         resource.setAsBoolean(pfnNotClearSupplyRate, false);
         return;
     }
@@ -42,7 +39,7 @@ void ZorInnerMarketPriceAfterFieldUpdateEvent::doAfterUpdateField(const VelField
 
 void ZorInnerMarketPriceAfterResourceInsertEvent::doAfterInsertRecord(const VelRecord& record) {
     if (zorInCommandMode(record)) return;
-    if (!hasField(record, pfnCode) || !hasField(record, pfnIsSysDeltaRes)) return;
+    if (!zorHasField(record, pfnCode) || !zorHasField(record, pfnIsSysDeltaRes)) return;
     const QString code = record.asString(pfnCode);
     bool isDelta = false;
     for (const QString& delta : {CRGFBC, CCLFBC, CJXFBC, CSBFBC, CZCFBC, CGLFBC, CQTFBC}) {

@@ -11,19 +11,12 @@
 #include "zorshare/ZorNames.h"
 #include "zorshare/ZorShareLMMUtils.h"
 #include "zorshare/ZorShareMaterialForEvaluationUtils.h"
+#include "framework/ZorFields.h"
 
 namespace {
 
 constexpr int kOwnerSupplied = 2;
 constexpr int kPartlyOwnerSupplied = 3;
-
-bool hasField(const VelRecord& record, const QString& field) {
-    return !record.findField(field).isEmpty();
-}
-
-bool hasField(const VelTable& table, const QString& field) {
-    return !table.isEmpty() && !table.tableSchema().findFieldSchema(field).isEmpty();
-}
 
 // The rows of the table whose ResID names the resource: through the table's index on ResID,
 // else by reading the table.
@@ -46,11 +39,11 @@ void sweepOwnerSuppliedRows(const VelDatabase& first) {
     VelRecordList stale = velEngine(QString()).createRecordList();
     for (const QString& name : c_oCOSMTables) {
         const VelTable table = first.findTable(name);
-        if (!hasField(table, pfnResID)) continue;
+        if (!zorHasField(table, pfnResID)) continue;
         for (int i = table.recordCount() - 1; i >= 0; --i) {
             const VelRecord row = table[i];
             const VelRecord resource = resources.findByID(row.asInteger(pfnResID));
-            if (resource.isEmpty() || !hasField(resource, pfnSupplyTypeID) ||
+            if (resource.isEmpty() || !zorHasField(resource, pfnSupplyTypeID) ||
                 resource.asInteger(pfnSupplyTypeID) != kOwnerSupplied)
                 stale.add(row);
         }
@@ -64,7 +57,7 @@ void sweepOwnerSuppliedRows(const VelDatabase& first) {
 void writePartialRows(const VelTable& table, int resourceId, const QList<ZorLMMResQtyRec>& uses) {
     if (table.isEmpty()) return;
     for (const QString& field : {pfnResID, pfnNormItemID, pfnLMMDetailID, pfnQuantity})
-        if (!hasField(table, field)) return;
+        if (!zorHasField(table, field)) return;
     QHash<QPair<int, int>, VelRecord> present;
     for (const VelRecord& row : rowsOfResource(table, resourceId))
         present.insert({row.asInteger(pfnNormItemID), row.asInteger(pfnLMMDetailID)}, row);
@@ -127,15 +120,15 @@ void ZorAfterSupplyTypeChangeEvent::doAfterUpdateField(const VelField& field, bo
     const QString typeText = field.asString();
     if (typeText.compare(CPartOSM, Qt::CaseInsensitive) != 0 &&
         typeText.compare(CCompleteOSM, Qt::CaseInsensitive) != 0 &&
-        hasField(resource, pfnOSMKindID))
+        zorHasField(resource, pfnOSMKindID))
         resource.setIsNull(pfnOSMKindID);
 
     for (VelRecord material : ZorShareMaterialForEvaluationUtils::getMFEResByResID(model, id, true))
-        if (hasField(material, pfnSupplyTypeID)) material.setAsInteger(pfnSupplyTypeID, supplyType);
+        if (zorHasField(material, pfnSupplyTypeID)) material.setAsInteger(pfnSupplyTypeID, supplyType);
 
     sweepOwnerSuppliedRows(first);
 
-    if (hasField(resource, pfnIsTotalOSMSupply) && supplyType == kPartlyOwnerSupplied &&
+    if (zorHasField(resource, pfnIsTotalOSMSupply) && supplyType == kPartlyOwnerSupplied &&
         !resource.asBoolean(pfnIsTotalOSMSupply))
         createPartialRows(first, id);
 }

@@ -5,6 +5,7 @@
 #include "vel/VelModel.h"
 #include "zorshare/ZorJobInfoUtils.h"
 #include "zorshare/ZorNames.h"
+#include "framework/ZorFields.h"
 
 namespace {
 
@@ -21,10 +22,6 @@ class PropagationGuard {
     PropagationGuard(const PropagationGuard&) = delete;
     PropagationGuard& operator=(const PropagationGuard&) = delete;
 };
-
-bool hasField(const VelRecord& record, const QString& field) {
-    return !record.findField(field).isEmpty();
-}
 
 // The changed resource's group: its first general detail row and every general row sharing
 // that row's material for evaluation (its own among them).
@@ -51,33 +48,33 @@ VelRecord resourceOf(const VelRecord& row) {
 }
 
 void carryTaxRatio(const VelRecord& resource, VelRecord& other) {
-    if (!hasField(resource, pfnTaxRatio) || !hasField(other, pfnTaxRatio)) return;
+    if (!zorHasField(resource, pfnTaxRatio) || !zorHasField(other, pfnTaxRatio)) return;
     const double ratio = resource.asFloat(pfnTaxRatio);
     if (!sameValue(other.asFloat(pfnTaxRatio), ratio, kSameRate))
         other.setAsFloat(pfnTaxRatio, ratio);
 }
 
 void carryRates(const VelRecord& resource, const Group& group) {
-    const bool unitFactors = hasField(group.rows[0], pfnUnitFactor);
+    const bool unitFactors = zorHasField(group.rows[0], pfnUnitFactor);
     const double ownFactor = unitFactors ? group.ownRow.asFloat(pfnUnitFactor) : 1.0;
-    const bool hasRate = hasField(resource, pfn_MarketRate);
+    const bool hasRate = zorHasField(resource, pfn_MarketRate);
     const double rate = hasRate ? resource.asFloat(pfn_MarketRate) : 0.0;
     for (const VelRecord& row : group.rows) {
         VelRecord other = resourceOf(row);
         if (other.isEmpty()) continue;
         const double rowFactor = unitFactors ? row.asFloat(pfnUnitFactor) : 1.0;
         // A factor of 0 on either side gives no usable rate (0 or infinity).
-        if (hasRate && ownFactor != 0.0 && rowFactor != 0.0 && hasField(other, pfn_MarketRate)) {
+        if (hasRate && ownFactor != 0.0 && rowFactor != 0.0 && zorHasField(other, pfn_MarketRate)) {
             const double target = unitFactors ? rate * (ownFactor / rowFactor) : rate;
             const bool locked =
-                hasField(other, pfnMarketRateLocked) && other.asBoolean(pfnMarketRateLocked);
+                zorHasField(other, pfnMarketRateLocked) && other.asBoolean(pfnMarketRateLocked);
             if (!sameValue(other.asFloat(pfn_MarketRate), target, kSameRate) && !locked)
                 other.setAsFloat(pfn_MarketRate, target);
         }
         carryTaxRatio(resource, other);
         const VelField source = other.findField(pfnPriceSource);
         if (!source.isEmpty() && source.fieldKind() != kCalculatedKind &&
-            hasField(resource, pfnPriceSource))
+            zorHasField(resource, pfnPriceSource))
             other.setAsString(pfnPriceSource, resource.asString(pfnPriceSource));
     }
 }

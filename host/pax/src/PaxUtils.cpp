@@ -26,7 +26,7 @@ QString floatToStr(double value) {
 double strToFloatDef(const QString& text, double def) {
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
-    return ok ? value : def;
+    return ok && std::isfinite(value) ? value : def;
 }
 
 int strToInt(const QString& text) {

@@ -63,10 +63,35 @@ UlmData builtinIf(const UlmCall&, const std::vector<UlmData>& args) {
 
 }  // namespace ulm_detail
 
+namespace {
+thread_local int framesInUse = 0;
+}
+
+namespace ulm {
+UlmFrames::UlmFrames(int count, int position) : count_(count) {
+    if (framesInUse + count > kEvaluationFrames) {
+        QString message = QStringLiteral("Expression evaluation nested deeper than %1 frames")
+                              .arg(kEvaluationFrames);
+        if (position > 0) message += QStringLiteral(" at position %1").arg(position);
+        throw UlmNestingException(message, position);
+    }
+    framesInUse += count;
+}
+UlmFrames::~UlmFrames() {
+    framesInUse -= count_;
+}
+int evaluationFramesInUse() {
+    return framesInUse;
+}
+}  // namespace ulm
+
 UlmData UlmExpression::evaluate(const UlmEngine& engine, const UlmScope* scope) const {
     if (!root_) return UlmData();
     const UlmCall call{engine, scope};
-    return ulm_detail::evaluate(*root_, call);
+    UlmData result = ulm_detail::evaluate(*root_, call);
+    // Infinity and not-a-number are no value a field can hold or a file can keep.
+    if (result.isNumber() && !std::isfinite(result.asFloat())) return UlmData();
+    return result;
 }
 
 void UlmParser::setExpression(const QString& text) {

@@ -1,5 +1,6 @@
-// Evaluation of a parsed expression: a plain recursive walk that allocates only for the
-// argument lists of function calls and for the texts it builds.
+// Evaluation of a parsed expression: a recursive walk, one level per level of the tree (chains
+// of operators are loops), that allocates only for the argument lists of function calls, for
+// power chains and for the texts it builds. Every level takes a frame of the thread's budget.
 #include <cmath>
 
 #include "UlmNode.h"
@@ -103,42 +104,8 @@ UlmData evaluateCall(const Node& node, const UlmCall& call) {
     }
 }
 
-}  // namespace
-
-UlmData evaluate(const Node& node, const UlmCall& call) {
-    switch (node.op) {
-        case Op::Literal:
-            return node.value;
-        case Op::Name:
-            return evaluateName(node, call);
-        case Op::Call:
-            return evaluateCall(node, call);
-        case Op::Negate:
-            return UlmData::number(-evaluate(node.args[0], call).asFloat());
-        case Op::Positive:
-            return UlmData::number(evaluate(node.args[0], call).asFloat());
-        case Op::Not:
-            return UlmData::boolean(!evaluate(node.args[0], call).asBoolean());
-        case Op::And:
-            return UlmData::boolean(evaluate(node.args[0], call).asBoolean() &&
-                                    evaluate(node.args[1], call).asBoolean());
-        case Op::Or:
-            return UlmData::boolean(evaluate(node.args[0], call).asBoolean() ||
-                                    evaluate(node.args[1], call).asBoolean());
-        default:
-            break;
-    }
-
-    const UlmData a = evaluate(node.args[0], call);
-    const UlmData b = evaluate(node.args[1], call);
-    switch (node.op) {
-        case Op::Equal:
-        case Op::NotEqual:
-        case Op::Less:
-        case Op::LessEqual:
-        case Op::Greater:
-        case Op::GreaterEqual:
-            return UlmData::boolean(compare(node.op, a, b));
+UlmData apply(Op op, int position, const UlmData& a, const UlmData& b) {
+    switch (op) {
         case Op::Add:
             if (isTextNotNumber(a) || isTextNotNumber(b)) {
                 return UlmData::text(a.asString() + b.asString());
@@ -153,16 +120,68 @@ UlmData evaluate(const Node& node, const UlmCall& call) {
         case Op::Divide: {
             const double divisor = b.asFloat();
             if (divisor == 0) {
-                throw UlmException(QStringLiteral("Division by zero") + at(node.position),
-                                   node.position);
+                throw UlmException(QStringLiteral("Division by zero") + at(position), position);
             }
             return UlmData::number(a.asFloat() / divisor);
         }
-        case Op::Power:
-            return UlmData::number(std::pow(a.asFloat(), b.asFloat()));
         default:
             return UlmData();
     }
+}
+
+// Operands are evaluated left to right, as everywhere, and combined from the right.
+UlmData power(const Node& node, const UlmCall& call) {
+    std::vector<double> operands;
+    operands.reserve(node.args.size());
+    for (const Node& arg : node.args) operands.push_back(evaluate(arg, call).asFloat());
+    double result = operands.back();
+    for (size_t i = operands.size() - 1; i-- > 0;) result = std::pow(operands[i], result);
+    return UlmData::number(result);
+}
+
+}  // namespace
+
+UlmData evaluate(const Node& node, const UlmCall& call) {
+    // A call runs through one more function of its own, with its arguments.
+    const ulm::UlmFrames frame(node.op == Op::Call ? 2 : 1, node.position);
+    switch (node.op) {
+        case Op::Literal:
+            return node.value;
+        case Op::Name:
+            return evaluateName(node, call);
+        case Op::Call:
+            return evaluateCall(node, call);
+        case Op::Negate:
+            return UlmData::number(-evaluate(node.args[0], call).asFloat());
+        case Op::Positive:
+            return UlmData::number(evaluate(node.args[0], call).asFloat());
+        case Op::Not:
+            return UlmData::boolean(!evaluate(node.args[0], call).asBoolean());
+        case Op::Or:
+            for (const Node& arg : node.args)
+                if (evaluate(arg, call).asBoolean()) return UlmData::boolean(true);
+            return UlmData::boolean(false);
+        case Op::And:
+            for (const Node& arg : node.args)
+                if (!evaluate(arg, call).asBoolean()) return UlmData::boolean(false);
+            return UlmData::boolean(true);
+        case Op::Sum:
+        case Op::Product: {
+            UlmData result = evaluate(node.args[0], call);
+            for (size_t i = 1; i < node.args.size(); ++i) {
+                const Step& step = node.steps[i - 1];
+                result = apply(step.op, step.position, result, evaluate(node.args[i], call));
+            }
+            return result;
+        }
+        case Op::Power:
+            return power(node, call);
+        default:
+            break;
+    }
+    const UlmData a = evaluate(node.args[0], call);
+    const UlmData b = evaluate(node.args[1], call);
+    return UlmData::boolean(compare(node.op, a, b));
 }
 
 }  // namespace ulm_detail

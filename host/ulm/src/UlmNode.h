@@ -17,20 +17,31 @@ enum class Op : unsigned char {
     Negate,
     Positive,
     Not,
-    And,
-    Or,
-    Equal,
+    Equal,  // the comparisons: two operands
     NotEqual,
     Less,
     LessEqual,
     Greater,
     GreaterEqual,
+    // Chains: two or more operands at one level of the tree, however long the chain, so that
+    // only real nesting (parentheses, calls, unary operators) deepens the tree.
+    Or,       // args, left to right, stopping at the first true one
+    And,      // args, left to right, stopping at the first false one
+    Sum,      // args[0], then steps[i - 1] applies args[i]: Add, Subtract or Concat
+    Product,  // the same with Multiply or Divide
+    Power,    // args, right-associative: a ^ (b ^ c)
+    // Operators of a chain's steps.
     Add,
     Subtract,
     Concat,
     Multiply,
     Divide,
-    Power,
+};
+
+// One operator of a Sum or Product chain and where it was written.
+struct Step {
+    Op op;
+    int position;
 };
 
 // A node owns its operands by value: one allocation per node with operands, none at evaluation.
@@ -42,6 +53,7 @@ struct Node {
     QString name;  // as written, for the scope and for messages
     QString key;   // lower case, for the engine's tables
     std::vector<Node> args;
+    std::vector<Step> steps;  // of a Sum or Product: one per operand after the first
 };
 
 // Throws UlmException on a syntax error; null for blank text.

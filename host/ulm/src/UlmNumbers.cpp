@@ -14,6 +14,8 @@ constexpr double kWholeFrom = 1.0 / DBL_EPSILON;
 // (1e8 yuan is 1e10 fen) are not moved by whole units.
 constexpr double kNudge = 1e-9;
 constexpr double kMaxNudge = 1e-3;
+// Amounts in words stop below ten thousand trillion (the largest is 9999999999999998).
+constexpr double kMaxAmount = 1e16;
 
 const QString& digitWords() {
     static const QString words = QStringLiteral("零壹贰叁肆伍陆柒捌玖");
@@ -82,14 +84,22 @@ double fround(double x, int digits) {
 }
 
 QString rmbNum(double amount) {
-    if (!std::isfinite(amount) || !(std::fabs(amount) < 1e16)) return QString();
-    const long long fen = std::llround(fround(std::fabs(amount), 2) * 100);
-    const long long yuan = fen / 100;
-    const int jiao = static_cast<int>(fen / 10 % 10);
+    if (!std::isfinite(amount) || !(std::fabs(amount) < kMaxAmount)) return QString();
+    // Whole yuan and fen apart, from exact parts of the rounded value: scaling the whole amount
+    // to fen would add the error of a product that a double cannot hold (999999999999999 yuan
+    // would end in four fen).
+    const double rounded = fround(std::fabs(amount), 2);
+    const double whole = std::floor(rounded);
+    long long yuan = static_cast<long long>(whole);
+    // The fraction is exact; past 2^46 it has so few bits that scaling it is exact too.
+    long long fen = std::llround((rounded - whole) * 100);
+    yuan += fen / 100;
+    fen %= 100;
+    const int jiao = static_cast<int>(fen / 10);
     const int fenDigit = static_cast<int>(fen % 10);
 
     QString out;
-    if (amount < 0 && fen > 0) out += QStringLiteral("负");
+    if (amount < 0 && (yuan > 0 || fen > 0)) out += QStringLiteral("负");
     if (yuan > 0) {
         appendWhole(out, yuan);
         out += QStringLiteral("元");

@@ -1,4 +1,5 @@
-// Lexer and recursive-descent parser of the expression grammar.
+// Lexer and parser of the expression grammar: operators are gathered on a stack by how tightly
+// they bind, so that only parentheses and calls recurse.
 #include <QByteArray>
 #include <QChar>
 #include <QVector>
@@ -230,7 +231,7 @@ class Parser {
         : c_(chars), t_(std::move(tokens)) {}
 
     Node run() {
-        Node root = parseOr();
+        Node root = parseExpression();
         if (peek().kind != Tok::End) {
             fail(
                 QStringLiteral("Unexpected %1 after the end of the expression").arg(quoted(peek())),
@@ -240,10 +241,12 @@ class Parser {
     }
 
   private:
-    // Counts the parser's own recursion, which nested parentheses deepen without deepening the
-    // tree; the tree's depth is checked where nodes are built.
+    // Counts the parser's own recursion (parentheses and calls; prefix operators are counted
+    // where they wait), which parentheses deepen without deepening the tree; the tree's depth is
+    // checked where nodes are built. A text parsed while other expressions evaluate (a function
+    // that evaluates a text it is given) also draws its recursion from the thread's budget.
     struct DepthGuard {
-        DepthGuard(int& depth, int position) : depth_(depth) {
+        DepthGuard(int& depth, int position) : depth_(depth), frames_(1, position) {
             if (++depth_ > kMaxDepth) {
                 --depth_;
                 fail(QStringLiteral("Expression nested too deeply"), position);
@@ -251,6 +254,7 @@ class Parser {
         }
         ~DepthGuard() { --depth_; }
         int& depth_;
+        ulm::UlmFrames frames_;
     };
 
     const Token& peek() const { return t_[i_]; }
@@ -267,24 +271,66 @@ class Parser {
                QLatin1Char('"');
     }
 
-    Node make(Op op, int position, Node a) {
-        Node node;
-        node.op = op;
-        node.position = position;
-        node.args.reserve(1);
-        node.args.push_back(std::move(a));
-        measure(node);
-        return node;
-    }
-    Node make(Op op, int position, Node a, Node b) {
-        Node node;
-        node.op = op;
-        node.position = position;
-        node.args.reserve(2);
-        node.args.push_back(std::move(a));
-        node.args.push_back(std::move(b));
-        measure(node);
-        return node;
+    // How tightly an operator binds: a higher level binds tighter.
+    enum Level { kOr = 1, kAnd, kNot, kCompare, kSum, kProduct, kPower, kUnary };
+
+    // An operator waiting for its right operand: a binary one, or a prefix (not, -, +).
+    struct Pending {
+        Op op;    // the node it makes
+        Op step;  // for Sum and Product, the operator of the step
+        int level;
+        int position;
+        bool prefix;
+    };
+
+    static bool binaryOperator(Tok kind, Op& op, Op& step, int& level) {
+        step = Op::Literal;
+        switch (kind) {
+            case Tok::Or:
+                op = Op::Or, level = kOr;
+                return true;
+            case Tok::And:
+                op = Op::And, level = kAnd;
+                return true;
+            case Tok::Equal:
+                op = Op::Equal, level = kCompare;
+                return true;
+            case Tok::NotEqual:
+                op = Op::NotEqual, level = kCompare;
+                return true;
+            case Tok::Less:
+                op = Op::Less, level = kCompare;
+                return true;
+            case Tok::LessEqual:
+                op = Op::LessEqual, level = kCompare;
+                return true;
+            case Tok::Greater:
+                op = Op::Greater, level = kCompare;
+                return true;
+            case Tok::GreaterEqual:
+                op = Op::GreaterEqual, level = kCompare;
+                return true;
+            case Tok::Plus:
+                op = Op::Sum, step = Op::Add, level = kSum;
+                return true;
+            case Tok::Minus:
+                op = Op::Sum, step = Op::Subtract, level = kSum;
+                return true;
+            case Tok::Amp:
+                op = Op::Sum, step = Op::Concat, level = kSum;
+                return true;
+            case Tok::Star:
+                op = Op::Product, step = Op::Multiply, level = kProduct;
+                return true;
+            case Tok::Slash:
+                op = Op::Product, step = Op::Divide, level = kProduct;
+                return true;
+            case Tok::Caret:
+                op = Op::Power, level = kPower;
+                return true;
+            default:
+                return false;
+        }
     }
 
     // Evaluation recurses once per level of the tree, so the tree's depth is bounded too.
@@ -293,120 +339,111 @@ class Parser {
         if (node.depth > kMaxDepth)
             fail(QStringLiteral("Expression nested too deeply"), node.position);
     }
-
-    Node parseOr() {
-        Node left = parseAnd();
-        while (peek().kind == Tok::Or) {
-            const int position = take().position;
-            left = make(Op::Or, position, std::move(left), parseAnd());
-        }
-        return left;
+    static void append(Node& chain, Node operand) {
+        chain.depth = std::max(chain.depth, operand.depth + 1);
+        if (chain.depth > kMaxDepth)
+            fail(QStringLiteral("Expression nested too deeply"), chain.position);
+        chain.args.push_back(std::move(operand));
+    }
+    static Node node(Op op, int position, std::vector<Node> args) {
+        Node made;
+        made.op = op;
+        made.position = position;
+        made.args = std::move(args);
+        measure(made);
+        return made;
     }
 
-    Node parseAnd() {
-        Node left = parseNot();
-        while (peek().kind == Tok::And) {
-            const int position = take().position;
-            left = make(Op::And, position, std::move(left), parseNot());
+    // Applies the operator on top of the stack to the operands it takes. A chain operator joins
+    // its left operand when that is a chain of the same operator (all of them group to the
+    // left, so (a+b)+c is a+b+c); a run of powers, which group to the right, becomes one chain.
+    void reduce(std::vector<Node>& operands, std::vector<Pending>& pending) {
+        const Pending top = pending.back();
+        if (top.prefix) {
+            pending.pop_back();
+            --depth_;
+            Node operand = std::move(operands.back());
+            operands.pop_back();
+            std::vector<Node> args;
+            args.push_back(std::move(operand));
+            operands.push_back(node(top.op, top.position, std::move(args)));
+            return;
         }
-        return left;
+        if (top.op == Op::Power) {
+            size_t run = 0;
+            while (run < pending.size() && pending[pending.size() - 1 - run].op == Op::Power) ++run;
+            pending.resize(pending.size() - run);
+            std::vector<Node> args(std::make_move_iterator(operands.end() - (run + 1)),
+                                   std::make_move_iterator(operands.end()));
+            operands.resize(operands.size() - (run + 1));
+            const int position = args.front().position;
+            operands.push_back(node(Op::Power, position, std::move(args)));
+            return;
+        }
+        pending.pop_back();
+        Node right = std::move(operands.back());
+        operands.pop_back();
+        Node& left = operands.back();
+        const bool chained =
+            top.op == Op::Or || top.op == Op::And || top.op == Op::Sum || top.op == Op::Product;
+        if (chained && left.op == top.op) {
+            if (top.op == Op::Sum || top.op == Op::Product)
+                left.steps.push_back(Step{top.step, top.position});
+            append(left, std::move(right));
+            return;
+        }
+        const int position = chained ? left.position : top.position;
+        std::vector<Node> args;
+        args.push_back(std::move(left));
+        args.push_back(std::move(right));
+        Node made = node(top.op, position, std::move(args));
+        if (top.op == Op::Sum || top.op == Op::Product)
+            made.steps.push_back(Step{top.step, top.position});
+        operands.back() = std::move(made);
     }
 
-    Node parseNot() {
-        if (peek().kind == Tok::Not) {
-            const int position = take().position;
-            DepthGuard guard(depth_, position);
-            return make(Op::Not, position, parseNot());
-        }
-        return parseCompare();
-    }
-
-    Node parseCompare() {
-        Node left = parseSum();
-        Op op;
-        switch (peek().kind) {
-            case Tok::Equal:
-                op = Op::Equal;
-                break;
-            case Tok::NotEqual:
-                op = Op::NotEqual;
-                break;
-            case Tok::Less:
-                op = Op::Less;
-                break;
-            case Tok::LessEqual:
-                op = Op::LessEqual;
-                break;
-            case Tok::Greater:
-                op = Op::Greater;
-                break;
-            case Tok::GreaterEqual:
-                op = Op::GreaterEqual;
-                break;
-            default:
-                return left;
-        }
-        const int position = take().position;
-        return make(op, position, std::move(left), parseSum());
-    }
-
-    Node parseSum() {
-        Node left = parseProduct();
+    // An expression, up to the first token that cannot go on with it. Operators wait on a stack
+    // until one that binds less tightly comes, so chains of operators, however long, are loops;
+    // only parentheses and calls recurse.
+    Node parseExpression() {
+        std::vector<Node> operands;
+        std::vector<Pending> pending;
+        bool andOperand = true;  // "not" may start an operand of "and", "or" and "not" only
         for (;;) {
-            Op op;
-            switch (peek().kind) {
-                case Tok::Plus:
-                    op = Op::Add;
+            for (;;) {
+                const Tok kind = peek().kind;
+                Op op;
+                int level;
+                if (kind == Tok::Not && andOperand) {
+                    op = Op::Not, level = kNot;
+                } else if (kind == Tok::Minus || kind == Tok::Plus) {
+                    op = kind == Tok::Minus ? Op::Negate : Op::Positive, level = kUnary;
+                    andOperand = false;
+                } else {
                     break;
-                case Tok::Minus:
-                    op = Op::Subtract;
-                    break;
-                case Tok::Amp:
-                    op = Op::Concat;
-                    break;
-                default:
-                    return left;
+                }
+                const int position = take().position;
+                if (++depth_ > kMaxDepth)
+                    fail(QStringLiteral("Expression nested too deeply"), position);
+                pending.push_back(Pending{op, Op::Literal, level, position, true});
             }
-            const int position = take().position;
-            left = make(op, position, std::move(left), parseProduct());
-        }
-    }
+            operands.push_back(parsePrimary());
 
-    Node parseProduct() {
-        Node left = parsePower();
-        for (;;) {
             Op op;
-            switch (peek().kind) {
-                case Tok::Star:
-                    op = Op::Multiply;
-                    break;
-                case Tok::Slash:
-                    op = Op::Divide;
-                    break;
-                default:
-                    return left;
-            }
-            const int position = take().position;
-            left = make(op, position, std::move(left), parsePower());
+            Op step;
+            int level;
+            if (!binaryOperator(peek().kind, op, step, level)) break;
+            while (!pending.empty() &&
+                   (pending.back().level > level ||
+                    (pending.back().level == level && level != kPower && level != kCompare)))
+                reduce(operands, pending);
+            // One comparison per operand of "and": a second one ends the expression here.
+            if (level == kCompare && !pending.empty() && pending.back().level == kCompare) break;
+            pending.push_back(Pending{op, step, level, take().position, false});
+            andOperand = level == kOr || level == kAnd;
         }
-    }
-
-    Node parsePower() {
-        Node base = parseUnary();
-        if (peek().kind != Tok::Caret) return base;
-        const int position = take().position;
-        DepthGuard guard(depth_, position);
-        return make(Op::Power, position, std::move(base), parsePower());
-    }
-
-    Node parseUnary() {
-        const Tok kind = peek().kind;
-        if (kind == Tok::Minus || kind == Tok::Plus) {
-            const int position = take().position;
-            DepthGuard guard(depth_, position);
-            return make(kind == Tok::Minus ? Op::Negate : Op::Positive, position, parseUnary());
-        }
-        return parsePrimary();
+        while (!pending.empty()) reduce(operands, pending);
+        return std::move(operands.back());
     }
 
     Node parsePrimary() {
@@ -434,7 +471,7 @@ class Parser {
             case Tok::LParen: {
                 const int open = take().position;
                 DepthGuard guard(depth_, open);
-                node = parseOr();
+                node = parseExpression();
                 close(open, QStringLiteral("\")\""));
                 return node;
             }
@@ -448,7 +485,7 @@ class Parser {
         DepthGuard guard(depth_, open);
         if (accept(Tok::RParen)) return;
         for (;;) {
-            call.args.push_back(parseOr());
+            call.args.push_back(parseExpression());
             if (accept(Tok::Comma)) continue;
             close(open, QStringLiteral("\",\" or \")\""));
             return;

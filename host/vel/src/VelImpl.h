@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "VelAccess.h"
 #include "vel/vel.h"
 
 class IVelRecord {
@@ -45,6 +46,7 @@ struct FieldSchemaImpl {
     VelDataType type = VelDataType::String;
     QString link;
     QString expr;
+    UlmExpression formula;  // expr parsed once, with the table; empty when it does not parse
     int index = 0;
     std::shared_ptr<TableSchemaImpl> nested;
 };
@@ -109,12 +111,15 @@ class TableImpl : public IVelTable, public std::enable_shared_from_this<TableImp
     std::vector<std::unique_ptr<FieldIndex>> indexes;  // by field; null where none
     qint64 tag = 0;
     // Fresh ids follow the largest id seen; past the 32-bit range they are the lowest free ones.
+    // The counters are part of what the journal restores: an insert that is undone gives its
+    // id back.
     qint64 nextId = 1;
     qint64 reuseId = 1;
 
     std::shared_ptr<RecordImpl> makeRecord();
     int freshId();  // throws VelException when every positive 32-bit id is taken
-    void noteId(int id) { nextId = std::max<qint64>(nextId, qint64(id) + 1); }
+    void noteId(int id) { setIdCounters(std::max<qint64>(nextId, qint64(id) + 1), reuseId); }
+    void setIdCounters(qint64 next, qint64 reuse);  // journaled
     FieldIndex& ensureIndex(int field);
     // Raw changes: no events, no journal; they keep the invariants.
     void rawInsert(int position, const std::shared_ptr<RecordImpl>& record);
@@ -172,7 +177,8 @@ struct TableBindings {
 };
 
 struct JournalEntry {
-    enum Kind { Value, Insert, Delete, Move, RecordTag, TableTag, CommandMode } kind;
+    // IdCounter: the table's nextId (tag) and reuseId (tag2) before fresh ids were taken.
+    enum Kind { Value, Insert, Delete, Move, RecordTag, TableTag, CommandMode, IdCounter } kind;
     std::shared_ptr<RecordImpl> record;
     std::shared_ptr<TableImpl> table;
     int field = -1;
@@ -180,6 +186,7 @@ struct JournalEntry {
     int pos = 0;
     int pos2 = 0;
     qint64 tag = 0;
+    qint64 tag2 = 0;
 };
 
 struct DelayedCall {

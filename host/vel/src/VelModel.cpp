@@ -45,6 +45,10 @@ void ModelImpl::undo(const JournalEntry& entry) {
         case JournalEntry::CommandMode:
             commandMode = static_cast<int>(entry.tag);
             break;
+        case JournalEntry::IdCounter:
+            entry.table->nextId = entry.tag;
+            entry.table->reuseId = entry.tag2;
+            break;
     }
 }
 
@@ -75,6 +79,10 @@ JournalEntry ModelImpl::inverseOf(const JournalEntry& entry) const {
             break;
         case JournalEntry::CommandMode:
             inverse.tag = commandMode;
+            break;
+        case JournalEntry::IdCounter:
+            inverse.tag = entry.table->nextId;
+            inverse.tag2 = entry.table->reuseId;
             break;
     }
     return inverse;
@@ -257,7 +265,7 @@ class CallFrame {
         ++model_.depth;
         if (model_.observer) {
             model_.observer->onHandlerBegin(
-                kind, VelTable(table.shared_from_this()),
+                kind, Access::table(table.shared_from_this()),
                 field >= 0 ? table.schema->fields[field].name : QString(), handlerClass, delayed);
         }
     }
@@ -374,13 +382,17 @@ QString VelDatabase::name() const {
 }
 
 VelModel VelDatabase::model() const {
-    return impl_ ? VelModel(impl_->model.lock()) : VelModel();
+    return impl_ ? Access::model(impl_->model.lock()) : VelModel();
 }
 
 VelTable VelDatabase::findTable(const QString& fullName) const {
     if (!impl_) return VelTable();
     TableImpl* table = impl_->find(fullName);
-    return table ? VelTable(table->shared_from_this()) : VelTable();
+    return table ? Access::table(table->shared_from_this()) : VelTable();
+}
+
+VelDatabase::Tables VelDatabase::tables() const {
+    return Access::tables(impl_);
 }
 
 int VelDatabase::Tables::count() const {
@@ -389,11 +401,11 @@ int VelDatabase::Tables::count() const {
 
 VelTable VelDatabase::Tables::operator[](int position) const {
     if (!db_ || position < 0 || position >= count()) return VelTable();
-    return VelTable(db_->tables[position]);
+    return Access::table(db_->tables[position]);
 }
 
 VelTable VelDatabase::Tables::find(const QString& fullName) const {
-    return VelDatabase(db_).findTable(fullName);
+    return Access::database(db_).findTable(fullName);
 }
 
 namespace {
@@ -430,6 +442,14 @@ std::shared_ptr<TableSchemaImpl> buildSchema(const QString& fullName,
         field.type = def.type;
         field.link = def.link;
         field.expr = def.expr;
+        if (def.kind == vfkCalculated) {
+            // Parsed here, so that a read deep inside other formulas never parses; a formula
+            // that does not parse reads as null, as one that does not evaluate.
+            try {
+                field.formula = velEngine().defaultUlmEngine().parse(def.expr);
+            } catch (const UlmException&) {
+            }
+        }
         field.index = static_cast<int>(schema->fields.size());
         if (def.kind == vfkTable) {
             const QString nestedName = fullName + QLatin1Char('.') + def.name;
@@ -474,7 +494,7 @@ VelTable VelDatabase::addTable(const VelTableDef& def) {
         if (index.table.isEmpty()) table->ensureIndex(table->schema->findField(index.field));
     impl_->tables.push_back(table);
     impl_->byName.insert(def.name.toLower(), table.get());
-    return VelTable(table);
+    return Access::table(table);
 }
 
 // ---- VelModel ----
@@ -482,7 +502,7 @@ VelTable VelDatabase::addTable(const VelTableDef& def) {
 VelModel VelModel::create() {
     auto impl = std::make_shared<ModelImpl>();
     impl->maxDepth = velDefaultMaxEventDepth();
-    return VelModel(impl);
+    return Access::model(impl);
 }
 
 VelDatabase VelModel::addDatabase(const QString& name) {
@@ -492,7 +512,7 @@ VelDatabase VelModel::addDatabase(const QString& name) {
     db->name = name;
     db->model = impl_;
     impl_->databases.push_back(db);
-    return VelDatabase(db);
+    return Access::database(db);
 }
 
 int VelModel::databaseCount() const {
@@ -501,13 +521,13 @@ int VelModel::databaseCount() const {
 
 VelDatabase VelModel::operator[](int position) const {
     if (position < 0 || position >= databaseCount()) return VelDatabase();
-    return VelDatabase(impl_->databases[position]);
+    return Access::database(impl_->databases[position]);
 }
 
 VelDatabase VelModel::findDatabase(const QString& name) const {
     if (!impl_) return VelDatabase();
     for (const auto& db : impl_->databases)
-        if (db->name.compare(name, Qt::CaseInsensitive) == 0) return VelDatabase(db);
+        if (db->name.compare(name, Qt::CaseInsensitive) == 0) return Access::database(db);
     return VelDatabase();
 }
 

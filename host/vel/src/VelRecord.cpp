@@ -3,6 +3,8 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <utility>
 
 #include "VelImpl.h"
 #include "pax/PaxUtils.h"
@@ -116,7 +118,7 @@ QVariant convertTo(VelDataType type, const QVariant& value, bool& ok) {
             if (text) {
                 bool good = false;
                 const double d = value.toString().trimmed().toDouble(&good);
-                if (!good) {
+                if (!good || !std::isfinite(d)) {  // "inf" and "nan" spell no value either
                     ok = false;
                     return QVariant();
                 }
@@ -147,26 +149,68 @@ int RecordImpl::requireField(const QString& name) const {
 }
 
 namespace {
-thread_local int calcDepth = 0;
-}
+
+// The platform's own calls between a formula that names a calculated field and that field's
+// formula (the scope, the field, the read), charged to the evaluation budget with each field.
+constexpr int kCalculatedFieldFrames = 3;
+
+// The calculated fields that reads on this thread are evaluating now, and the values found
+// since the outermost of them began: a field being evaluated that is read again is a cycle, and
+// a field that one read reaches along several paths (a diamond) is evaluated once. Nothing
+// writes while a formula is evaluated, so the values hold until the outermost read ends.
+using CalculatedKey = std::pair<const RecordImpl*, int>;
+struct CalculatedReads {
+    std::vector<CalculatedKey> evaluating;
+    std::map<CalculatedKey, VelFieldValue> known;
+};
+thread_local CalculatedReads calculatedReads;
+
+class Evaluating {
+  public:
+    explicit Evaluating(const CalculatedKey& key) { calculatedReads.evaluating.push_back(key); }
+    ~Evaluating() {
+        calculatedReads.evaluating.pop_back();
+        if (calculatedReads.evaluating.empty()) calculatedReads.known.clear();
+    }
+    Evaluating(const Evaluating&) = delete;
+    Evaluating& operator=(const Evaluating&) = delete;
+};
+
+}  // namespace
 
 VelFieldValue RecordImpl::read(int field) const {
     const FieldSchemaImpl& schema = fieldSchema(field);
     if (schema.kind != vfkCalculated) return values[field];
-    // A formula that reaches itself gives null instead of recursing for ever.
-    if (calcDepth > 64) return VelFieldValue();
-    ++calcDepth;
+    const CalculatedKey key(this, field);
+    CalculatedReads& reads = calculatedReads;
+    const auto known = reads.known.find(key);
+    if (known != reads.known.end()) return known->second;
+    if (std::find(reads.evaluating.begin(), reads.evaluating.end(), key) != reads.evaluating.end())
+        throw VelException(QStringLiteral("calculated field %1.%2 depends on itself: its formula "
+                                          "reaches it again")
+                               .arg(table->fullName, schema.name));
+    const Evaluating evaluating(key);
     VelFieldValue result;
     try {
-        VelRecordScope scope(VelRecord(std::const_pointer_cast<RecordImpl>(shared_from_this())));
-        const UlmData data = velEngine().defaultUlmEngine().evaluate(schema.expr, &scope);
+        const ulm::UlmFrames frames(kCalculatedFieldFrames);
+        VelRecordScope scope(
+            Access::record(std::const_pointer_cast<RecordImpl>(shared_from_this())));
+        const UlmData data = schema.formula.evaluate(velEngine().defaultUlmEngine(), &scope);
         bool ok = true;
         result.data = convertTo(schema.type, data.toVariant(), ok);
         if (!ok) result.data = QVariant();
+    } catch (const VelException&) {
+        throw;  // a field further in that depends on itself or ran out of budget
+    } catch (const UlmNestingException&) {
+        throw VelException(
+            QStringLiteral("calculated field %1.%2: formulas nested past the evaluation budget "
+                           "of %3 frames")
+                .arg(table->fullName, schema.name)
+                .arg(ulm::kEvaluationFrames));
     } catch (const PaxException&) {
-        result.data = QVariant();
+        result.data = QVariant();  // a formula that does not evaluate on these values
     }
-    --calcDepth;
+    reads.known.emplace(key, result);
     return result;
 }
 
@@ -178,6 +222,11 @@ bool writeField(RecordImpl& record, int field, VelFieldValue value, bool flag,
                                .arg(record.table->fullName, schema.name,
                                     schema.kind == vfkTable ? QStringLiteral("a table")
                                                             : QStringLiteral("calculated")));
+    // Infinity and not-a-number are no value: shown, saved and read back they would be null.
+    if (isNumeric(value.data) && !std::isfinite(value.data.toDouble()))
+        throw VelException(
+            QStringLiteral("value %1 is not a finite number: field %2.%3 cannot hold it")
+                .arg(value.data.toString(), record.table->fullName, schema.name));
     bool ok = true;
     const QVariant converted = convertTo(schema.type, value.data, ok);
     if (!ok)
@@ -201,7 +250,8 @@ bool writeField(RecordImpl& record, int field, VelFieldValue value, bool flag,
     record.table->rawStore(&record, field, value);
     if (model) {
         model->record(JournalEntry{JournalEntry::Value, self, nullptr, field, before, 0, 0, 0});
-        if (model->observer) model->observer->onWrite(VelRecord(self), schema.name, before, value);
+        if (model->observer)
+            model->observer->onWrite(Access::record(self), schema.name, before, value);
     }
     if (events) model->afterUpdate(record, field, flag);
     return true;
@@ -212,12 +262,7 @@ bool writeField(RecordImpl& record, int field, VelFieldValue value, bool flag,
 bool VelFieldValue::operator==(const VelFieldValue& other) const {
     if (data.isValid() != other.data.isValid()) return false;
     if (data.isValid()) {
-        if (data.userType() != other.data.userType()) return false;
-        // A number that is not a number (0/0 of a rule) is the same as itself, so that writing it
-        // again changes nothing and its echoes end.
-        const bool bothNaN = data.userType() == QMetaType::Double && std::isnan(data.toDouble()) &&
-                             std::isnan(other.data.toDouble());
-        if (!bothNaN && data != other.data) return false;
+        if (data.userType() != other.data.userType() || data != other.data) return false;
     }
     return expression == other.expression;
 }
@@ -243,7 +288,7 @@ VelRecord::VelRecord(IVelRecord* raw)
     : impl_(raw ? static_cast<RecordImpl*>(raw)->shared_from_this() : nullptr) {}
 
 VelTable VelRecord::table() const {
-    return impl_ ? VelTable(impl_->table) : VelTable();
+    return impl_ ? Access::table(impl_->table) : VelTable();
 }
 int VelRecord::id() const {
     return impl_ ? impl_->id : 0;
@@ -384,7 +429,7 @@ VelRecordList VelRecord::detailRecords(const QString& table, const QString& link
     if (!detail) return result;
     int field = -1;
     if (link.isEmpty()) {
-        const VelTable self(impl_->table);
+        const VelTable self = Access::table(impl_->table);
         for (const FieldSchemaImpl& f : detail->schema->fields) {
             if (!f.link.isEmpty() && self.isSelfName(f.link)) {
                 field = f.index;
@@ -396,7 +441,7 @@ VelRecordList VelRecord::detailRecords(const QString& table, const QString& link
     }
     if (field < 0) return result;
     for (RecordImpl* r : detail->ensureIndex(field).find(static_cast<qlonglong>(impl_->id)))
-        result.add(VelRecord(r->shared_from_this()));
+        result.add(Access::record(r->shared_from_this()));
     return result;
 }
 
@@ -406,7 +451,7 @@ UlmData VelRecord::evalExpr(const QString& text) const {
 }
 
 void VelRecord::Delete() {
-    if (impl_ && impl_->inTable()) VelTable(impl_->table).remove(*this);
+    if (impl_ && impl_->inTable()) Access::table(impl_->table).remove(*this);
 }
 
 // ---- VelField ----
@@ -414,7 +459,7 @@ void VelRecord::Delete() {
 VelField::VelField(IVelField* raw) {
     if (!raw) return;
     auto* ref = static_cast<FieldRef*>(raw);
-    record_ = VelRecord(ref->record->shared_from_this());
+    record_ = Access::record(ref->record->shared_from_this());
     index_ = ref->field;
 }
 
@@ -426,41 +471,41 @@ VelField::VelField(VelRecord record, int index) : record_(std::move(record)), in
 }
 
 QString VelField::fieldName() const {
-    return isEmpty() ? QString() : record_.impl()->fieldSchema(index_).name;
+    return isEmpty() ? QString() : Access::impl(record_)->fieldSchema(index_).name;
 }
 int VelField::fieldKind() const {
-    return isEmpty() ? 0 : record_.impl()->fieldSchema(index_).kind;
+    return isEmpty() ? 0 : Access::impl(record_)->fieldSchema(index_).kind;
 }
 VelDataType VelField::dataType() const {
-    return isEmpty() ? VelDataType::String : record_.impl()->fieldSchema(index_).type;
+    return isEmpty() ? VelDataType::String : Access::impl(record_)->fieldSchema(index_).type;
 }
 VelFieldSchema VelField::schema() const {
     if (isEmpty()) return VelFieldSchema();
-    const auto* table = record_.impl()->table->schema.get();
-    return VelFieldSchema(&table->fields[index_], table);
+    const auto* table = Access::impl(record_)->table->schema.get();
+    return Access::fieldSchema(&table->fields[index_], table);
 }
 
 VelRecord VelField::masterRecord() const {
     if (isEmpty() || isNull()) return VelRecord();
-    const FieldSchemaImpl& schema = record_.impl()->fieldSchema(index_);
+    const FieldSchemaImpl& schema = Access::impl(record_)->fieldSchema(index_);
     if (schema.link.isEmpty()) return VelRecord();
-    auto db = record_.impl()->table->database.lock();
+    auto db = Access::impl(record_)->table->database.lock();
     TableImpl* master = db ? db->find(schema.link) : nullptr;
     if (!master) return VelRecord();
-    return VelTable(master->shared_from_this()).findByID(asInteger());
+    return Access::table(master->shared_from_this()).findByID(asInteger());
 }
 
 VelTable VelField::asTable() const {
     if (isEmpty()) return VelTable();
-    const auto& nested = record_.impl()->nested[index_];
+    const auto& nested = Access::impl(record_)->nested[index_];
     if (!nested)
         throw VelException(QStringLiteral("field %1.%2 is not a table field")
-                               .arg(record_.impl()->table->fullName, fieldName()));
-    return VelTable(nested);
+                               .arg(Access::impl(record_)->table->fullName, fieldName()));
+    return Access::table(nested);
 }
 
 VelFieldValue VelField::value() const {
-    return isEmpty() ? VelFieldValue() : record_.impl()->read(index_);
+    return isEmpty() ? VelFieldValue() : Access::impl(record_)->read(index_);
 }
 bool VelField::isNull() const {
     return value().isNull();
@@ -504,7 +549,7 @@ VelFieldValue plainValue(const VelField& field, const QVariant& data) {
 
 bool VelField::setValue(const QVariant& v, bool flag) {
     if (isEmpty()) return false;
-    return writeField(*record_.impl(), index_, plainValue(*this, v), flag, v);
+    return writeField(*Access::impl(record_), index_, plainValue(*this, v), flag, v);
 }
 bool VelField::setAsBoolean(bool v, bool flag) {
     return setValue(v, flag);
@@ -538,14 +583,14 @@ QVariant zeroOf(VelDataType type) {
 bool VelField::setIsNull(bool isNull, bool flag) {
     if (isEmpty()) return false;
     if (!isNull) return this->isNull() ? setValue(zeroOf(dataType()), flag) : true;
-    return writeField(*record_.impl(), index_, VelFieldValue(), flag, QVariant());
+    return writeField(*Access::impl(record_), index_, VelFieldValue(), flag, QVariant());
 }
 
 bool VelField::setDataIsNull(bool isNull, bool flag) {
     if (isEmpty()) return false;
     if (!isNull) return this->isNull() ? setValue(zeroOf(dataType()), flag) : true;
     VelFieldValue v{QVariant(), expression()};
-    return writeField(*record_.impl(), index_, v, flag, QVariant());
+    return writeField(*Access::impl(record_), index_, v, flag, QVariant());
 }
 
 bool VelField::setExpression(const QString& text, bool flag) {
@@ -559,11 +604,13 @@ bool VelField::setExpression(const QString& text, bool flag) {
             bool ok = true;
             v.data = convertTo(dataType(), data.toVariant(), ok);
             if (!ok) v.data = QVariant();
+        } catch (const VelException&) {
+            throw;  // a calculated field it reads depends on itself or nests past the budget
         } catch (const PaxException&) {
             v.data = QVariant();  // an expression that does not evaluate leaves the value null
         }
     }
-    return writeField(*record_.impl(), index_, v, flag, text);
+    return writeField(*Access::impl(record_), index_, v, flag, text);
 }
 
 bool VelField::assign(const VelField& other, bool flag) {
@@ -573,7 +620,7 @@ bool VelField::assign(const VelField& other, bool flag) {
     VelFieldValue v{source.data, fieldKind() == vfkExpression ? source.expression : QString()};
     if (fieldKind() == vfkExpression && v.expression.isEmpty() && v.data.isValid())
         v.expression = variantToString(v.data);
-    return writeField(*record_.impl(), index_, v, flag, source.data);
+    return writeField(*Access::impl(record_), index_, v, flag, source.data);
 }
 
 // ---- VelPropTable ----

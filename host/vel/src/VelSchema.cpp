@@ -25,17 +25,19 @@ QString VelFieldSchema::calcExpression() const {
     return impl_ ? impl_->expr : QString();
 }
 VelTableSchema VelFieldSchema::nestedSchema() const {
-    return impl_ && impl_->nested ? VelTableSchema(impl_->nested.get()) : VelTableSchema();
+    return impl_ && impl_->nested ? Access::tableSchema(impl_->nested.get()) : VelTableSchema();
 }
 
 VelForeignKeyFieldSchema::VelForeignKeyFieldSchema(const VelFieldSchema& field)
     : VelFieldSchema(field.isForeignKey() ? field : VelFieldSchema()) {}
 
 VelTableSchema VelForeignKeyFieldSchema::masterTableSchema() const {
-    if (!impl() || !owner() || !owner()->table) return VelTableSchema();
-    auto db = owner()->table->database.lock();
-    TableImpl* master = db ? db->find(impl()->link) : nullptr;
-    return master ? VelTableSchema(master->schema.get()) : VelTableSchema();
+    const FieldSchemaImpl* field = Access::impl(*this);
+    const TableSchemaImpl* owner = Access::owner(*this);
+    if (!field || !owner || !owner->table) return VelTableSchema();
+    auto db = owner->table->database.lock();
+    TableImpl* master = db ? db->find(field->link) : nullptr;
+    return master ? Access::tableSchema(master->schema.get()) : VelTableSchema();
 }
 
 int VelFieldSchemas::count() const {
@@ -43,7 +45,7 @@ int VelFieldSchemas::count() const {
 }
 VelFieldSchema VelFieldSchemas::operator[](int position) const {
     if (!owner_ || position < 0 || position >= count()) return VelFieldSchema();
-    return VelFieldSchema(&owner_->fields[position], owner_);
+    return Access::fieldSchema(&owner_->fields[position], owner_);
 }
 int VelFieldSchemas::indexOf(const QString& name) const {
     return owner_ ? owner_->findField(name) : -1;
@@ -74,7 +76,10 @@ VelFieldSchema VelTableSchema::findFieldSchema(const QString& name) const {
     return fieldSchemas().find(name);
 }
 VelTable VelTableSchema::table() const {
-    return impl_ && impl_->table ? VelTable(impl_->table->shared_from_this()) : VelTable();
+    return impl_ && impl_->table ? Access::table(impl_->table->shared_from_this()) : VelTable();
+}
+VelFieldSchemas VelTableSchema::fieldSchemas() const {
+    return Access::fieldSchemas(impl_);
 }
 std::vector<VelIndexDef> VelTableSchema::indexDefs() const {
     return impl_ ? impl_->indexes : std::vector<VelIndexDef>();

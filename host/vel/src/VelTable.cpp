@@ -102,11 +102,29 @@ std::shared_ptr<RecordImpl> TableImpl::makeRecord() {
 }
 
 int TableImpl::freshId() {
-    if (nextId <= INT_MAX) return static_cast<int>(nextId++);
-    while (reuseId <= INT_MAX && byId.count(static_cast<int>(reuseId))) ++reuseId;
-    if (reuseId > INT_MAX)
+    if (nextId <= INT_MAX) {
+        const int id = static_cast<int>(nextId);
+        setIdCounters(nextId + 1, reuseId);
+        return id;
+    }
+    qint64 reuse = reuseId;
+    while (reuse <= INT_MAX && byId.count(static_cast<int>(reuse))) ++reuse;
+    if (reuse > INT_MAX)
         throw VelException(QStringLiteral("table %1 has no free record id left").arg(fullName));
-    return static_cast<int>(reuseId++);
+    setIdCounters(nextId, reuse + 1);
+    return static_cast<int>(reuse);
+}
+
+void TableImpl::setIdCounters(qint64 next, qint64 reuse) {
+    if (next == nextId && reuse == reuseId) return;
+    if (auto m = model.lock()) {
+        JournalEntry entry{JournalEntry::IdCounter, nullptr, shared_from_this(), -1, {}, 0, 0, 0};
+        entry.tag = nextId;
+        entry.tag2 = reuseId;
+        m->record(std::move(entry));
+    }
+    nextId = next;
+    reuseId = reuse;
 }
 
 FieldIndex& TableImpl::ensureIndex(int field) {
@@ -129,7 +147,7 @@ void TableImpl::rawInsert(int position, const std::shared_ptr<RecordImpl>& recor
     renumber(position, static_cast<int>(records.size()) - 1);
     record->deleted = false;
     byId[record->id] = record.get();
-    noteId(record->id);
+    nextId = std::max<qint64>(nextId, qint64(record->id) + 1);  // raw: an id noted already
     for (auto& index : indexes)
         if (index) index->add(record.get(), record->values[index->field()].data);
 }
@@ -182,11 +200,11 @@ VelTable::VelTable(IVelTable* raw)
     : impl_(raw ? static_cast<TableImpl*>(raw)->shared_from_this() : nullptr) {}
 
 VelModel VelTable::model() const {
-    return impl_ ? VelModel(impl_->model.lock()) : VelModel();
+    return impl_ ? Access::model(impl_->model.lock()) : VelModel();
 }
 
 VelDatabase VelTable::database() const {
-    return impl_ ? VelDatabase(impl_->database.lock()) : VelDatabase();
+    return impl_ ? Access::database(impl_->database.lock()) : VelDatabase();
 }
 
 QString VelTable::name() const {
@@ -207,7 +225,7 @@ bool VelTable::isSelfName(const QString& text) const {
 }
 
 VelRecord VelTable::ownerRecord() const {
-    return impl_ && impl_->owner ? VelRecord(impl_->owner->shared_from_this()) : VelRecord();
+    return impl_ && impl_->owner ? Access::record(impl_->owner->shared_from_this()) : VelRecord();
 }
 
 int VelTable::recordCount() const {
@@ -216,13 +234,13 @@ int VelTable::recordCount() const {
 
 VelRecord VelTable::operator[](int position) const {
     if (!impl_ || position < 0 || position >= recordCount()) return VelRecord();
-    return VelRecord(impl_->records[position]);
+    return Access::record(impl_->records[position]);
 }
 
 VelRecord VelTable::findByID(int id) const {
     if (!impl_) return VelRecord();
     auto it = impl_->byId.find(id);
-    return it == impl_->byId.end() ? VelRecord() : VelRecord(it->second->shared_from_this());
+    return it == impl_->byId.end() ? VelRecord() : Access::record(it->second->shared_from_this());
 }
 
 VelRecord VelTable::locate(const QString& field, const QVariant& value) const {
@@ -235,17 +253,17 @@ VelRecord VelTable::locate(const QString& field, const QVariant& value) const {
     if (!ok || !key.isValid()) return VelRecord();
     if (impl_->indexes[f]) {
         RecordImpl* found = impl_->indexes[f]->first(key);
-        return found ? VelRecord(found->shared_from_this()) : VelRecord();
+        return found ? Access::record(found->shared_from_this()) : VelRecord();
     }
     for (const auto& record : impl_->records) {
         const QVariant& data = record->values[f].data;
-        if (data.isValid() && data == key) return VelRecord(record);
+        if (data.isValid() && data == key) return Access::record(record);
     }
     return VelRecord();
 }
 
 VelRecord VelTable::newRecord() const {
-    return impl_ ? VelRecord(impl_->makeRecord()) : VelRecord();
+    return impl_ ? Access::record(impl_->makeRecord()) : VelRecord();
 }
 
 bool VelTable::append(const VelRecord& record) {
@@ -254,7 +272,7 @@ bool VelTable::append(const VelRecord& record) {
 
 bool VelTable::insert(int position, const VelRecord& record) {
     if (!impl_ || record.isEmpty()) return false;
-    RecordImpl& r = *record.impl();
+    RecordImpl& r = *Access::impl(record);
     if (r.table.get() != impl_.get())
         throw VelException(QStringLiteral("a record of table %1 cannot be inserted into table %2")
                                .arg(r.table->fullName, impl_->fullName));
@@ -274,10 +292,10 @@ bool VelTable::insert(int position, const VelRecord& record) {
                                .arg(impl_->fullName)
                                .arg(r.id));
     position = std::clamp(position, 0, recordCount());
-    impl_->rawInsert(position, record.sharedImpl());
+    impl_->rawInsert(position, Access::shared(record));
     if (model) {
-        model->record(
-            JournalEntry{JournalEntry::Insert, record.sharedImpl(), impl_, -1, {}, position, 0, 0});
+        model->record(JournalEntry{
+            JournalEntry::Insert, Access::shared(record), impl_, -1, {}, position, 0, 0});
         if (model->observer) model->observer->onInsert(record, position);
     }
     if (events) model->afterInsert(*impl_, r);
@@ -288,7 +306,7 @@ void VelTable::appendFrom(const VelRecordList& list) {
     if (!impl_) return;
     for (const VelRecord& source : list) {
         if (source.isEmpty()) continue;
-        if (source.impl()->table.get() == impl_.get() && !source.isInTable()) {
+        if (Access::impl(source)->table.get() == impl_.get() && !source.isInTable()) {
             append(source);
             continue;
         }
@@ -307,14 +325,14 @@ void VelTable::appendFrom(const VelRecordList& list) {
 
 bool VelTable::remove(const VelRecord& record) {
     if (!impl_ || record.isEmpty()) return false;
-    RecordImpl& r = *record.impl();
+    RecordImpl& r = *Access::impl(record);
     if (r.table.get() != impl_.get() || !r.inTable()) return false;
     const int position = r.pos;
     impl_->rawRemove(&r);
     auto model = modelOf(*impl_);
     if (!model) return true;
     model->record(
-        JournalEntry{JournalEntry::Delete, record.sharedImpl(), impl_, -1, {}, position, 0, 0});
+        JournalEntry{JournalEntry::Delete, Access::shared(record), impl_, -1, {}, position, 0, 0});
     if (model->observer) model->observer->onDelete(record, position);
     if (model->eventsOn()) model->afterDelete(*impl_, r);
     return true;
@@ -348,8 +366,12 @@ void VelTable::setTag(qint64 value) {
     impl_->tag = value;
 }
 
+VelIndexFiles VelTable::indexFiles() const {
+    return Access::indexFiles(impl_);
+}
+
 VelTableSchema VelTable::tableSchema() const {
-    return impl_ ? VelTableSchema(impl_->schema.get()) : VelTableSchema();
+    return impl_ ? Access::tableSchema(impl_->schema.get()) : VelTableSchema();
 }
 
 VelView VelTable::createStaticView(const QString& name, const QString& condition,
@@ -379,7 +401,7 @@ VelView VelTable::createStaticView(const QString& name, const QString& condition
     }
     if (field >= 0 && impl_->indexes[field]) {
         for (RecordImpl* r : impl_->indexes[field]->find(key)) {
-            VelRecord record(r->shared_from_this());
+            const VelRecord record = Access::record(r->shared_from_this());
             if (filter.accept(record)) matches.add(record);
         }
         return VelView(name, matches);
@@ -387,7 +409,7 @@ VelView VelTable::createStaticView(const QString& name, const QString& condition
     for (const auto& r : impl_->records) {
         if (field >= 0 && !(r->values[field].data.isValid() && r->values[field].data == key))
             continue;
-        VelRecord record(r);
+        const VelRecord record = Access::record(r);
         if (filter.accept(record)) matches.add(record);
     }
     return VelView(name, matches);
@@ -402,7 +424,7 @@ VelRecordList VelIndexFile::records(const QVariant& value) const {
     const QVariant key = convertTo(table_->schema->fields[field_].type, value, ok);
     if (!ok) return result;
     for (RecordImpl* r : table_->ensureIndex(field_).find(key))
-        result.add(VelRecord(r->shared_from_this()));
+        result.add(Access::record(r->shared_from_this()));
     return result;
 }
 
@@ -415,7 +437,7 @@ VelIndexFile VelIndexFiles::find(const QString& name) const {
     for (const VelIndexDef& def : table_->schema->indexes) {
         if (def.name.compare(name, Qt::CaseInsensitive) != 0) continue;
         std::shared_ptr<TableImpl> target = table_;
-        if (!def.table.isEmpty() && !VelTable(table_).isSelfName(def.table)) {
+        if (!def.table.isEmpty() && !Access::table(table_).isSelfName(def.table)) {
             auto db = table_->database.lock();
             TableImpl* found = db ? db->find(def.table) : nullptr;
             if (!found) return VelIndexFile();
@@ -423,7 +445,7 @@ VelIndexFile VelIndexFiles::find(const QString& name) const {
         }
         const int field = target->schema->findField(def.field);
         if (field < 0) return VelIndexFile();
-        return VelIndexFile(target, field, def.name);
+        return Access::indexFile(target, field, def.name);
     }
     return VelIndexFile();
 }

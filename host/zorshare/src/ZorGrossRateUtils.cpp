@@ -7,6 +7,9 @@
 #include "zorshare/ZorJobInfoUtils.h"
 #include "zorshare/ZorShareJournal.h"
 #include "zorshare/ZorTableNames.h"
+#include "ZorShareFields.h"
+
+using zorshare_detail::hasField;
 
 namespace {
 
@@ -21,10 +24,6 @@ QString recordText(const VelRecord& record) {
 
 QStringList recordArgs(const VelRecord& record) {
     return ZorShareJournal::sink() ? QStringList{recordText(record)} : QStringList();
-}
-
-bool hasField(const VelRecord& record, const QString& name) {
-    return !record.findField(name).isEmpty();
 }
 
 VelTable templets(const VelRecord& record) {

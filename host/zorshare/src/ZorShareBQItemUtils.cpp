@@ -1,13 +1,25 @@
+// Invariant the roll-up keeps and relies on: a title's BQRateLocked is what its children give
+// (the header says what), except while a change below it is on its way up to it, and inside a
+// host batch until the follow-ups queued there have run. Every routine ends by walking from the
+// change up to the root, each title taking the state its children give; the walk reads a title's
+// child titles but takes its own state for its items, and reads the items only when the change
+// may alter that state and no remembered child settles it.
 #include "zorshare/ZorShareBQItemUtils.h"
 
 #include <QSet>
 #include <QStringList>
+#include <algorithm>
+#include <array>
+#include <vector>
 
 #include "vel/VelModel.h"
 #include "vel/VelTable.h"
 #include "zorshare/ZorFieldNames.h"
 #include "zorshare/ZorShareJournal.h"
 #include "zorshare/ZorTableNames.h"
+#include "ZorShareFields.h"
+
+using zorshare_detail::hasField;
 
 namespace {
 
@@ -31,10 +43,6 @@ QString describe(const VelRecordList& records) {
 
 QString describe(bool flag) {
     return flag ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-bool hasField(const VelTable& table, const QString& field) {
-    return !table.isEmpty() && !table.tableSchema().findFieldSchema(field).isEmpty();
 }
 
 bool hasLock(const VelRecord& record) {
@@ -111,44 +119,181 @@ VelRecordList childrenOf(const VelRecord& title) {
     return children;
 }
 
+// What a record shows the title above it. An item that was never locked is unlocked; a title
+// that is null is mixed. A record without a lock field shows nothing and does not count.
+enum Lock { kUnlocked = 0, kLocked = 1, kMixed = 2, kNone = 3 };
+
+Lock lockOf(const VelRecord& record) {
+    const VelField field = record.findField(pfnBQRateLocked);
+    if (field.isEmpty()) return kNone;
+    if (field.dataIsNull()) return isTitle(record) ? kMixed : kUnlocked;
+    return field.asBoolean() ? kLocked : kUnlocked;
+}
+
+void writeLock(VelRecord title, Lock lock, bool flag) {
+    if (lock == kMixed) {
+        title.setIsNull(pfnBQRateLocked, true, flag);
+    } else {
+        title.setAsBoolean(pfnBQRateLocked, lock == kLocked, flag);
+    }
+}
+
 // Writes the lock that the children give: true when all are locked, false when none is, null
 // when mixed. Children without a lock field do not count; with none that counts, the title
 // keeps what it holds.
 void setLockFromChildren(VelRecord title, const VelRecordList& children, bool flag) {
     if (!hasLock(title)) return;
-    int locked = 0;
-    int unlocked = 0;
-    bool mixed = false;
+    bool seen[kNone] = {};
     for (const VelRecord& child : children) {
-        if (!hasLock(child)) continue;
-        if (child.dataIsNull(pfnBQRateLocked)) {
-            // A title is null when mixed; an item that was never locked is unlocked.
-            if (isTitle(child)) {
-                mixed = true;
-            } else {
-                ++unlocked;
-            }
-        } else if (child.asBoolean(pfnBQRateLocked)) {
-            ++locked;
-        } else {
-            ++unlocked;
-        }
+        const Lock lock = lockOf(child);
+        if (lock != kNone) seen[lock] = true;
     }
-    if (!mixed && locked == 0 && unlocked == 0) return;
-    if (mixed || (locked > 0 && unlocked > 0)) {
-        title.setIsNull(pfnBQRateLocked, true, flag);
+    if (!seen[kUnlocked] && !seen[kLocked] && !seen[kMixed]) return;
+    writeLock(title,
+              seen[kMixed] || (seen[kLocked] && seen[kUnlocked]) ? kMixed
+              : seen[kLocked]                                    ? kLocked
+                                                                 : kUnlocked,
+              flag);
+}
+
+// The record is a child of the title now: in its table, linked to it.
+bool isChildOf(const VelRecord& record, const VelRecord& title) {
+    return !record.isEmpty() && record.isInTable() && titleAbove(record) == title;
+}
+
+// Children of recently followed titles, one per lock state, remembered so that a mixed title is
+// shown to stay mixed by two of its children instead of all of them. A remembered child is
+// checked against the data before it counts (still a child of the title, still in that state),
+// so a stale one costs a reading of the title's children, never a wrong state. Per thread, as the
+// models edited on a thread are.
+class Remembered {
+  public:
+    using Children = std::array<VelRecord, kNone>;
+
+    // The children remembered for the title; empty ones when it was not among the last few.
+    Children& of(const VelRecord& title) {
+        auto it = std::find_if(entries_.begin(), entries_.end(),
+                               [&](const Entry& entry) { return entry.title == title; });
+        if (it == entries_.end()) {
+            if (entries_.size() == kTitles) entries_.pop_back();
+            it = entries_.insert(entries_.begin(), Entry{title, Children()});
+        } else if (it != entries_.begin()) {
+            std::rotate(entries_.begin(), it, it + 1);
+            it = entries_.begin();
+        }
+        return it->children;
+    }
+
+  private:
+    static constexpr size_t kTitles = 32;
+    struct Entry {
+        VelRecord title;
+        Children children;
+    };
+    std::vector<Entry> entries_;  // the most recently used first
+};
+
+Remembered::Children& rememberedUnder(const VelRecord& title) {
+    thread_local Remembered remembered;
+    return remembered.of(title);
+}
+
+bool remembers(const Remembered::Children& children, const VelRecord& title, Lock lock,
+               const VelRecord& except) {
+    const VelRecord& child = children[lock];
+    return child != except && isChildOf(child, title) && lockOf(child) == lock;
+}
+
+// Reads every child of the title but the one excepted: the states they show, each remembered
+// by the last child in table order that shows it (the one a walk in table order reaches last).
+std::array<bool, kNone> readOthers(const VelRecord& title, const VelRecord& except,
+                                   Remembered::Children& remembered) {
+    std::array<bool, kNone> seen{};
+    auto note = [&](const VelRecord& child) {
+        if (child == except) return;
+        const Lock lock = lockOf(child);
+        if (lock == kNone) return;
+        seen[lock] = true;
+        remembered[lock] = child;
+    };
+    for (const VelRecord& child : childTitlesOf(title)) note(child);
+    for (const VelRecord& item : itemsOf(title)) note(item);
+    return seen;
+}
+
+Lock summary(const std::array<bool, kNone>& seen) {
+    if (seen[kMixed] || (seen[kLocked] && seen[kUnlocked])) return kMixed;
+    if (seen[kLocked]) return kLocked;
+    return seen[kUnlocked] ? kUnlocked : kNone;
+}
+
+// True when every child title of the title that counts shows the lock. Child titles are read
+// each time: a title cleared to null asks nothing of its parent, so only reading it shows the
+// parent that it is mixed below.
+bool childTitlesShow(const VelRecord& title, Lock lock) {
+    for (const VelRecord& child : childTitlesOf(title)) {
+        const Lock shown = lockOf(child);
+        if (shown != kNone && shown != lock) return false;
+    }
+    return true;
+}
+
+// The state the title's children give after the child changed, came or went, or kNone when it
+// has none that counts (it keeps what it holds). What every child shows, reading as few items as
+// the title's own state allows: a title that shows one state, as do its child titles, cannot be
+// changed by an item or title that shows the same state, nor by the going of one; a mixed title
+// stays mixed while a remembered child differs from the changed one.
+Lock stateAfter(const VelRecord& title, const VelRecord& child) {
+    const Lock held = lockOf(title);
+    const bool present = isChildOf(child, title);
+    const Lock shown = lockOf(child);
+    if (held != kMixed && shown == held && childTitlesShow(title, held)) return held;
+    Remembered::Children& remembered = rememberedUnder(title);
+    Lock result = kNone;
+    if (present && shown == kMixed) {
+        result = kMixed;
+    } else if (present && shown != kNone) {
+        const Lock other = shown == kLocked ? kUnlocked : kLocked;
+        if (remembers(remembered, title, other, child) ||
+            remembers(remembered, title, kMixed, child)) {
+            result = kMixed;
+        } else {
+            const std::array<bool, kNone> seen = readOthers(title, child, remembered);
+            result = seen[other] || seen[kMixed] ? kMixed : shown;
+        }
+    } else if (remembers(remembered, title, kMixed, child) ||
+               (remembers(remembered, title, kLocked, child) &&
+                remembers(remembered, title, kUnlocked, child))) {
+        result = kMixed;
     } else {
-        title.setAsBoolean(pfnBQRateLocked, locked > 0, flag);
+        result = summary(readOthers(title, child, remembered));
+    }
+    if (present && shown != kNone && !remembers(remembered, title, shown, VelRecord()))
+        remembered[shown] = child;
+    return result;
+}
+
+// Follows a change of the child (its lock, its coming or its going) up the titles above it: each
+// in turn takes the state its children give, up to the root, also above a title left as it was
+// (a title above one cleared to null may not show its children yet).
+void followUp(VelRecord child, bool flag, QSet<int> visited = {}) {
+    VelRecord title = titleAbove(child);
+    while (isTitle(title) && !visited.contains(title.id())) {
+        visited.insert(title.id());
+        if (hasLock(title)) {
+            const Lock now = stateAfter(title, child);
+            if (now != kNone && now != lockOf(title)) writeLock(title, now, flag);
+        }
+        child = title;
+        title = titleAbove(title);
     }
 }
 
-// Recomputes the title and every title above it, each from all its children.
-void recomputeUpwards(VelRecord title, bool flag, QSet<int> visited = {}) {
-    while (isTitle(title) && !visited.contains(title.id())) {
-        visited.insert(title.id());
-        setLockFromChildren(title, childrenOf(title), flag);
-        title = titleAbove(title);
-    }
+// Recomputes the title from all its children, then follows it up.
+void recountAndFollowUp(VelRecord title, bool flag) {
+    if (!isTitle(title)) return;
+    setLockFromChildren(title, childrenOf(title), flag);
+    followUp(title, flag, {title.id()});
 }
 
 // Gives every title and item below the title the lock.
@@ -173,7 +318,7 @@ void ZorShareBQItemUtils::afterBQRateLockedChange(const VelField& field, bool fl
                                 ? QStringList{describe(field), describe(flag), linkField}
                                 : QStringList());
     if (field.isEmpty()) return;
-    recomputeUpwards(titleAbove(field.record()), flag);
+    followUp(field.record(), flag);
 }
 
 void ZorShareBQItemUtils::afterTitleBQRateLockedChange(const VelField& field, bool flag) {
@@ -186,7 +331,7 @@ void ZorShareBQItemUtils::afterTitleBQRateLockedChange(const VelField& field, bo
         QSet<int> visited{title.id()};
         pushDown(title, field.asBoolean(), flag, visited);
     }
-    recomputeUpwards(titleAbove(title), flag);
+    followUp(title, flag);
 }
 
 void ZorShareBQItemUtils::sysonlyTitleItemBQRateLocked(const VelRecordList& children,
@@ -196,7 +341,7 @@ void ZorShareBQItemUtils::sysonlyTitleItemBQRateLocked(const VelRecordList& chil
         ZorShareJournal::sink() ? QStringList{describe(children), describe(title)} : QStringList());
     if (title.isEmpty()) return;
     setLockFromChildren(title, children, true);
-    recomputeUpwards(titleAbove(title), true, {title.id()});
+    followUp(title, true, {title.id()});
 }
 
 void ZorShareBQItemUtils::sysTitleItemBQRateLocked(const VelRecord& item,
@@ -204,5 +349,5 @@ void ZorShareBQItemUtils::sysTitleItemBQRateLocked(const VelRecord& item,
     const ZorShareCall call(
         kFamily, "sysTitleItemBQRateLocked",
         ZorShareJournal::sink() ? QStringList{describe(item), linkFieldName} : QStringList());
-    recomputeUpwards(titleAbove(item), true);
+    recountAndFollowUp(titleAbove(item), true);
 }

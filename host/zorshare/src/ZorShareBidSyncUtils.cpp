@@ -7,12 +7,11 @@
 #include "zorshare/ZorFieldNames.h"
 #include "zorshare/ZorShareJournal.h"
 #include "zorshare/ZorTableNames.h"
+#include "ZorShareFields.h"
+
+using zorshare_detail::hasField;
 
 namespace {
-
-bool hasField(const VelTable& table, const QString& field) {
-    return !table.isEmpty() && !table.tableSchema().findFieldSchema(field).isEmpty();
-}
 
 // A field that can be written: present, and not derived from a formula.
 bool canWrite(const VelTable& table, const QString& field) {

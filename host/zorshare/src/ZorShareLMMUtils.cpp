@@ -7,28 +7,14 @@
 
 #include "zorshare/ZorFieldNames.h"
 #include "zorshare/ZorShareJournal.h"
+#include "ZorShareFields.h"
+
+using zorshare_detail::hasField;
+using zorshare_detail::rowsWhere;
 
 namespace {
 
 const char* const kFamily = "ZorShareLMMUtils";
-
-bool hasField(const VelTable& table, const QString& field) {
-    return !table.isEmpty() && !table.tableSchema().findFieldSchema(field).isEmpty();
-}
-
-// The rows of the table whose field holds the value, in table order: through the index file
-// named after the field, else by reading the table.
-VelRecordList rowsWhere(const VelTable& table, const QString& field, int value) {
-    VelRecordList rows;
-    if (!hasField(table, field)) return rows;
-    const VelIndexFile index = table.indexFiles().find(field);
-    if (!index.isEmpty()) return index.records(value);
-    for (int i = 0; i < table.recordCount(); ++i) {
-        const VelRecord row = table[i];
-        if (!row.isNull(field) && row.asInteger(field) == value) rows.add(row);
-    }
-    return rows;
-}
 
 double quantityOf(const VelRecord& row) {
     return row.findField(pfnQuantity).isEmpty() ? 0.0 : row.asFloat(pfnQuantity);

@@ -7,6 +7,10 @@
 #include "zorshare/ZorFieldNames.h"
 #include "zorshare/ZorShareJournal.h"
 #include "zorshare/ZorTableNames.h"
+#include "ZorShareFields.h"
+
+using zorshare_detail::hasField;
+using zorshare_detail::rowsWhere;
 
 namespace {
 
@@ -23,24 +27,6 @@ QString listText(const VelRecordList& records) {
     return QLatin1Char('[') + texts.join(QLatin1Char(',')) + QLatin1Char(']');
 }
 
-bool hasField(const VelTable& table, const QString& field) {
-    return !table.isEmpty() && !table.tableSchema().findFieldSchema(field).isEmpty();
-}
-
-// The rows of the table whose field holds the value, in table order: through the index file
-// named after the field, else by reading the table.
-VelRecordList rowsWhere(const VelTable& table, const QString& field, int value) {
-    VelRecordList rows;
-    if (!hasField(table, field)) return rows;
-    const VelIndexFile index = table.indexFiles().find(field);
-    if (!index.isEmpty()) return index.records(value);
-    for (int i = 0; i < table.recordCount(); ++i) {
-        const VelRecord row = table[i];
-        if (!row.isNull(field) && row.asInteger(field) == value) rows.add(row);
-    }
-    return rows;
-}
-
 // The resource a detail row names: through its ResID link, else by id in the Resource table of
 // the row's database.
 VelRecord resourceOf(const VelRecord& row) {
@@ -53,15 +39,16 @@ VelRecord resourceOf(const VelRecord& row) {
 
 // Appends, once each, the masters of one kind whose detail rows name the resource.
 void addMasters(const VelDatabase& db, const QString& detailTable, const QString& masterTable,
-                const QString& masterField, int resourceId, QSet<const void*>& seen,
+                const QString& masterField, int resourceId, QSet<int>& seen,
                 VelRecordList& masters) {
     const VelTable details = db.findTable(detailTable);
     const VelTable mastersTable = db.findTable(masterTable);
     if (details.isEmpty() || mastersTable.isEmpty() || !hasField(details, masterField)) return;
     for (const VelRecord& row : rowsWhere(details, pfnResID, resourceId)) {
         const VelRecord master = mastersTable.findByID(row.asInteger(masterField));
-        if (master.isEmpty() || seen.contains(master.impl())) continue;
-        seen.insert(master.impl());
+        // Masters of one kind share a table, so their ids tell them apart.
+        if (master.isEmpty() || seen.contains(master.id())) continue;
+        seen.insert(master.id());
         masters.add(master);
     }
 }
@@ -89,12 +76,13 @@ VelRecordList ZorShareMaterialForEvaluationUtils::getMFEResByResID(VelModel mode
     VelRecordList masters;
     const VelDatabase db = model[0];
     if (db.isEmpty()) return masters;
-    QSet<const void*> seen;
+    QSet<int> seen;
     addMasters(db, ptnEvaluationDetailResource, ptnMaterialForEvaluation,
                pfnMaterialForEvaluationID, resourceId, seen, masters);
     if (withRegional) {
+        QSet<int> seenRegional;
         addMasters(db, ptnEvaluationDetailResource_JiangSu, ptnMaterialForEvaluation_Jiangsu,
-                   pfnMaterialForEvaluationID, resourceId, seen, masters);
+                   pfnMaterialForEvaluationID, resourceId, seenRegional, masters);
     }
     return masters;
 }

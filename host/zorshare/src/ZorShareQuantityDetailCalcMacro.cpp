@@ -4,6 +4,8 @@
 #include "zorshare/ZorShareJournal.h"
 #include "zorshare/ZorShareQuantityUtils.h"
 
+#include "ZorShareQuantityDetails.h"
+
 namespace {
 
 const char* const kFamily = "ZorShareQuantityDetailCalcMacro";
@@ -36,13 +38,13 @@ void ZorShareQuantityDetailCalcMacro::calculate(const VelModel& model, const Vel
     VelRecordList items;  // in the order of their first row
     for (const VelRecord& row : rows) {
         if (row.isEmpty() || row.isDeleted()) continue;
-        const ZorQuantityDetailLink* link = ZorShareQuantityUtils::findByDetailTable(row.table());
+        const ZorQuantityDetailLink* link = zorshare_detail::findByDetailTable(row.table());
         if (!link) continue;
         VelField result = row.findField(pfnQuantity);
         double value = 0;
         if (!result.isEmpty() &&
             ZorShareQuantityScope::evaluate(
-                row, ZorShareQuantityUtils::expressionText(row, pfnQuantityExpr), value, model))
+                row, zorshare_detail::expressionText(row, pfnQuantityExpr), value, model))
             result.setAsFloat(value, false);
         const VelRecord item = row.findField(link->linkField).masterRecord();
         if (item.isEmpty()) continue;

@@ -6,6 +6,8 @@
 // holds those rows, so its echo (the text's own change rebuilding the rows) finds nothing to do.
 #include "zorshare/ZorShareQuantityUtils.h"
 
+#include "ZorShareQuantityDetails.h"
+
 #include <QRegularExpression>
 #include <cmath>
 
@@ -16,6 +18,8 @@
 #include "zorshare/ZorShareJournal.h"
 #include "zorshare/ZorShareQuantityDetailCalcMacro.h"
 #include "zorshare/ZorTableNames.h"
+
+using namespace zorshare_detail;
 
 namespace {
 
@@ -68,7 +72,7 @@ QVector<ZorQuantityDetailRow> rowsOf(const VelRecordList& records) {
     QVector<ZorQuantityDetailRow> rows;
     for (const VelRecord& record : records) {
         const ZorQuantityDetailRow row{
-            cleanRowText(ZorShareQuantityUtils::expressionText(record, pfnQuantityExpr)),
+            cleanRowText(zorshare_detail::expressionText(record, pfnQuantityExpr)),
             cleanRowText(record.findField(pfnDescription).asString())};
         if (row.expression.isEmpty() && row.remark.isEmpty()) continue;
         rows.append(row);
@@ -113,13 +117,13 @@ bool isNormItemTable(const VelTable& table) {
 // The record whose quantity QDL stands for on this record, or empty.
 VelRecord qdlOwner(const VelRecord& record) {
     const VelTable table = record.table();
-    if (const ZorQuantityDetailLink* link = ZorShareQuantityUtils::findByDetailTable(table)) {
+    if (const ZorQuantityDetailLink* link = zorshare_detail::findByDetailTable(table)) {
         const VelRecord item = record.findField(link->linkField).masterRecord();
         if (item.isEmpty()) return VelRecord();
         if (isNormItemTable(item.table())) return ownerOfNormItem(item);
         // A row of an item whose quantity is the total of its rows cannot draw on that quantity:
         // each recalculation would build on the last one.
-        if (usesName(ZorShareQuantityUtils::expressionText(item, pfnQuantityExpr), kGCLMXHJ))
+        if (usesName(zorshare_detail::expressionText(item, pfnQuantityExpr), kGCLMXHJ))
             return VelRecord();
         return item;
     }
@@ -130,7 +134,7 @@ VelRecord qdlOwner(const VelRecord& record) {
 
 // ---- Tables and texts ----
 
-const QVector<ZorQuantityDetailLink>& ZorShareQuantityUtils::quantityDetailLinks() {
+const QVector<ZorQuantityDetailLink>& zorshare_detail::quantityDetailLinks() {
     static const QVector<ZorQuantityDetailLink> links = {
         {ptnFBFXBQItem, ptnFBFXBQItemQuantityDetail, pfnBQItemID},
         {ptnFBFXNormItem, ptnFBFXNormItemQuantityDetail, pfnNormItemID},
@@ -140,27 +144,27 @@ const QVector<ZorQuantityDetailLink>& ZorShareQuantityUtils::quantityDetailLinks
     return links;
 }
 
-const ZorQuantityDetailLink* ZorShareQuantityUtils::findByItemTable(const VelTable& table) {
+const ZorQuantityDetailLink* zorshare_detail::findByItemTable(const VelTable& table) {
     if (table.isEmpty()) return nullptr;
     for (const ZorQuantityDetailLink& link : quantityDetailLinks())
         if (table.isSelfName(link.itemTable)) return &link;
     return nullptr;
 }
 
-const ZorQuantityDetailLink* ZorShareQuantityUtils::findByDetailTable(const VelTable& table) {
+const ZorQuantityDetailLink* zorshare_detail::findByDetailTable(const VelTable& table) {
     if (table.isEmpty()) return nullptr;
     for (const ZorQuantityDetailLink& link : quantityDetailLinks())
         if (table.isSelfName(link.detailTable)) return &link;
     return nullptr;
 }
 
-QString ZorShareQuantityUtils::expressionText(const VelRecord& record, const QString& field) {
+QString zorshare_detail::expressionText(const VelRecord& record, const QString& field) {
     const VelField found = record.findField(field);
     if (found.isEmpty()) return QString();
     return found.fieldKind() == vfkExpression ? found.expression() : found.asString();
 }
 
-QVector<ZorQuantityDetailRow> ZorShareQuantityUtils::unpackQuantityDetail(const QString& text) {
+QVector<ZorQuantityDetailRow> zorshare_detail::unpackQuantityDetail(const QString& text) {
     QVector<ZorQuantityDetailRow> rows;
     QString lines = text;
     lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), '\n');
@@ -174,7 +178,7 @@ QVector<ZorQuantityDetailRow> ZorShareQuantityUtils::unpackQuantityDetail(const 
     return rows;
 }
 
-QString ZorShareQuantityUtils::packQuantityDetail(const QVector<ZorQuantityDetailRow>& rows) {
+QString zorshare_detail::packQuantityDetail(const QVector<ZorQuantityDetailRow>& rows) {
     QStringList lines;
     for (const ZorQuantityDetailRow& row : rows) {
         const QString expression = cleanRowText(row.expression);
@@ -321,7 +325,7 @@ bool ZorShareQuantityScope::resolve(const QString& name, UlmData& value) const {
         }
     } else if (name.compare(kGCLMXHJ, Qt::CaseInsensitive) == 0) {
         if (const ZorQuantityDetailLink* link =
-                ZorShareQuantityUtils::findByItemTable(record().table())) {
+                zorshare_detail::findByItemTable(record().table())) {
             double total = 0;
             const VelTable detail = model_.findTable(pdnBusinessDB, link->detailTable);
             for (const VelRecord& row : itemRows(record(), detail, link->linkField))

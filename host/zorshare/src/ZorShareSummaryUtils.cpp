@@ -7,12 +7,11 @@
 #include "zorshare/ZorFieldNames.h"
 #include "zorshare/ZorShareJournal.h"
 #include "zorshare/ZorTableNames.h"
+#include "ZorShareFields.h"
+
+using zorshare_detail::hasField;
 
 namespace {
-
-bool hasField(const VelTable& table, const QString& field) {
-    return !table.isEmpty() && !table.tableSchema().findFieldSchema(field).isEmpty();
-}
 
 // The referred codes in upper case; empty means every trade summary is referred to.
 QSet<QString> referredCodes(const VelModel& model) {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "support/QtPrinters.h"
-#include "support/RoutineRecorder.h"
+#include "support/JournalRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -166,9 +166,9 @@ class EventLog : public VelObserver {
 };
 
 // Records "Family::routine(arg,arg)" for every shared routine called while it lives.
-class Routines : public RoutineRecorder {
+class Routines : public zortest::JournalRecorder {
   public:
-    Routines() : RoutineRecorder(QStringLiteral(",")) {}
+    Routines() : zortest::JournalRecorder(QStringLiteral(",")) {}
     QString joined() const { return calls.join(QLatin1Char('\n')); }
 };
 

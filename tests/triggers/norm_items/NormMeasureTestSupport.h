@@ -4,7 +4,7 @@
 #pragma once
 
 #include "support/QtPrinters.h"
-#include "support/RoutineRecorder.h"
+#include "support/JournalRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -127,9 +127,9 @@ inline QString bindings(const VelModel& model) {
 }
 
 // The shared routines called while it lives, "Family::routine(arg,arg)".
-class Journal : public RoutineRecorder {
+class Journal : public zortest::JournalRecorder {
   public:
-    Journal() : RoutineRecorder(QStringLiteral(",")) {}
+    Journal() : zortest::JournalRecorder(QStringLiteral(",")) {}
     QString text() const { return calls.join(QLatin1Char('\n')); }
     // The calls that start with the prefix ("Family" or "Family::routine"), one per line.
     QString of(const QString& prefix) const {

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "host/zorshare/src/ZorShareQuantityDetails.h"
 #include "triggers/quantities/QuantityTriggerFixture.h"
 #include "zorshare/ZorShareQuantityUtils.h"
 
@@ -34,7 +35,7 @@ class QuantityBill : public QuantityWorld {
     // The item's text and its rows, as rows, must agree.
     void expectSettled(const VelRecord& item, const QString& detailTable, const QString& link) {
         const QVector<ZorQuantityDetailRow> text =
-            ZorShareQuantityUtils::unpackQuantityDetail(item.asString(pfnQuantityDetail));
+            zorshare_detail::unpackQuantityDetail(item.asString(pfnQuantityDetail));
         QStringList fromText;
         for (const ZorQuantityDetailRow& row : text)
             fromText << row.expression + (row.remark.isEmpty() ? QString() : ' ' + row.remark);

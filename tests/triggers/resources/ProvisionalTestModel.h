@@ -11,7 +11,9 @@
 #include <QSet>
 #include <QVariant>
 
-#include "tests/triggers/bill_items/ZorTriggerTestSupport.h"
+#include "support/JournalRecorder.h"
+#include "support/ModelBuilder.h"
+#include "support/Render.h"
 #include "vel/vel.h"
 #include "zorshare/ZorBaseTrigger.h"
 #include "zorshare/ZorNames.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "support/QtPrinters.h"
-#include "support/RoutineRecorder.h"
+#include "support/JournalRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -218,9 +218,9 @@ inline void throwHostFailure() {
 }
 
 // Records "Family::routine(arg,arg)" for every shared routine called while it lives.
-class Journal : public RoutineRecorder {
+class Journal : public zortest::JournalRecorder {
   public:
-    Journal() : RoutineRecorder(QStringLiteral(",")) {}
+    Journal() : zortest::JournalRecorder(QStringLiteral(",")) {}
     QString of(const QString& prefix) const {
         QStringList lines;
         for (const QString& c : calls)

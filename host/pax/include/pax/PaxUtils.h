@@ -13,7 +13,7 @@ namespace pax {
 QString floatToStr(double value);
 
 // The text read as a floating-point number (surrounding spaces ignored), or def when it is
-// not a number.
+// not a finite number ("inf", "nan" and "1e999" among them).
 double strToFloatDef(const QString& text, double def);
 
 // The text read as a 32-bit integer (surrounding spaces ignored), 0 when it is not one.

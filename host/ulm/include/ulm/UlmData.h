@@ -9,7 +9,7 @@
 #include <QVariant>
 
 class UlmData {
-public:
+  public:
     enum class Type { Null, Boolean, Number, Text };
 
     UlmData() = default;  // null
@@ -36,7 +36,7 @@ public:
     bool operator==(const UlmData& other) const;
     bool operator!=(const UlmData& other) const { return !(*this == other); }
 
-private:
+  private:
     Type type_ = Type::Null;
     double number_ = 0;
     QString text_;

@@ -17,19 +17,24 @@
 // is one name). "and", "or" and "not" are keywords, never names. Blank text is an empty
 // expression. Positions in messages count characters from 1.
 //
-// Semantics: arithmetic reads its operands as numbers (null as 0); "+" of two operands of which
-// one is a text that is not a number, and "&" always, concatenate texts; comparisons compare
-// numbers when both sides read as numbers, else texts (letter case counts); logic reads
-// booleans and stops as soon as the result is known, and If/IIf evaluate only the branch they
-// return. Division by zero and unknown names or functions throw UlmException with the
-// position; so does a function that throws UlmException with position 0 (the call's position
-// is filled in).
+// Semantics: an expression whose result is a number that is not finite (1e308*10, 0^-1)
+// evaluates to null; within it, values are what the arithmetic gives. Arithmetic reads its operands
+// as numbers (null as 0); "+" of two operands of which one is a text that is not a number, and "&"
+// always, concatenate texts; comparisons compare numbers when both sides read as numbers, else
+// texts (letter case counts); logic reads booleans and stops as soon as the result is known, and
+// If/IIf evaluate only the branch they return. Division by zero and unknown names or functions
+// throw UlmException with the position; so does a function that throws UlmException with position 0
+// (the call's position is filled in).
 //
 // Names resolve first through the caller's scope (for an expression on a record: its fields),
 // then through the names registered on the engine. Built-in functions: FRound(x, digits) (half
 // away from zero), Round (the same), RMBNum(x) (an amount in Chinese capital-figure words),
 // If(c, a, b), IIf (the same), Abs, Int (truncation), Ceil, Floor, Sqrt, Min, Max (one or more
 // arguments).
+//
+// Nesting: a formula may nest 500 levels (parentheses, calls, unary operators; a chain of
+// binary operators of one precedence is one level however long). Evaluations nested in one
+// another share one budget of frames per thread (ulm::UlmFrames).
 //
 // Threads: an engine is read-only once its names are registered; registration and evaluation
 // happen on the editing thread.
@@ -135,6 +140,30 @@ class UlmEngine {
 };
 
 namespace ulm {
+// The budget of nested evaluation frames of one thread, shared by every expression that
+// evaluates inside another (a formula that reads a calculated field whose formula reads
+// another): each level of an expression tree being evaluated takes one frame (a function call
+// two), each parenthesis or call a text is parsed through takes one, and a caller that starts
+// an evaluation inside another takes frames for its own calls in between. One formula nested
+// as deeply as the engine allows takes at most 1000. The budget keeps any mix of formulas well
+// inside a thread's stack: measured, half a megabyte at most, 1.6 MB under the sanitizers.
+constexpr int kEvaluationFrames = 2000;
+
+// Takes count frames of the budget for its lifetime. Throws UlmNestingException, naming the
+// position (0: none), when they are not left.
+class UlmFrames {
+  public:
+    explicit UlmFrames(int count, int position = 0);
+    ~UlmFrames();
+    UlmFrames(const UlmFrames&) = delete;
+    UlmFrames& operator=(const UlmFrames&) = delete;
+
+  private:
+    int count_;
+};
+// The frames that evaluations on this thread hold now (0 outside any).
+int evaluationFramesInUse();
+
 // How the engine reads names, by code point: a name starts with an ASCII letter, "_" or a
 // non-ASCII letter, and goes on with those, digits, "." and non-ASCII marks.
 bool isNameStart(uint c);

@@ -25,6 +25,8 @@ class IVelRecord;
 class IVelTable;
 
 namespace vel_detail {
+// The one way into the handles' internals: only the platform's own units can reach it.
+class Access;
 class ModelImpl;
 class DatabaseImpl;
 class TableImpl;

@@ -7,14 +7,16 @@
 // Editing state of a model:
 // - Updates: beginUpdate/endUpdate nest; inUpdate() is true inside. cancelUpdate restores,
 //   silently, everything that changed since the innermost open beginUpdate (values, expression
-//   texts, inserts, deletes, moves, record and table tags) and closes that update. Delayed
+//   texts, inserts, deletes, moves, record and table tags, tables' counters of fresh ids) and
+//   closes that update. Delayed
 //   after-update bindings run at once outside an update; inside one they are queued, one entry
 //   per record, field and handler, and run when the outermost update ends; a cancelled update
 //   drops what it queued.
 // - Edit transactions (the host's own, around one user edit): the same journal, invisible to
 //   inUpdate(); rollbackTransaction leaves the model exactly as it was at beginTransaction:
-//   values and records, command mode, pause count, the open updates with their delayed calls,
-//   also when the edit ended or cancelled an update that was open before it. They do not nest.
+//   values and records, the next fresh ids, command mode, pause count, the open updates with
+//   their delayed calls, also when the edit ended or cancelled an update that was open before
+//   it. They do not nest.
 //   Beginning one costs nothing per change or delayed call already waiting.
 // - Paused events: beginPauseEvents/endPauseEvents nest; no event is raised in between.
 // - Command mode: set by the host; doCommandMode() returns it (0 in ordinary editing).
@@ -57,22 +59,22 @@ class VelDatabase {
         VelTable operator[](int position) const;  // in the order they were made
         VelTable find(const QString& fullName) const;
 
-        explicit Tables(std::shared_ptr<vel_detail::DatabaseImpl> db) : db_(std::move(db)) {}
-
       private:
+        friend class vel_detail::Access;
+        explicit Tables(std::shared_ptr<vel_detail::DatabaseImpl> db) : db_(std::move(db)) {}
         std::shared_ptr<vel_detail::DatabaseImpl> db_;
     };
-    Tables tables() const { return Tables(impl_); }
+    Tables tables() const;
 
     // Makes a table. Links and index targets are resolved by name when used, so tables may be
     // made in any order. Throws VelException for a duplicate table or field name, or a malformed
     // declaration (no name, a table field without fields, a calculated field without formula).
     VelTable addTable(const VelTableDef& def);
 
+  private:
+    friend class vel_detail::Access;
     explicit VelDatabase(std::shared_ptr<vel_detail::DatabaseImpl> impl) : impl_(std::move(impl)) {}
     vel_detail::DatabaseImpl* impl() const { return impl_.get(); }
-
-  private:
     std::shared_ptr<vel_detail::DatabaseImpl> impl_;
 };
 
@@ -164,10 +166,10 @@ class VelModel {
     VelObserver* observer() const;
     void note(const QString& topic, const QString& text) const;  // to the observer, if any
 
+  private:
+    friend class vel_detail::Access;
     explicit VelModel(std::shared_ptr<vel_detail::ModelImpl> impl) : impl_(std::move(impl)) {}
     vel_detail::ModelImpl* impl() const { return impl_.get(); }
-
-  private:
     std::shared_ptr<vel_detail::ModelImpl> impl_;
 };
 

@@ -19,7 +19,13 @@
 // one (else 0); numbers read as their shortest decimal text; an integer read of a number beyond
 // its range gives the nearest end of the range. A write converts to the field's type and throws
 // VelException for a value that does not convert, a number an integer field cannot hold
-// among them.
+// among them; a number that is not finite (infinity, not-a-number) is refused so for a field of
+// any type, and a text that spells one for a number field, so no field ever holds one.
+//
+// Calculated fields: a read evaluates the formula (null when it does not evaluate). A formula
+// that reaches its own field again throws VelException naming that field, and so does a read
+// whose formulas nest past the expression engine's budget of frames; within one read a field
+// reached along several paths is evaluated once.
 #pragma once
 
 #include <QString>
@@ -125,12 +131,11 @@ class VelRecord {
     // Removes the record from its table (raising after-delete). Nothing for a record in none.
     void Delete();
 
-    // Internal.
+  private:
+    friend class vel_detail::Access;
     explicit VelRecord(std::shared_ptr<vel_detail::RecordImpl> impl) : impl_(std::move(impl)) {}
     vel_detail::RecordImpl* impl() const { return impl_.get(); }
     const std::shared_ptr<vel_detail::RecordImpl>& sharedImpl() const { return impl_; }
-
-  private:
     std::shared_ptr<vel_detail::RecordImpl> impl_;
 };
 

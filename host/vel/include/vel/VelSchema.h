@@ -1,7 +1,8 @@
 // Schemas: what a table holds, declared once when the table is made.
 //
 // Field kinds: 2 plain stored data, 4 expression (an expression text and its evaluated value),
-// 5 calculated (derived from a formula on read; a write throws), 7 table (each record has a
+// 5 calculated (derived from a formula on read, parsed when the table is made; a write throws),
+// 7 table (each record has a
 // nested table of its own; the nested tables of field F of table T share the full name "T.F"
 // and one schema). A field may link to a master table: it then holds the master's id.
 //
@@ -80,14 +81,13 @@ class VelFieldSchema {
     QString calcExpression() const;
     VelTableSchema nestedSchema() const;  // for a table field; empty otherwise
 
-    // Internal.
+  private:
+    friend class vel_detail::Access;
     explicit VelFieldSchema(const vel_detail::FieldSchemaImpl* impl,
                             const vel_detail::TableSchemaImpl* owner)
         : impl_(impl), owner_(owner) {}
     const vel_detail::FieldSchemaImpl* impl() const { return impl_; }
     const vel_detail::TableSchemaImpl* owner() const { return owner_; }
-
-  private:
     const vel_detail::FieldSchemaImpl* impl_ = nullptr;
     const vel_detail::TableSchemaImpl* owner_ = nullptr;
 };
@@ -108,9 +108,9 @@ class VelFieldSchemas {
     int indexOf(const QString& name) const;          // letter case ignored; -1 when absent
     VelFieldSchema find(const QString& name) const;  // empty when absent
 
-    explicit VelFieldSchemas(const vel_detail::TableSchemaImpl* owner) : owner_(owner) {}
-
   private:
+    friend class vel_detail::Access;
+    explicit VelFieldSchemas(const vel_detail::TableSchemaImpl* owner) : owner_(owner) {}
     const vel_detail::TableSchemaImpl* owner_;
 };
 
@@ -135,7 +135,7 @@ class VelTableSchema {
     QString name() const;
     QString fullName() const;
     QString nameSpace() const;
-    VelFieldSchemas fieldSchemas() const { return VelFieldSchemas(impl_); }
+    VelFieldSchemas fieldSchemas() const;
     VelMacroDefs customMacroDefs() const;
     VelFieldSchema findFieldSchema(const QString& name) const;  // empty when absent
     // The table this schema describes; empty for the shared schema of nested tables and for
@@ -143,9 +143,12 @@ class VelTableSchema {
     VelTable table() const;
     std::vector<VelIndexDef> indexDefs() const;
 
-    explicit VelTableSchema(const vel_detail::TableSchemaImpl* impl) : impl_(impl) {}
-    const vel_detail::TableSchemaImpl* impl() const { return impl_; }
+    // The same for every handle of one schema, and for no other: what a cache keys a schema by.
+    const void* identity() const { return impl_; }
 
   private:
+    friend class vel_detail::Access;
+    const vel_detail::TableSchemaImpl* impl() const { return impl_; }
+    explicit VelTableSchema(const vel_detail::TableSchemaImpl* impl) : impl_(impl) {}
     const vel_detail::TableSchemaImpl* impl_ = nullptr;
 };

@@ -34,10 +34,10 @@ class VelIndexFile {
     // The matching records in table order; empty for an empty index file.
     VelRecordList records(const QVariant& value) const;
 
+  private:
+    friend class vel_detail::Access;
     VelIndexFile(std::shared_ptr<vel_detail::TableImpl> table, int field, QString name)
         : table_(std::move(table)), field_(field), name_(std::move(name)) {}
-
-  private:
     std::shared_ptr<vel_detail::TableImpl> table_;  // the indexed table
     int field_ = -1;
     QString name_;
@@ -49,10 +49,10 @@ class VelIndexFiles {
     // The index file of that name (letter case ignored), empty when the table has none.
     VelIndexFile find(const QString& name) const;
 
+  private:
+    friend class vel_detail::Access;
     explicit VelIndexFiles(std::shared_ptr<vel_detail::TableImpl> table)
         : table_(std::move(table)) {}
-
-  private:
     std::shared_ptr<vel_detail::TableImpl> table_;
 };
 
@@ -115,7 +115,8 @@ class VelTable {
 
     // A record of this table's schema, outside the table (no events while it is filled), with a
     // fresh id: the next after the largest id the table has seen, or once that passes the 32-bit
-    // range, the lowest free one (VelException when none is left).
+    // range, the lowest free one (VelException when none is left). An undone edit (a cancelled
+    // update, a rolled-back transaction) gives back the ids it took.
     VelRecord newRecord() const;
     // Inserts a record made by newRecord (raising before- and after-insert). Returns false when
     // a handler refused it. Throws VelException for a record of another table, one already in
@@ -133,7 +134,7 @@ class VelTable {
     qint64 tag() const;
     void setTag(qint64 value);
 
-    VelIndexFiles indexFiles() const { return VelIndexFiles(impl_); }
+    VelIndexFiles indexFiles() const;
     VelTableSchema tableSchema() const;
     // A snapshot of the records that match the condition "Field = value" (spaces optional; an
     // empty condition matches all) and that the filter accepts. Throws VelException for a
@@ -141,11 +142,10 @@ class VelTable {
     VelView createStaticView(const QString& name, const QString& condition,
                              const VelFilterRecordEvent& filter = VelFilterRecordEvent()) const;
 
-    // Internal.
+  private:
+    friend class vel_detail::Access;
     explicit VelTable(std::shared_ptr<vel_detail::TableImpl> impl) : impl_(std::move(impl)) {}
     vel_detail::TableImpl* impl() const { return impl_.get(); }
     const std::shared_ptr<vel_detail::TableImpl>& sharedImpl() const { return impl_; }
-
-  private:
     std::shared_ptr<vel_detail::TableImpl> impl_;
 };

@@ -15,6 +15,15 @@
 // BQRateLocked is neither read nor written, a table without PID has no tree, an item table
 // without a link to its titles has no items under them. A corrupt tree that loops is walked
 // once.
+//
+// Cost: following an item's change costs the same whatever the number of its siblings (it reads
+// the titles above it and their child titles, not their items), because a title's state is
+// taken to be what its children give, as these routines leave it. So a title that shows one
+// state, as do its child titles, is left as it is by an item or title that shows the same state
+// or goes away; a mixed title stays mixed while a child remembered from an earlier reading still
+// differs. A title whose items were written without the rules (in command mode, with events
+// paused, moved to it through their link) is put right by the next change below it that differs
+// from it.
 #pragma once
 
 #include <QString>

@@ -3,9 +3,11 @@
 //
 // Items are bill items (FBFX:BQItem) and measure items (CSXM:MeasureItem), and the norm items
 // under them (FBFX:NormItem through BQItemID, CSXM:NormItem through MeasureItemID). Each item
-// table has a quantity-detail table whose rows point to their item through a link field (see
-// quantityDetailLinks). A detail row keeps its expression in QuantityExpr, its result in Quantity
-// and an optional remark in Description.
+// table has a quantity-detail table whose rows point to their item through a link field
+// (FBFX:BQItemQuantityDetail through BQItemID, FBFX:NormItemQuantityDetail through NormItemID,
+// CSXM:MeasureItemQuantityDetail through MeasureItemID, CSXM:NormItemQuantityDetail through
+// NormItemID). A detail row keeps its expression in QuantityExpr, its result in Quantity and an
+// optional remark in Description.
 //
 // Names that quantity expressions may use, letter case ignored, before the record's own fields:
 // - QDL: the quantity of the bill item or measure item that a norm item or a detail row belongs
@@ -25,32 +27,11 @@
 // recalculations (flag false).
 #pragma once
 
-#include <QHash>
 #include <QString>
-#include <QStringList>
-#include <QVector>
 
-#include "vel/VelEngine.h"
 #include "vel/VelModel.h"
 #include "vel/VelRecord.h"
 #include "vel/VelTable.h"
-
-// An item table, its quantity-detail table and the link field of the detail rows.
-struct ZorQuantityDetailLink {
-    QString itemTable;
-    QString detailTable;
-    QString linkField;
-};
-
-// One row of a packed quantity-detail text.
-struct ZorQuantityDetailRow {
-    QString expression;
-    QString remark;
-    bool operator==(const ZorQuantityDetailRow& other) const {
-        return expression == other.expression && remark == other.remark;
-    }
-    bool operator!=(const ZorQuantityDetailRow& other) const { return !(*this == other); }
-};
 
 class ZorShareQuantityUtils {
   public:
@@ -80,36 +61,4 @@ class ZorShareQuantityUtils {
 
     // The link field of a quantity-detail table's rows, empty for any other table.
     static QString getForeignKeyFieldNameByTable(VelTable detailTable);
-
-    // Table lookups (not journaled): the four item tables, in the order tables are tested.
-    static const QVector<ZorQuantityDetailLink>& quantityDetailLinks();
-    static const ZorQuantityDetailLink* findByItemTable(const VelTable& table);
-    static const ZorQuantityDetailLink* findByDetailTable(const VelTable& table);
-    // The text of a field that holds an expression: its expression for an expression field, its
-    // value as text otherwise; empty when the record lacks the field.
-    static QString expressionText(const VelRecord& record, const QString& field);
-
-    // The packed text as rows, and rows as packed text. Tabs and line breaks inside a row's
-    // expression or remark become spaces, and both are trimmed, so that pack and unpack agree.
-    static QVector<ZorQuantityDetailRow> unpackQuantityDetail(const QString& text);
-    static QString packQuantityDetail(const QVector<ZorQuantityDetailRow>& rows);
-};
-
-// Where quantity expressions find their names: QDL, GCLMXHJ and the variables, then the
-// record's fields. Variables are read from the given model (the record's own when empty) once
-// per scope.
-class ZorShareQuantityScope : public VelRecordScope {
-  public:
-    explicit ZorShareQuantityScope(VelRecord record, VelModel model = VelModel());
-    bool resolve(const QString& name, UlmData& value) const override;
-
-    // Evaluates the text on the record with these names. False when the text is blank or does
-    // not give a finite number; result is then left as it was.
-    static bool evaluate(const VelRecord& record, const QString& text, double& result,
-                         const VelModel& model = VelModel());
-
-  private:
-    VelModel model_;
-    mutable bool variablesRead_ = false;
-    mutable QHash<QString, double> variables_;  // by lower-case code
 };

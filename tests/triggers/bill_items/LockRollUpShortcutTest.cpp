@@ -1,0 +1,268 @@
+// The lock roll-up reads the title's own state and a few remembered children instead of every
+// sibling on each change. These are the states that a full recount of every title's children
+// gives, on the trees where a shortcut could go wrong; the trees start as the rules leave them.
+#include <gtest/gtest.h>
+
+#include "support/JournalRecorder.h"
+#include "support/ModelBuilder.h"
+#include "support/Render.h"
+#include "triggers/bill_items/ZorBQRateLockedTrigger.h"
+#include "zorshare/ZorNames.h"
+
+namespace {
+
+using zortest::addRecord;
+using zortest::fieldDef;
+
+// "1" locked, "0" unlocked, "n" null.
+QVariant lockOf(const QString& text) {
+    if (text == QLatin1String("n")) return QVariant();
+    return QVariant(text == QLatin1String("1"));
+}
+
+enum class Op { LockItem, LockTitle, InsertItem, DeleteItem, DeleteTitle, Begin, End };
+
+struct Edit {
+    Op op;
+    int id = 0;          // the record edited or inserted
+    const char* lock{};  // the lock written or inserted
+    int parent = 0;      // the title of an inserted item
+};
+
+struct Case {
+    const char* name;
+    // "id:parent:lock" each; parent "-" for a root title.
+    const char* titles;
+    const char* items;
+    std::vector<Edit> edits;
+    const char* expected;  // every title, then every item
+};
+
+class LockRollUpShortcut : public ::testing::Test {
+  protected:
+    void build(const Case& c) {
+        while (items.recordCount() > 0) items.remove(items[0]);
+        while (titles.recordCount() > 0) titles.remove(titles[0]);
+        for (const QString& row : QString(c.titles).split(' ', Qt::SkipEmptyParts)) {
+            const QStringList parts = row.split(':');
+            addRecord(titles,
+                      {{pfnPID, parts[1] == "-" ? QVariant() : QVariant(parts[1].toInt())},
+                       {pfnBQRateLocked, lockOf(parts[2])}},
+                      parts[0].toInt());
+        }
+        for (const QString& row : QString(c.items).split(' ', Qt::SkipEmptyParts)) {
+            const QStringList parts = row.split(':');
+            addItem(parts[0].toInt(), parts[1].toInt(), parts[2]);
+        }
+    }
+    void addItem(int id, int parent, const QString& lock) {
+        addRecord(items, {{pfnPID, parent}, {pfnRate, id}, {pfnBQRateLocked, lockOf(lock)}}, id);
+    }
+    void apply(const Edit& e) {
+        switch (e.op) {
+            case Op::LockItem:
+                items.findByID(e.id).setValue(pfnBQRateLocked, lockOf(e.lock));
+                break;
+            case Op::LockTitle:
+                titles.findByID(e.id).setValue(pfnBQRateLocked, lockOf(e.lock));
+                break;
+            case Op::InsertItem:
+                addItem(e.id, e.parent, e.lock);
+                break;
+            case Op::DeleteItem:
+                items.remove(items.findByID(e.id));
+                break;
+            case Op::DeleteTitle:
+                titles.remove(titles.findByID(e.id));
+                break;
+            case Op::Begin:
+                model.beginUpdate();
+                break;
+            case Op::End:
+                model.endUpdate();
+                break;
+        }
+    }
+    QString state() const {
+        QStringList cells;
+        for (int i = 0; i < titles.recordCount(); ++i)
+            cells << QStringLiteral("T%1=%2")
+                         .arg(titles[i].id())
+                         .arg(zortest::cell(titles[i].findField(pfnBQRateLocked)));
+        cells << QStringLiteral("|");
+        for (int i = 0; i < items.recordCount(); ++i)
+            cells << QStringLiteral("I%1=%2")
+                         .arg(items[i].id())
+                         .arg(zortest::cell(items[i].findField(pfnBQRateLocked)));
+        return cells.join(' ');
+    }
+
+    VelModel model = VelModel::create();
+    VelDatabase db = model.addDatabase(pdnBusinessDB);
+    VelTable titles = db.addTable(
+        VelTableDef{ptnFBFXBQItemTitle,
+                    {fieldDef(pfnPID, VelDataType::Integer, vfkData, ptnFBFXBQItemTitle),
+                     fieldDef(pfnBQRateLocked, VelDataType::Boolean)}});
+    VelTable items = db.addTable(VelTableDef{
+        ptnFBFXBQItem,
+        {fieldDef(pfnBQRateLocked, VelDataType::Boolean), fieldDef(pfnRate, VelDataType::Float),
+         fieldDef(pfnLockedBQRate, VelDataType::Float),
+         fieldDef(pfnPID, VelDataType::Integer, vfkData, ptnFBFXBQItemTitle)}});
+    ZorBQRateLockedTrigger trigger;
+};
+
+TEST_F(LockRollUpShortcut, GivesTheStatesOfAFullRecount) {
+    // Root 1 over titles 2 and 3 in most trees.
+    const Case cases[] = {
+        {"locking the last unlocked item of a mixed title",
+         "1:-:n 2:1:n 3:1:1",
+         "10:2:1 11:2:1 12:2:0 13:3:1",
+         {{Op::LockItem, 12, "1"}},
+         "T1=true T2=true T3=true | I10=true I11=true I12=true I13=true"},
+        {"locking one more item of a mixed title",
+         "1:-:n 2:1:n 3:1:1",
+         "10:2:1 11:2:0 12:2:0 13:3:1",
+         {{Op::LockItem, 11, "1"}},
+         "T1=null T2=null T3=true | I10=true I11=true I12=false I13=true"},
+        {"unlocking one item of a locked title",
+         "1:-:1 2:1:1 3:1:1",
+         "10:2:1 11:2:1 12:3:1",
+         {{Op::LockItem, 11, "0"}},
+         "T1=null T2=null T3=true | I10=true I11=false I12=true"},
+        {"unlocking the only item of a locked title",
+         "1:-:1 2:1:1 3:1:1",
+         "10:2:1 12:3:1",
+         {{Op::LockItem, 10, "0"}},
+         "T1=null T2=false T3=true | I10=false I12=true"},
+        {"an item never locked, locked and unlocked again",
+         "1:-:0 2:1:0",
+         "10:2:n 11:2:0",
+         {{Op::LockItem, 10, "1"}, {Op::LockItem, 10, "0"}},
+         "T1=false T2=false | I10=false I11=false"},
+        {"a null child title keeps its parent mixed",
+         "1:-:n 2:1:n 3:2:1 4:2:0",
+         "10:2:0 11:3:1",
+         {{Op::LockItem, 10, "1"}},
+         "T1=null T2=null T3=true T4=false | I10=true I11=true"},
+        {"a null child title's items all locked at last",
+         "1:-:n 2:1:n 3:2:n",
+         "10:2:1 11:3:1 12:3:0",
+         {{Op::LockItem, 12, "1"}},
+         "T1=true T2=true T3=true | I10=true I11=true I12=true"},
+        {"locking a title of nested titles and items",
+         "1:-:0 2:1:0 3:2:0 4:2:0 5:1:0",
+         "10:2:0 11:3:0 12:4:0 13:5:0",
+         {{Op::LockTitle, 2, "1"}},
+         "T1=null T2=true T3=true T4=true T5=false | I10=true I11=true I12=true I13=false"},
+        {"locking the other titles too locks the root",
+         "1:-:n 2:1:1 3:2:1 5:1:0",
+         "10:2:1 11:3:1 13:5:0",
+         {{Op::LockTitle, 5, "1"}},
+         "T1=true T2=true T3=true T5=true | I10=true I11=true I13=true"},
+        {"unlocking a middle title under a locked root",
+         "1:-:1 2:1:1 3:2:1 4:1:1",
+         "10:2:1 11:3:1 12:4:1",
+         {{Op::LockTitle, 3, "0"}},
+         "T1=null T2=null T3=false T4=true | I10=true I11=false I12=true"},
+        {"clearing a title's lock to null",
+         "1:-:1 2:1:1",
+         "10:2:1",
+         {{Op::LockTitle, 2, "n"}},
+         "T1=true T2=null | I10=true"},
+        {"deleting the last locked item of a mixed title",
+         "1:-:n 2:1:n 3:1:0",
+         "10:2:0 11:2:1 12:2:0 13:3:0",
+         {{Op::DeleteItem, 11}},
+         "T1=false T2=false T3=false | I10=false I12=false I13=false"},
+        {"deleting the last unlocked item of a mixed title",
+         "1:-:n 2:1:n 3:1:1",
+         "10:2:1 11:2:0 12:3:1",
+         {{Op::DeleteItem, 11}},
+         "T1=true T2=true T3=true | I10=true I12=true"},
+        {"deleting the only item of a title",
+         "1:-:n 2:1:1 3:1:0",
+         "10:2:1 11:3:0",
+         {{Op::DeleteItem, 10}},
+         "T1=null T2=true T3=false | I11=false"},
+        {"inserting a locked item under an unlocked title",
+         "1:-:0 2:1:0",
+         "10:2:0",
+         {{Op::InsertItem, 11, "1", 2}},
+         "T1=null T2=null | I10=false I11=true"},
+        {"inserting an unlocked item under an unlocked title",
+         "1:-:0 2:1:0",
+         "10:2:0",
+         {{Op::InsertItem, 11, "0", 2}},
+         "T1=false T2=false | I10=false I11=false"},
+        {"inserting a locked and an unlocked item under a locked title",
+         "1:-:1 2:1:1",
+         "10:2:1",
+         {{Op::InsertItem, 11, "1", 2}, {Op::InsertItem, 12, "0", 2}},
+         "T1=null T2=null | I10=true I11=true I12=false"},
+        {"inserting both kinds under a mixed title",
+         "1:-:n 2:1:n",
+         "10:2:1 11:2:0",
+         {{Op::InsertItem, 12, "1", 2}, {Op::InsertItem, 13, "0", 2}},
+         "T1=null T2=null | I10=true I11=false I12=true I13=false"},
+        {"inserting under a title without children that holds the other state",
+         "1:-:1 2:1:1",
+         "",
+         {{Op::InsertItem, 10, "0", 2}},
+         "T1=false T2=false | I10=false"},
+        {"inserting a never locked item under a locked title",
+         "1:-:1 2:1:1",
+         "10:2:1",
+         {{Op::InsertItem, 11, "n", 2}},
+         "T1=null T2=null | I10=true I11=null"},
+        {"locking every item of a mixed title in one batch",
+         "1:-:n 2:1:n 3:1:1",
+         "10:2:0 11:2:1 12:2:0 13:3:1",
+         {{Op::Begin}, {Op::LockItem, 10, "1"}, {Op::LockItem, 12, "1"}, {Op::End}},
+         "T1=true T2=true T3=true | I10=true I11=true I12=true I13=true"},
+        {"unlocking every item of a locked title in one batch",
+         "1:-:1 2:1:1",
+         "10:2:1 11:2:1",
+         {{Op::Begin}, {Op::LockItem, 10, "0"}, {Op::LockItem, 11, "0"}, {Op::End}},
+         "T1=false T2=false | I10=false I11=false"},
+        {"an item locked and unlocked again in one batch",
+         "1:-:0 2:1:0",
+         "10:2:0 11:2:0",
+         {{Op::Begin}, {Op::LockItem, 10, "1"}, {Op::LockItem, 10, "0"}, {Op::End}},
+         "T1=false T2=false | I10=false I11=false"},
+        {"locking a title and unlocking one of its items in one batch",
+         "1:-:0 2:1:0",
+         "10:2:0 11:2:0",
+         {{Op::Begin}, {Op::LockTitle, 2, "1"}, {Op::LockItem, 11, "0"}, {Op::End}},
+         "T1=null T2=null | I10=true I11=false"},
+        {"deleting a locked title from a mixed parent",
+         "1:-:n 2:1:1 3:1:0",
+         "10:2:1 11:3:0",
+         {{Op::DeleteTitle, 2}},
+         "T1=false T3=false | I10=true I11=false"},
+        // Clearing a title to null asks nothing of its parent; the next change below the parent
+        // shows it the mixed title, also through a sibling that shows the parent's state.
+        {"a title cleared to null, then an equal item inserted under its sibling",
+         "1:-:1 2:1:1 3:1:1",
+         "10:2:1 11:3:1",
+         {{Op::LockTitle, 3, "n"}, {Op::InsertItem, 12, "1", 2}},
+         "T1=null T2=true T3=null | I10=true I11=true I12=true"},
+        {"a title cleared to null, then an equal item deleted under its sibling",
+         "1:-:0 2:1:0 3:1:0",
+         "10:2:0 11:2:0 12:3:0",
+         {{Op::LockTitle, 3, "n"}, {Op::DeleteItem, 11}},
+         "T1=null T2=false T3=null | I10=false I12=false"},
+    };
+    QStringList got, expected;
+    for (const Case& c : cases) {
+        trigger.detach(model);
+        build(c);
+        trigger.attach(model);
+        for (const Edit& e : c.edits) apply(e);
+        got << QStringLiteral("%1: %2").arg(c.name, state());
+        expected << QStringLiteral("%1: %2").arg(c.name, c.expected);
+    }
+    trigger.detach(model);
+    EXPECT_EQ(got.join('\n'), expected.join('\n'));
+}
+
+}  // namespace

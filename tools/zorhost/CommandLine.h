@@ -1,0 +1,62 @@
+// Parsing a command's arguments: the options every command has (--help, --version, --plugin)
+// and the trace options. A usage error throws RunnerError (exit code 2) spoken by the command
+// ("zorhost run: Unknown option 'fast'.").
+#pragma once
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QTextStream>
+#include <optional>
+
+namespace zorhost {
+
+class CommandParser {
+  public:
+    CommandParser(const QString& command, const QString& description);
+
+    QCommandLineParser& parser() { return parser_; }
+    const QCommandLineParser& parser() const { return parser_; }
+    const QString& command() const { return command_; }
+    // Adds --plugin PATH.
+    void addPluginOption() { parser_.addOption(plugin_); }
+    // The plug-in to load, from --plugin, $ZORHOST_PLUGIN or beside the program.
+    QString pluginPath(const QString& programDir) const;
+
+    // Parses the arguments (the first is the program). Returns an exit code when the command
+    // is done (it printed its help or version); throws RunnerError for a usage error.
+    std::optional<int> parse(const QStringList& arguments, QTextStream& out, int minPositional,
+                             int maxPositional);
+    // Throws a usage error of this command.
+    [[noreturn]] void fail(const QString& message) const;
+
+  private:
+    QString command_;
+    QCommandLineParser parser_;
+    QCommandLineOption help_;
+    QCommandLineOption version_;
+    QCommandLineOption plugin_;
+};
+
+// How edits are shown.
+struct OutputSettings {
+    bool trace = false;  // the tree under each edit
+    bool json = false;   // one JSON object per edit in place of its line (implies trace)
+};
+
+// --trace (unless the command always traces) and --trace-format text|json.
+class TraceOptions {
+  public:
+    TraceOptions();
+    void add(CommandParser& parser, bool withTraceSwitch = true);
+    // Throws a usage error for an unknown format.
+    OutputSettings read(const CommandParser& parser, bool alwaysTrace = false) const;
+
+  private:
+    QCommandLineOption trace_;
+    QCommandLineOption format_;
+};
+
+// The version line: "zorhost 0.1.0".
+QString versionLine();
+
+}  // namespace zorhost

@@ -1,0 +1,35 @@
+// The schema of a project file: its databases, and their tables with fields, indexes and
+// macros, read and checked completely before any model is built. Links and index targets must
+// name tables of the same database; table and field names must be ones that edits can address.
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QString>
+#include <vector>
+
+#include "JsonInput.h"
+#include "vel/VelSchema.h"
+
+namespace zorhost {
+
+struct TableDecl {
+    VelTableDef def;
+    QJsonArray records;  // read once the model is built
+    QString place;       // of the table's object, written out
+};
+
+struct DatabaseDecl {
+    QString name;
+    std::vector<TableDecl> tables;
+};
+
+// Reads and checks the schema of a project object (the "databases" form, or "tables" for one
+// database named "BusinessDB"). Throws RunnerError.
+std::vector<DatabaseDecl> readProjectSchema(const QJsonValue& project, const JsonSource& source,
+                                            const JsonPlace& place);
+
+// The name of a data type as project files spell it: "bool", "int", "float", "string".
+QString dataTypeName(VelDataType type);
+
+}  // namespace zorhost

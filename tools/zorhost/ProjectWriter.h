@@ -1,0 +1,15 @@
+// Writing a model as a project file: every database, every table with its schema, indexes and
+// macros, every field of every record in schema order, one record a line. What is written reads
+// back into the same model and writes out as the same bytes.
+#pragma once
+
+#include <QByteArray>
+
+#include "vel/VelModel.h"
+
+namespace zorhost {
+
+// The project file text of a model. Linear in the size of the model.
+QByteArray writeProject(const VelModel& model);
+
+}  // namespace zorhost

@@ -1,0 +1,247 @@
+#include "Records.h"
+
+#include <QHash>
+#include <climits>
+#include <vector>
+
+#include "vel/VelRecord.h"
+#include "vel/VelSchema.h"
+#include "vel/VelTable.h"
+
+namespace zorhost {
+
+namespace {
+
+const QString kId = QStringLiteral("$id");
+
+// The field positions of a table schema by name, resolved once per table rather than per value.
+class FieldLookup {
+  public:
+    explicit FieldLookup(const VelTableSchema& schema) : schema_(schema) {}
+    int find(const QString& name) {
+        auto it = cache_.constFind(name);
+        if (it != cache_.constEnd()) return it.value();
+        const int index = schema_.fieldSchemas().indexOf(name);
+        cache_.insert(name, index);
+        return index;
+    }
+    const VelTableSchema& schema() const { return schema_; }
+
+  private:
+    VelTableSchema schema_;
+    QHash<QString, int> cache_;
+};
+
+void fillValues(const VelRecord& record, const QJsonObject& values, FieldLookup& lookup,
+                const JsonSource& source, const JsonPlace& place) {
+    const VelFieldSchemas fields = lookup.schema().fieldSchemas();
+    const QString table = lookup.schema().fullName();
+    // Expressions evaluate on the record, so they are set once its data is.
+    std::vector<std::pair<int, QString>> expressions;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (it.key() == kId) continue;
+        const int index = lookup.find(it.key());
+        if (index < 0)
+            source.fail(place.key(it.key()),
+                        QStringLiteral("table %1 has no field %2").arg(table, it.key()));
+        const VelFieldSchema field = fields[index];
+        const QJsonValue value = it.value();
+        switch (field.fieldKind()) {
+            case vfkCalculated:
+            case vfkTable:
+                break;  // derived, or nested records added later
+            case vfkExpression:
+                if (value.isNull()) break;
+                if (!value.isString())
+                    source.fail(
+                        place.key(it.key()),
+                        QStringLiteral("expression field %1 of table %2 takes its expression "
+                                       "text as a string, not %3")
+                            .arg(field.name(), table, jsonTypeName(value)));
+                expressions.emplace_back(index, value.toString());
+                break;
+            default: {
+                QString error;
+                const QVariant data = fieldValueFromJson(field.dataType(), value, error);
+                if (!error.isEmpty())
+                    source.fail(
+                        place.key(it.key()),
+                        QStringLiteral("field %1 of table %2 %3").arg(field.name(), table, error));
+                if (data.isValid()) record.field(index).setValue(data);
+            }
+        }
+    }
+    for (const auto& [index, text] : expressions) record.field(index).setExpression(text);
+}
+
+class Filling {
+  public:
+    explicit Filling(const FillingHook& hook) : hook_(hook) {
+        if (hook_) hook_(true);
+    }
+    ~Filling() {
+        if (hook_) hook_(false);
+    }
+    Filling(const Filling&) = delete;
+    Filling& operator=(const Filling&) = delete;
+
+  private:
+    const FillingHook& hook_;
+};
+
+void fillNested(const VelRecord& record, const QJsonObject& values, FieldLookup& lookup,
+                const JsonSource& source, const JsonPlace& place, const FillingHook& filling) {
+    const VelFieldSchemas fields = lookup.schema().fieldSchemas();
+    for (int index = 0; index < fields.count(); ++index) {
+        if (fields[index].fieldKind() != vfkTable) continue;
+        const QString name = fields[index].name();
+        // The key as written: field names are matched without regard to letter case.
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            if (it.key().compare(name, Qt::CaseInsensitive) != 0) continue;
+            if (it.value().isNull()) continue;
+            const JsonPlace at = place.key(it.key());
+            const QJsonArray nested = requireArray(
+                it.value(), source, at,
+                QStringLiteral("the value of table field %1 (its nested records)").arg(name));
+            readRecords(record.field(index).asTable(), nested, source, at, filling);
+        }
+    }
+}
+
+}  // namespace
+
+int recordIdFromJson(const QJsonObject& values, QString& error) {
+    error.clear();
+    const QJsonValue id = values.value(kId);
+    if (id.isUndefined()) return 0;
+    if (!isWholeNumber(id) || id.toDouble() < 1 || id.toDouble() > INT_MAX) {
+        error = QStringLiteral("a record id must be a whole number from 1 to %1, not %2")
+                    .arg(INT_MAX)
+                    .arg(jsonText(id));
+        return -1;
+    }
+    return static_cast<int>(id.toDouble());
+}
+
+QVariant fieldValueFromJson(VelDataType type, const QJsonValue& value, QString& error) {
+    error.clear();
+    if (value.isNull()) return QVariant();
+    switch (type) {
+        case VelDataType::Boolean:
+            if (value.isBool()) return value.toBool();
+            error = QStringLiteral("takes true, false or null, not %1").arg(jsonText(value));
+            return QVariant();
+        case VelDataType::Integer:
+            if (isWholeNumber(value)) return static_cast<qlonglong>(value.toDouble());
+            error = QStringLiteral("takes a whole number or null, not %1").arg(jsonText(value));
+            return QVariant();
+        case VelDataType::Float:
+            if (value.isDouble()) return value.toDouble();
+            error = QStringLiteral("takes a number or null, not %1").arg(jsonText(value));
+            return QVariant();
+        case VelDataType::String:
+            if (value.isString()) return value.toString();
+            error = QStringLiteral("takes a string or null, not %1").arg(jsonText(value));
+            return QVariant();
+    }
+    return QVariant();
+}
+
+QJsonValue fieldValueToJson(VelDataType type, const QVariant& data) {
+    if (!data.isValid()) return QJsonValue(QJsonValue::Null);
+    switch (type) {
+        case VelDataType::Boolean:
+            return data.toBool();
+        case VelDataType::Integer:
+            return static_cast<double>(data.toLongLong());
+        case VelDataType::Float:
+            return data.toDouble();
+        case VelDataType::String:
+            break;
+    }
+    return data.toString();
+}
+
+void readRecords(VelTable table, const QJsonArray& records, const JsonSource& source,
+                 const JsonPlace& place, const FillingHook& filling) {
+    // Ids first: explicit ones must be unique, and the others follow the largest of them, so
+    // that a fresh id never takes one that a later record names.
+    // The table may hold records already (a shared project's, before a scenario's own).
+    std::vector<int> ids(records.size(), 0);
+    QHash<int, int> seen;  // id -> position
+    qint64 largest = 0;
+    for (int r = 0; r < table.recordCount(); ++r)
+        largest = std::max<qint64>(largest, table[r].id());
+    for (int i = 0; i < records.size(); ++i) {
+        const JsonPlace at = place.index(i);
+        const QJsonObject object =
+            requireObject(records[i], source, at, QStringLiteral("a record"));
+        QString error;
+        const int value = recordIdFromJson(object, error);
+        if (value < 0) source.fail(at.key(kId), error);
+        if (value == 0) continue;
+        if (seen.contains(value))
+            source.fail(at.key(kId),
+                        QStringLiteral("duplicate id %1 in table %2 (also records[%3])")
+                            .arg(value)
+                            .arg(table.fullName())
+                            .arg(seen.value(value)));
+        if (!table.findByID(value).isEmpty())
+            source.fail(at.key(kId),
+                        QStringLiteral("duplicate id %1 in table %2 (it has one already)")
+                            .arg(value)
+                            .arg(table.fullName()));
+        seen.insert(value, i);
+        ids[i] = value;
+        largest = std::max<qint64>(largest, value);
+    }
+    // The platform's rule for a fresh id, as an insert edit gets it: the next after the largest;
+    // past the 32-bit range, the lowest id that is free.
+    qint64 next = largest + 1;
+    int lowestFree = 1;
+    for (int i = 0; i < records.size(); ++i) {
+        if (ids[i] != 0) continue;
+        if (next <= INT_MAX) {
+            ids[i] = static_cast<int>(next++);
+            continue;
+        }
+        auto taken = [&](int id) { return seen.contains(id) || !table.findByID(id).isEmpty(); };
+        while (lowestFree < INT_MAX && taken(lowestFree)) ++lowestFree;
+        if (taken(lowestFree))
+            source.fail(place, QStringLiteral("no id is left for a record without \"$id\""));
+        ids[i] = lowestFree;
+        seen.insert(lowestFree, i);
+    }
+    // Every record is made before any takes its id: making one uses up the table's next fresh
+    // id, and past the 32-bit range that would skip free ids that a later insert should get.
+    std::vector<VelRecord> made;
+    made.reserve(records.size());
+    for (int i = 0; i < records.size(); ++i) made.push_back(table.newRecord());
+    for (int i = 0; i < records.size(); ++i) made[i].setId(ids[i]);
+    FieldLookup lookup(table.tableSchema());
+    for (int i = 0; i < records.size(); ++i) {
+        const JsonPlace at = place.index(i);
+        const QJsonObject object = records[i].toObject();
+        VelRecord& record = made[i];
+        {
+            const Filling quiet(filling);
+            fillValues(record, object, lookup, source, at);
+        }
+        table.append(record);
+        fillNested(record, object, lookup, source, at, filling);
+    }
+}
+
+void fillRecordValues(const VelRecord& record, const QJsonObject& values, const JsonSource& source,
+                      const JsonPlace& place) {
+    FieldLookup lookup(record.table().tableSchema());
+    fillValues(record, values, lookup, source, place);
+}
+
+void fillNestedRecords(const VelRecord& record, const QJsonObject& values, const JsonSource& source,
+                       const JsonPlace& place, const FillingHook& filling) {
+    FieldLookup lookup(record.table().tableSchema());
+    fillNested(record, values, lookup, source, place, filling);
+}
+
+}  // namespace zorhost

@@ -5,14 +5,20 @@
 
 QString zorEventKindName(ZorEventKind kind) {
     switch (kind) {
-        case ZorEventKind::AfterFieldUpdate: return QStringLiteral("afterFieldUpdate");
+        case ZorEventKind::AfterFieldUpdate:
+            return QStringLiteral("afterFieldUpdate");
         case ZorEventKind::AfterFieldUpdateDelayCalc:
             return QStringLiteral("afterFieldUpdate_DelayCalc");
-        case ZorEventKind::BeforeFieldUpdate: return QStringLiteral("beforeFieldUpdate");
-        case ZorEventKind::AfterInsertRecord: return QStringLiteral("afterInsertRecord");
-        case ZorEventKind::BeforeInsertRecord: return QStringLiteral("beforeInsertRecord");
-        case ZorEventKind::AfterDeleteRecord: return QStringLiteral("afterDeleteRecord");
-        case ZorEventKind::BeforeMoveRecord: return QStringLiteral("beforeMoveRecord");
+        case ZorEventKind::BeforeFieldUpdate:
+            return QStringLiteral("beforeFieldUpdate");
+        case ZorEventKind::AfterInsertRecord:
+            return QStringLiteral("afterInsertRecord");
+        case ZorEventKind::BeforeInsertRecord:
+            return QStringLiteral("beforeInsertRecord");
+        case ZorEventKind::AfterDeleteRecord:
+            return QStringLiteral("afterDeleteRecord");
+        case ZorEventKind::BeforeMoveRecord:
+            return QStringLiteral("beforeMoveRecord");
     }
     return QString();
 }
@@ -40,8 +46,7 @@ void ZorSubscriptionList::beforeFieldUpdate(const QString& table, const QString&
     add(ZorEventKind::BeforeFieldUpdate, table, field, handler, description);
 }
 
-void ZorSubscriptionList::afterInsertRecord(const QString& table,
-                                            VelAfterInsertRecordEvent handler,
+void ZorSubscriptionList::afterInsertRecord(const QString& table, VelAfterInsertRecordEvent handler,
                                             const QString& description) {
     add(ZorEventKind::AfterInsertRecord, table, QString(), handler, description);
 }
@@ -51,14 +56,12 @@ void ZorSubscriptionList::beforeInsertRecord(const QString& table,
     add(ZorEventKind::BeforeInsertRecord, table, QString(), handler, QString());
 }
 
-void ZorSubscriptionList::afterDeleteRecord(const QString& table,
-                                            VelAfterDeleteRecordEvent handler,
+void ZorSubscriptionList::afterDeleteRecord(const QString& table, VelAfterDeleteRecordEvent handler,
                                             const QString& description) {
     add(ZorEventKind::AfterDeleteRecord, table, QString(), handler, description);
 }
 
-void ZorSubscriptionList::beforeMoveRecord(const QString& table,
-                                           VelBeforeMoveRecordEvent handler) {
+void ZorSubscriptionList::beforeMoveRecord(const QString& table, VelBeforeMoveRecordEvent handler) {
     add(ZorEventKind::BeforeMoveRecord, table, QString(), handler, QString());
 }
 
@@ -71,8 +74,7 @@ void attachEntry(const VelModel& model, const Entry& e) {
     switch (e.kind) {
         case ZorEventKind::AfterFieldUpdate:
             U::attachAfterFieldUpdate(model, e.database, e.table, e.field,
-                                      std::get<VelAfterUpdateFieldEvent>(e.handler),
-                                      e.description);
+                                      std::get<VelAfterUpdateFieldEvent>(e.handler), e.description);
             return;
         case ZorEventKind::AfterFieldUpdateDelayCalc:
             U::attachAfterFieldUpdate_DelayCalc(model, e.database, e.table, e.field,

@@ -31,7 +31,9 @@ TEST(PluginTest, ExportsExactlyTheThreeEntryPoints) {
 }
 
 struct Notes : VelObserver {
-    void onNote(const QString& topic, const QString& text) override { notes << topic + QLatin1Char(' ') + text; }
+    void onNote(const QString& topic, const QString& text) override {
+        notes << topic + QLatin1Char(' ') + text;
+    }
     QStringList notes;
 };
 

@@ -16,20 +16,20 @@ QStringList calls;
 
 template <int N>
 class FakeTrigger : public ZorBaseTrigger {
-public:
+  public:
     void attach(VelModel) override { calls << QStringLiteral("attach %1").arg(N); }
     void detach(VelModel) override { calls << QStringLiteral("detach %1").arg(N); }
 };
 
 class ThrowingTrigger : public ZorBaseTrigger {
-public:
+  public:
     void attach(VelModel) override { throw ZorException(QStringLiteral("attach failed"), 7); }
     void detach(VelModel) override { calls << QStringLiteral("detach throwing"); }
 };
 
 // Registers one more trigger while the registry is being walked.
 class GrowingTrigger : public ZorBaseTrigger {
-public:
+  public:
     explicit GrowingTrigger(ZorTriggerRegistry& registry) : registry_(registry) {}
     void attach(VelModel) override {
         calls << QStringLiteral("attach growing");
@@ -37,13 +37,13 @@ public:
     }
     void detach(VelModel) override {}
 
-private:
+  private:
     ZorTriggerRegistry& registry_;
     FakeTrigger<9> late_;
 };
 
 class RegistryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { calls.clear(); }
     ZorTriggerRegistry registry;
 };
@@ -78,7 +78,9 @@ TEST_F(RegistryTest, UnregisteringRemovesOnlyThatInstance) {
 
 TEST_F(RegistryTest, AttachAndDetachWalkInRegistryOrderAndTellTheObserver) {
     struct Notes : VelObserver {
-        void onNote(const QString& topic, const QString& text) override { calls << topic + QLatin1Char(' ') + text; }
+        void onNote(const QString& topic, const QString& text) override {
+            calls << topic + QLatin1Char(' ') + text;
+        }
     } notes;
     FakeTrigger<1> one;
     FakeTrigger<2> two;
@@ -161,8 +163,9 @@ TEST(ZorExceptionTest, IsCaughtAsEveryHostExceptionWithAnEmptyStandardText) {
 
 TEST(CommandModeTest, TheGuardReachesTheModelFromFieldRecordOrTable) {
     VelModel model = VelModel::create();
-    VelTable table = model.addDatabase(QStringLiteral("BusinessDB"))
-                         .addTable(VelTableDef{QStringLiteral("T"), {VelFieldDef{QStringLiteral("A")}}});
+    VelTable table =
+        model.addDatabase(QStringLiteral("BusinessDB"))
+            .addTable(VelTableDef{QStringLiteral("T"), {VelFieldDef{QStringLiteral("A")}}});
     VelRecord record = table.newRecord();
     table.append(record);
     VelField field = record.fieldByName(QStringLiteral("A"));
@@ -176,22 +179,24 @@ TEST(CommandModeTest, TheGuardReachesTheModelFromFieldRecordOrTable) {
 
 // A trigger with one handler, attached to two models at once.
 class CountingHandler : public VelAfterUpdateFieldImpl {
-public:
+  public:
     int calls = 0;
 
-protected:
+  protected:
     void doAfterUpdateField(const VelField&, bool) override { ++calls; }
 };
 
 class SharedTrigger : public ZorBaseTrigger {
-public:
+  public:
     void attach(VelModel model) override {
-        ZorShareTriggerUtils::attachAfterFieldUpdate(model, QStringLiteral("BusinessDB"), QStringLiteral("T"),
-                                                     QStringLiteral("A"), &handler, QString());
+        ZorShareTriggerUtils::attachAfterFieldUpdate(model, QStringLiteral("BusinessDB"),
+                                                     QStringLiteral("T"), QStringLiteral("A"),
+                                                     &handler, QString());
     }
     void detach(VelModel model) override {
-        ZorShareTriggerUtils::detachAfterFieldUpdate(model, QStringLiteral("BusinessDB"), QStringLiteral("T"),
-                                                     QStringLiteral("A"), &handler);
+        ZorShareTriggerUtils::detachAfterFieldUpdate(model, QStringLiteral("BusinessDB"),
+                                                     QStringLiteral("T"), QStringLiteral("A"),
+                                                     &handler);
     }
     CountingHandler handler;
 };
@@ -199,8 +204,9 @@ public:
 TEST(SharedTriggerTest, OneTriggerServesTwoModelsAndDetachesFromEachAlone) {
     auto makeModel = [] {
         VelModel model = VelModel::create();
-        VelTable t = model.addDatabase(QStringLiteral("BusinessDB"))
-                         .addTable(VelTableDef{QStringLiteral("T"), {VelFieldDef{QStringLiteral("A")}}});
+        VelTable t =
+            model.addDatabase(QStringLiteral("BusinessDB"))
+                .addTable(VelTableDef{QStringLiteral("T"), {VelFieldDef{QStringLiteral("A")}}});
         t.append(t.newRecord());
         return model;
     };
@@ -209,8 +215,10 @@ TEST(SharedTriggerTest, OneTriggerServesTwoModelsAndDetachesFromEachAlone) {
     trigger.attach(m1);
     trigger.attach(m2);
     trigger.detach(m1);
-    m1.findTable(QStringLiteral("BusinessDB"), QStringLiteral("T"))[0].setAsString(QStringLiteral("A"), QStringLiteral("x"));
-    m2.findTable(QStringLiteral("BusinessDB"), QStringLiteral("T"))[0].setAsString(QStringLiteral("A"), QStringLiteral("y"));
+    m1.findTable(QStringLiteral("BusinessDB"), QStringLiteral("T"))[0].setAsString(
+        QStringLiteral("A"), QStringLiteral("x"));
+    m2.findTable(QStringLiteral("BusinessDB"), QStringLiteral("T"))[0].setAsString(
+        QStringLiteral("A"), QStringLiteral("y"));
     EXPECT_EQ(trigger.handler.calls, 1);
     EXPECT_EQ(m1.bindingCount(), 0);
     EXPECT_EQ(m2.bindingCount(), 1);

@@ -620,8 +620,9 @@ TEST_F(CommandLine, ACalculatedFieldThatReachesItselfIsSavedAsNullAndFailsItsChe
         {"name": "A", "type": "float", "kind": "calculated", "expr": "A+Q"}],
         "records": [{"$id": 1, "Q": 1}]}]})";
     const QString project = write(QStringLiteral("p.json"), cyclic);
-    const QString edits = write(QStringLiteral("e.json"),
-                                R"([{"op": "set", "table": "T", "id": 1, "field": "Q", "value": 2}])");
+    const QString edits =
+        write(QStringLiteral("e.json"),
+              R"([{"op": "set", "table": "T", "id": 1, "field": "Q", "value": 2}])");
     const Result saved = zorhost({QStringLiteral("run"), project, edits, QStringLiteral("--out"),
                                   path(QStringLiteral("out.json"))});
     EXPECT_EQ(saved.code, 0) << saved.err.toStdString();
@@ -629,10 +630,10 @@ TEST_F(CommandLine, ACalculatedFieldThatReachesItselfIsSavedAsNullAndFailsItsChe
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_TRUE(out.readAll().contains(R"({ "$id": 1, "Q": 2, "A": null })"));
 
-    const QString scenario = write(
-        QStringLiteral("s.json"),
-        QByteArray(R"({"project": )") + cyclic +
-            R"(, "edits": [{"op": "set", "table": "T", "id": 1, "field": "Q", "value": 2,
+    const QString scenario =
+        write(QStringLiteral("s.json"),
+              QByteArray(R"({"project": )") + cyclic +
+                  R"(, "edits": [{"op": "set", "table": "T", "id": 1, "field": "Q", "value": 2,
                 "expect": {"fields": [{"table": "T", "id": 1, "field": "A", "value": 4}]}}]})");
     const Result checked = zorhost({QStringLiteral("scenario"), scenario});
     EXPECT_EQ(checked.code, 1);

@@ -3,11 +3,11 @@
 #include <QStringList>
 
 #include "framework/ZorCommandMode.h"
+#include "framework/ZorFields.h"
 #include "vel/VelModel.h"
 #include "zorshare/ZorGrossRateUtils.h"
 #include "zorshare/ZorJobInfoUtils.h"
 #include "zorshare/ZorNames.h"
-#include "framework/ZorFields.h"
 
 namespace {
 

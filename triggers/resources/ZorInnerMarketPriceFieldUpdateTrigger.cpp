@@ -1,10 +1,10 @@
 #include "triggers/resources/ZorInnerMarketPriceFieldUpdateTrigger.h"
 
 #include "framework/ZorCommandMode.h"
+#include "framework/ZorFields.h"
 #include "vel/VelModel.h"
 #include "vel/VelPropTable.h"
 #include "zorshare/ZorNames.h"
-#include "framework/ZorFields.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <QPair>
 
 #include "framework/ZorCommandMode.h"
+#include "framework/ZorFields.h"
 #include "vel/VelEngine.h"
 #include "vel/VelModel.h"
 #include "zorshare/ZorNames.h"
 #include "zorshare/ZorShareLMMUtils.h"
 #include "zorshare/ZorShareMaterialForEvaluationUtils.h"
-#include "framework/ZorFields.h"
 
 namespace {
 
@@ -124,7 +124,8 @@ void ZorAfterSupplyTypeChangeEvent::doAfterUpdateField(const VelField& field, bo
         resource.setIsNull(pfnOSMKindID);
 
     for (VelRecord material : ZorShareMaterialForEvaluationUtils::getMFEResByResID(model, id, true))
-        if (zorHasField(material, pfnSupplyTypeID)) material.setAsInteger(pfnSupplyTypeID, supplyType);
+        if (zorHasField(material, pfnSupplyTypeID))
+            material.setAsInteger(pfnSupplyTypeID, supplyType);
 
     sweepOwnerSuppliedRows(first);
 

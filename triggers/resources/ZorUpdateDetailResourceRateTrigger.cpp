@@ -1,11 +1,11 @@
 #include "triggers/resources/ZorUpdateDetailResourceRateTrigger.h"
 
 #include "framework/ZorCommandMode.h"
+#include "framework/ZorFields.h"
 #include "pax/PaxUtils.h"
 #include "vel/VelModel.h"
 #include "zorshare/ZorJobInfoUtils.h"
 #include "zorshare/ZorNames.h"
-#include "framework/ZorFields.h"
 
 namespace {
 

@@ -375,7 +375,7 @@ class Parser {
             pending.resize(pending.size() - run);
             std::vector<Node> args(
                 std::make_move_iterator(operands.end() - static_cast<std::ptrdiff_t>(run + 1)),
-                                   std::make_move_iterator(operands.end()));
+                std::make_move_iterator(operands.end()));
             operands.resize(operands.size() - (run + 1));
             const int position = args.front().position;
             operands.push_back(node(Op::Power, position, std::move(args)));

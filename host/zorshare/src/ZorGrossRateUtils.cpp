@@ -2,12 +2,12 @@
 
 #include <QStringList>
 
+#include "ZorShareFields.h"
 #include "zorshare/ZorDatabaseNames.h"
 #include "zorshare/ZorFieldNames.h"
 #include "zorshare/ZorJobInfoUtils.h"
 #include "zorshare/ZorShareJournal.h"
 #include "zorshare/ZorTableNames.h"
-#include "ZorShareFields.h"
 
 using zorshare_detail::hasField;
 

@@ -12,12 +12,12 @@
 #include <array>
 #include <vector>
 
+#include "ZorShareFields.h"
 #include "vel/VelModel.h"
 #include "vel/VelTable.h"
 #include "zorshare/ZorFieldNames.h"
 #include "zorshare/ZorShareJournal.h"
 #include "zorshare/ZorTableNames.h"
-#include "ZorShareFields.h"
 
 using zorshare_detail::hasField;
 

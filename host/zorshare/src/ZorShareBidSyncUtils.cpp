@@ -2,12 +2,12 @@
 
 #include <QStringList>
 
+#include "ZorShareFields.h"
 #include "vel/VelModel.h"
 #include "vel/VelTable.h"
 #include "zorshare/ZorFieldNames.h"
 #include "zorshare/ZorShareJournal.h"
 #include "zorshare/ZorTableNames.h"
-#include "ZorShareFields.h"
 
 using zorshare_detail::hasField;
 

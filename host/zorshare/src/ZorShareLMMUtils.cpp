@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "ZorShareFields.h"
 #include "zorshare/ZorFieldNames.h"
 #include "zorshare/ZorShareJournal.h"
-#include "ZorShareFields.h"
 
 using zorshare_detail::hasField;
 using zorshare_detail::rowsWhere;

@@ -3,11 +3,11 @@
 #include <QSet>
 #include <QStringList>
 
+#include "ZorShareFields.h"
 #include "vel/VelTable.h"
 #include "zorshare/ZorFieldNames.h"
 #include "zorshare/ZorShareJournal.h"
 #include "zorshare/ZorTableNames.h"
-#include "ZorShareFields.h"
 
 using zorshare_detail::hasField;
 using zorshare_detail::rowsWhere;

@@ -3,8 +3,8 @@
 // what an edit stored and which handlers it ran.
 #pragma once
 
-#include "support/QtPrinters.h"
 #include "support/JournalRecorder.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

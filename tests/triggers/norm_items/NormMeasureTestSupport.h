@@ -3,8 +3,8 @@
 // which shared routines they call.
 #pragma once
 
-#include "support/QtPrinters.h"
 #include "support/JournalRecorder.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -85,7 +85,8 @@ TEST(ZorQuantityDetailPartialModelTest, InsertedItemsGetWhatTheirTablesAllow) {
                       QString::fromLatin1(c.rows))
                 << c.name;
         } else {
-            EXPECT_TRUE(journal.callsOf(QStringLiteral("synQuantityDetailFromFieldToTbl")).isEmpty())
+            EXPECT_TRUE(
+                journal.callsOf(QStringLiteral("synQuantityDetailFromFieldToTbl")).isEmpty())
                 << c.name;
         }
     }

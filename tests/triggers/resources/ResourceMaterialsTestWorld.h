@@ -4,8 +4,8 @@
 // A test may leave out tables, fields and index files. Records are rendered as text.
 #pragma once
 
-#include "support/QtPrinters.h"
 #include "support/JournalRecorder.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -12,11 +12,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const QJsonValue project =
         zorhost::readJsonRoot(QStringLiteral(ZOR_SOURCE_DIR "/examples/sample-project.json"));
+    static const std::vector<QJsonObject> pool = zorfuzz::sampleEdits();
     zorfuzz::ByteChoices choices(data, size);
     zorfuzz::EditSession session(QStringLiteral(ZOR_PLUGIN_PATH), project);
     std::vector<QJsonObject> edits;
     for (int i = 0; i < 12 && !choices.exhausted(); ++i) {
-        edits.push_back(zorfuzz::randomEdit(session.model(), choices));
+        edits.push_back(zorfuzz::randomEdit(session.model(), choices, pool));
         const QString problem = session.apply(edits.back(), i + 1);
         if (!problem.isEmpty())
             zorfuzz::broken(problem + QStringLiteral("\nedits:\n") +

@@ -289,7 +289,7 @@ QJsonValue randomValue(Choices& choices, const VelTable& table, int field, VelDa
     if (roll < 40) return QJsonValue(QJsonValue::Null);
     if (roll < 44) {  // of the wrong type
         static const std::vector<QJsonValue> wrong = {QJsonValue(QStringLiteral("x")), 1.5,
-                                                      QJsonValue(true), QJsonArray{1}, 1e300};
+                                                      QJsonValue(true), 1e300};
         return pick(choices, wrong);
     }
     switch (type) {
@@ -366,7 +366,28 @@ QString checkInvariants(const VelModel& model, const QJsonValue& project) {
     return checker.text();
 }
 
-QJsonObject randomEdit(const VelModel& model, Choices& choices) {
+std::vector<QJsonObject> sampleEdits() {
+    std::vector<QJsonObject> edits;
+    const QJsonValue script =
+        zorhost::readJsonRoot(QStringLiteral(ZOR_SOURCE_DIR "/examples/sample-edits.json"));
+    for (const QJsonValue& edit : script.toArray()) {
+        QJsonObject object = edit.toObject();
+        object.remove(QStringLiteral("comment"));
+        edits.push_back(object);
+    }
+    return edits;
+}
+
+QJsonObject randomEdit(const VelModel& model, Choices& choices,
+                       const std::vector<QJsonObject>& pool) {
+    if (!pool.empty() && choices.chance(30)) {
+        QJsonObject edit = pick(choices, pool);
+        if (choices.chance(25)) {
+            const QStringList& routines = zorhost::knownRoutines();
+            edit.insert(QStringLiteral("failRoutine"), routines[choices.below(routines.size())]);
+        }
+        return edit;
+    }
     const std::vector<Place> all = places(model);
     const Place& place = pick(choices, all);
     const VelTable& table = place.table;

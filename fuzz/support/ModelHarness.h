@@ -67,8 +67,14 @@ QString checkInvariants(const VelModel& model, const QJsonValue& project = QJson
 
 // A random edit for the model as it stands: set, setExpr, insert, delete, move, the host batch
 // edits, commandMode and tableTag, now and then with values of the wrong type, names of missing
-// records, and a common-core routine made to fail ("failRoutine").
-QJsonObject randomEdit(const VelModel& model, Choices& choices);
+// records, and a common-core routine made to fail ("failRoutine"). Now and then it is one of the
+// pool's edits instead (the sample's own, which reach the rules' refusals), with a routine made
+// to fail or not.
+QJsonObject randomEdit(const VelModel& model, Choices& choices,
+                       const std::vector<QJsonObject>& pool = {});
+
+// The edits of the sample edit script, without their comments: the pool of randomEdit.
+std::vector<QJsonObject> sampleEdits();
 
 // One model with every trigger attached, the edits applied one by one and checked.
 class EditSession {

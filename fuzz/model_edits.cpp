@@ -3,6 +3,8 @@
 // edit the platform's invariants hold, and a refused or failed edit leaves the model as it was;
 // after the last, detaching leaves no binding. A broken property prints the edit script that
 // shows it, replayable with `zorhost run examples/sample-project.json EDITS.json`.
+#include <dlfcn.h>
+
 #include <QFile>
 
 #include "FuzzTarget.h"
@@ -10,6 +12,10 @@
 #include "support/ModelHarness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The plug-in stays loaded for the whole run: libFuzzer keeps counting coverage in it
+    // between inputs, while each session loads and unloads it as a host does.
+    static void* const resident = dlopen(ZOR_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!resident) zorfuzz::broken(QStringLiteral("cannot load the plug-in: ") + dlerror());
     static const QJsonValue project =
         zorhost::readJsonRoot(QStringLiteral(ZOR_SOURCE_DIR "/examples/sample-project.json"));
     static const std::vector<QJsonObject> pool = zorfuzz::sampleEdits();

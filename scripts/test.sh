@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test twice: in the normal build, and with AddressSanitizer and
 # UndefinedBehaviorSanitizer, where any report fails the run. Both builds treat warnings as
-# errors, and the style checks of scripts/lint.sh run between them.
+# errors, and the style checks of scripts/lint.sh run between them. Last, the fuzz smoke runs
+# (scripts/fuzz.sh; ZOR_FUZZ_SECONDS per target, 30 by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -16,3 +17,4 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZOR_SANITIZE=ON -DZ
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
+scripts/fuzz.sh "${ZOR_FUZZ_SECONDS:-30}"

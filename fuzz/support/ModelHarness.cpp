@@ -461,22 +461,124 @@ QJsonObject randomEdit(const VelModel& model, Choices& choices,
     return edit;
 }
 
+namespace {
+
+// The decision of the test's refuser: a share of the events of an edit, by the edit's text.
+struct Refusals {
+    int percent = 0;
+    std::uint64_t salt = 0;
+    std::uint64_t edit = 0;  // the hash of the edit's text
+    std::uint64_t event = 0;
+    bool fired = false;
+    bool refuse() {
+        std::uint64_t x = salt ^ edit ^ (0x9E3779B97F4A7C15ULL * ++event);
+        x ^= x >> 30;
+        x *= 0xBF58476D1CE4E5B9ULL;
+        x ^= x >> 27;
+        x *= 0x94D049BB133111EBULL;
+        x ^= x >> 31;
+        const bool no = percent > 0 && static_cast<int>(x % 100) < percent;
+        fired |= no;
+        return no;
+    }
+};
+
+class RefuseUpdate : public VelBeforeUpdateFieldImpl {
+  public:
+    explicit RefuseUpdate(Refusals& refusals) : refusals_(refusals) {}
+
+  protected:
+    void doBeforeUpdateField(const VelField&, const QVariant&, bool, bool& allow) override {
+        if (allow && refusals_.refuse()) allow = false;
+    }
+
+  private:
+    Refusals& refusals_;
+};
+
+class RefuseInsert : public VelBeforeInsertRecordImpl {
+  public:
+    explicit RefuseInsert(Refusals& refusals) : refusals_(refusals) {}
+
+  protected:
+    void doBeforeInsertRecord(int, const VelRecord&, bool& allow) override {
+        if (allow && refusals_.refuse()) allow = false;
+    }
+
+  private:
+    Refusals& refusals_;
+};
+
+class RefuseMove : public VelBeforeMoveRecordImpl {
+  public:
+    explicit RefuseMove(Refusals& refusals) : refusals_(refusals) {}
+
+  protected:
+    void doBeforeMoveRecord(const VelTable&, int, int, bool& allow) override {
+        if (allow && refusals_.refuse()) allow = false;
+    }
+
+  private:
+    Refusals& refusals_;
+};
+
+}  // namespace
+
 struct EditSession::State {
-    State(const QString& pluginPath, const QJsonValue& projectValue)
+    State(const QString& pluginPath, const QJsonValue& projectValue, int refusalPercent,
+          std::uint64_t salt)
         : session(pluginPath, QString()), project(projectValue) {
+        refusals.percent = refusalPercent;
+        refusals.salt = salt;
         session.open(zorhost::readProject(project, zorhost::JsonSource(QStringLiteral("project")),
                                           zorhost::JsonPlace()));
         runner = std::make_unique<zorhost::Runner>(session.model(), trace);
         session.attach(&trace, &trace);
+        if (refusalPercent > 0) bindRefuser(true);
     }
+    // Binds (or unbinds) the refuser to every table of every database, after the plug-in.
+    void bindRefuser(bool bind) {
+        VelModel model = session.model();
+        for (int d = 0; d < model.databaseCount(); ++d) {
+            const VelDatabase database = model[d];
+            for (int t = 0; t < database.tables().count(); ++t) {
+                const VelTable table = database.tables()[t];
+                const QString db = database.name();
+                const QString name = table.fullName();
+                const VelFieldSchemas fields = table.tableSchema().fieldSchemas();
+                for (int f = 0; f < fields.count(); ++f) {
+                    if (bind)
+                        model.bindBeforeUpdate(db, name, fields[f].name(), &update, QString());
+                    else
+                        model.unbindBeforeUpdate(db, name, fields[f].name(), &update);
+                }
+                if (bind) {
+                    model.bindBeforeInsert(db, name, &insert);
+                    model.bindBeforeMove(db, name, &move);
+                } else {
+                    model.unbindBeforeInsert(db, name, &insert);
+                    model.unbindBeforeMove(db, name, &move);
+                }
+            }
+        }
+    }
+    Refusals refusals;
+    RefuseUpdate update{refusals};
+    RefuseInsert insert{refusals};
+    RefuseMove move{refusals};
     zorhost::PluginSession session;
     zorhost::Trace trace;
     QJsonValue project;
     std::unique_ptr<zorhost::Runner> runner;
 };
 
-EditSession::EditSession(const QString& pluginPath, const QJsonValue& project)
-    : state_(std::make_unique<State>(pluginPath, project)) {}
+EditSession::EditSession(const QString& pluginPath, const QJsonValue& project, int refusalPercent,
+                         std::uint64_t salt)
+    : state_(std::make_unique<State>(pluginPath, project, refusalPercent, salt)) {}
+
+bool EditSession::lastRefusedByTest() const {
+    return state_->refusals.fired;
+}
 
 EditSession::~EditSession() = default;
 
@@ -494,6 +596,9 @@ QString EditSession::apply(const QJsonObject& edit, int number) {
         return QStringLiteral("edit %1 does not read: %2").arg(number).arg(e.message());
     }
     parsed.front().number = number;
+    state_->refusals.edit = qHash(QJsonDocument(edit).toJson(QJsonDocument::Compact));
+    state_->refusals.event = 0;
+    state_->refusals.fired = false;
     const QByteArray before = zorhost::writeProject(model);
     const bool updateBefore = model.inUpdate();
     const int modeBefore = model.doCommandMode();
@@ -530,6 +635,7 @@ QString EditSession::finish() {
     } catch (const zorhost::RunnerError& e) {
         return e.message();
     }
+    if (state_->refusals.percent > 0) state_->bindRefuser(false);
     QStringList left;
     for (const VelBindingInfo& binding : model.bindings())
         left << binding.table + QLatin1Char('.') + binding.field + QLatin1Char(' ') +
@@ -541,8 +647,9 @@ QString EditSession::finish() {
 }
 
 RunResult runSequence(const QString& pluginPath, const QJsonValue& project,
-                      const std::vector<QJsonObject>& edits) {
-    EditSession session(pluginPath, project);
+                      const std::vector<QJsonObject>& edits, int refusalPercent,
+                      std::uint64_t salt) {
+    EditSession session(pluginPath, project, refusalPercent, salt);
     for (size_t i = 0; i < edits.size(); ++i) {
         const QString problem = session.apply(edits[i], static_cast<int>(i + 1));
         if (!problem.isEmpty()) return RunResult{static_cast<int>(i + 1), problem};

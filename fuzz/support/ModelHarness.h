@@ -80,7 +80,13 @@ std::vector<QJsonObject> sampleEdits();
 class EditSession {
   public:
     // Loads the plug-in at pluginPath, builds the model from the project object and attaches.
-    EditSession(const QString& pluginPath, const QJsonValue& project);
+    // With refusalPercent above 0, a refuser of the test's own, bound after the plug-in's
+    // handlers to every before-update, before-insert and before-move event of every top-level
+    // table, refuses about that share of the events it sees: decided by the edit's text, the
+    // salt and the event's place in the edit, so that the same edit is refused the same way in
+    // any sequence.
+    EditSession(const QString& pluginPath, const QJsonValue& project, int refusalPercent = 0,
+                std::uint64_t salt = 0);
     ~EditSession();
     EditSession(const EditSession&) = delete;
     EditSession& operator=(const EditSession&) = delete;
@@ -93,6 +99,9 @@ class EditSession {
     QString apply(const QJsonObject& edit, int number);
     // Closes what the edits left open, detaches and checks that no binding is left.
     QString finish();
+
+    // Whether the test's refuser refused an event of the last edit.
+    bool lastRefusedByTest() const;
 
     int ok() const { return ok_; }
     int refused() const { return refused_; }
@@ -113,7 +122,8 @@ struct RunResult {
     QString problem;
 };
 RunResult runSequence(const QString& pluginPath, const QJsonValue& project,
-                      const std::vector<QJsonObject>& edits);
+                      const std::vector<QJsonObject>& edits, int refusalPercent = 0,
+                      std::uint64_t salt = 0);
 
 // A shortest sequence found (by delta debugging) that still fails the predicate; the predicate
 // must hold for the sequence given. Bounded: at most maxTries calls of the predicate.

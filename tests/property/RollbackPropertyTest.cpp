@@ -1,6 +1,7 @@
 // Rollback under faults, as a model-based property: seeded random projects (the sample project
 // with records dropped and values changed) and seeded random edit sequences on them, with every
-// trigger attached and common-core routines made to fail at random. After every refused or
+// trigger attached, common-core routines made to fail at random, and a share of the events
+// refused by a refuser of the test. After every refused or
 // failed edit the model written out is the one written out before it; after every edit the
 // platform's invariants hold; after the last, detaching leaves no binding.
 //
@@ -8,7 +9,7 @@
 // fails, written out with its project so that `zorhost run` replays it.
 //
 // CI runs the fixed seeds. A longer run: `property_tests --seeds=500 [--first-seed=S]
-// [--edits=N]`, or ZOR_PROPERTY_SEEDS=500 in the environment.
+// [--edits=N] [--refusals=PERCENT]`, or ZOR_PROPERTY_SEEDS=500 in the environment.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -28,6 +29,7 @@ struct Settings {
     int seeds = 100;
     std::uint64_t firstSeed = 1;
     int edits = 40;
+    int refusals = 8;  // percent of the before-events that the test's refuser refuses
 };
 Settings settings;
 
@@ -80,18 +82,19 @@ QJsonValue randomProject(std::uint64_t seed) {
 struct SeedRun {
     std::vector<QJsonObject> edits;
     zorfuzz::RunResult result;
-    int ok = 0, refused = 0, failed = 0, injected = 0;
+    int ok = 0, refused = 0, failed = 0, injected = 0, refusedByTest = 0;
 };
 
 SeedRun runSeed(std::uint64_t seed, const QJsonValue& project) {
     SeedRun run;
     static const std::vector<QJsonObject> pool = zorfuzz::sampleEdits();
     zorfuzz::SeededChoices choices(seed);
-    zorfuzz::EditSession session(kPlugin, project);
+    zorfuzz::EditSession session(kPlugin, project, settings.refusals, seed);
     for (int i = 0; i < settings.edits; ++i) {
         run.edits.push_back(zorfuzz::randomEdit(session.model(), choices, pool));
         if (run.edits.back().contains(QLatin1String("failRoutine"))) ++run.injected;
         const QString problem = session.apply(run.edits.back(), i + 1);
+        if (session.lastRefusedByTest()) ++run.refusedByTest;
         if (!problem.isEmpty()) {
             run.result = zorfuzz::RunResult{i + 1, problem};
             break;
@@ -113,16 +116,29 @@ QString reportFailure(std::uint64_t seed, const QJsonValue& project, const SeedR
     if (run.result.failedAt > 0) edits.resize(static_cast<size_t>(run.result.failedAt));
     const std::vector<QJsonObject> shortest =
         zorfuzz::shrinkSequence(edits, [&](const std::vector<QJsonObject>& candidate) {
-            return zorfuzz::runSequence(kPlugin, project, candidate).failedAt >= 0;
+            return zorfuzz::runSequence(kPlugin, project, candidate, settings.refusals, seed)
+                       .failedAt >= 0;
         });
-    const zorfuzz::RunResult again = zorfuzz::runSequence(kPlugin, project, shortest);
+    const zorfuzz::RunResult again =
+        zorfuzz::runSequence(kPlugin, project, shortest, settings.refusals, seed);
+    // The edits the test's refuser refused say so: zorhost run does not refuse them.
+    std::vector<QJsonObject> annotated = shortest;
+    {
+        zorfuzz::EditSession session(kPlugin, project, settings.refusals, seed);
+        for (size_t i = 0; i < annotated.size(); ++i) {
+            if (!session.apply(annotated[i], static_cast<int>(i + 1)).isEmpty()) break;
+            if (session.lastRefusedByTest())
+                annotated[i].insert(QStringLiteral("comment"),
+                                    QStringLiteral("refused by the property test's refuser"));
+        }
+    }
     const QString folder = QDir::temp().filePath(QStringLiteral("zor-property-seed-%1").arg(seed));
     QDir().mkpath(folder);
     QFile projectFile(folder + QStringLiteral("/project.json"));
     if (projectFile.open(QIODevice::WriteOnly))
         projectFile.write(QJsonDocument(project.toObject()).toJson());
     QFile editFile(folder + QStringLiteral("/edits.json"));
-    if (editFile.open(QIODevice::WriteOnly)) editFile.write(zorfuzz::editScriptText(shortest));
+    if (editFile.open(QIODevice::WriteOnly)) editFile.write(zorfuzz::editScriptText(annotated));
     return QStringLiteral(
                "seed %1 fails after edit %2 of %3:\n%4\nshortest sequence found (%5 edits), "
                "which shows:\n%6\n%7replay: zorhost run %8/project.json %8/edits.json\n")
@@ -132,12 +148,12 @@ QString reportFailure(std::uint64_t seed, const QJsonValue& project, const SeedR
         .arg(run.result.problem)
         .arg(shortest.size())
         .arg(again.problem)
-        .arg(QString::fromUtf8(zorfuzz::editScriptText(shortest)))
+        .arg(QString::fromUtf8(zorfuzz::editScriptText(annotated)))
         .arg(folder);
 }
 
 TEST(RollbackProperty, RefusedAndFailedEditsLeaveTheModelAndEveryInvariantHolds) {
-    int ok = 0, refused = 0, failed = 0, injected = 0, edits = 0;
+    int ok = 0, refused = 0, failed = 0, injected = 0, edits = 0, refusedByTest = 0;
     QStringList failures;
     for (int s = 0; s < settings.seeds; ++s) {
         const std::uint64_t seed = settings.firstSeed + static_cast<std::uint64_t>(s);
@@ -147,18 +163,22 @@ TEST(RollbackProperty, RefusedAndFailedEditsLeaveTheModelAndEveryInvariantHolds)
         refused += run.refused;
         failed += run.failed;
         injected += run.injected;
+        refusedByTest += run.refusedByTest;
         edits += static_cast<int>(run.edits.size());
         if (run.result.failedAt >= 0) failures << reportFailure(seed, project, run);
         if (failures.size() >= 3) break;  // each failure is shrunk; three say enough
     }
     std::printf(
         "property: %d seeds from %llu, %d edits (%d ok, %d refused, %d failed), %d with an "
-        "injected routine failure\n",
+        "injected routine failure, %d with an event refused by the test\n",
         settings.seeds, static_cast<unsigned long long>(settings.firstSeed), edits, ok, refused,
-        failed, injected);
+        failed, injected, refusedByTest);
     EXPECT_EQ(failures.join(QLatin1Char('\n')), QString());
     // The sequences reach every outcome, so that rollback is exercised at all.
     EXPECT_GT(refused + failed, 0);
+    if (settings.refusals > 0) {
+        EXPECT_GT(refusedByTest, 0);
+    }
     EXPECT_GT(ok, 0);
 }
 
@@ -193,6 +213,8 @@ int main(int argc, char** argv) {
         if (std::strncmp(argv[i], "--first-seed=", 13) == 0)
             settings.firstSeed = std::strtoull(argv[i] + 13, nullptr, 10);
         if (std::strncmp(argv[i], "--edits=", 8) == 0) settings.edits = std::atoi(argv[i] + 8);
+        if (std::strncmp(argv[i], "--refusals=", 11) == 0)
+            settings.refusals = std::atoi(argv[i] + 11);
     }
     return RUN_ALL_TESTS();
 }

@@ -2,7 +2,8 @@
 # Installs what the build needs on Debian 12 when it is missing: as root with apt-get, otherwise
 # by telling the exact command to run. With --lint, also what scripts/lint.sh needs; with
 # --install, what scripts/install-test.sh needs (pkg-config, and dpkg-shlibdeps with `file` for
-# the Debian package's dependencies).
+# the Debian package's dependencies); with --fuzz, what scripts/fuzz.sh needs (clang and its
+# libFuzzer runtime).
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config qtbase5-dev libgtest-dev libgmock-dev libedit-dev tmux)
@@ -10,7 +11,8 @@ for option in "$@"; do
   case "$option" in
     --lint) packages+=(clang-format clang-tidy) ;;
     --install) packages+=(pkgconf dpkg-dev file) ;;
-    *) echo "setup.sh: unknown option $option (known: --lint, --install)" >&2; exit 2 ;;
+    --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    *) echo "setup.sh: unknown option $option (known: --lint, --install, --fuzz)" >&2; exit 2 ;;
   esac
 done
 missing=()

@@ -2,7 +2,8 @@
 # Builds and runs every test twice: in the normal build, and with AddressSanitizer and
 # UndefinedBehaviorSanitizer, where any report fails the run. Both builds treat warnings as
 # errors; the install and package checks of scripts/install-test.sh and the style checks of
-# scripts/lint.sh run between them.
+# scripts/lint.sh and the fuzz smoke runs (scripts/fuzz.sh; ZOR_FUZZ_SECONDS per target, 30 by
+# default) run between them, so that the sanitizer build's test summary closes the output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -13,6 +14,7 @@ cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 scripts/install-test.sh build
 scripts/lint.sh build
+scripts/fuzz.sh "${ZOR_FUZZ_SECONDS:-30}"
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZOR_SANITIZE=ON -DZOR_WERROR=ON >/dev/null
 cmake --build build-asan -j"$jobs"

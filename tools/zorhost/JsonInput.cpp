@@ -62,9 +62,12 @@ QString lineAndColumn(const QByteArray& text, int offset) {
     return QStringLiteral("line %1, column %2").arg(line).arg(column);
 }
 
-// Walks a text that the parser has accepted, to find a key given twice in one object (the
-// parser keeps the last silently). Keys compare by their decoded text. The path is kept as raw
-// steps and written out only for a message, so the walk costs no allocation per value.
+// Walks a text, before the parser sees it, to find a key given twice in one object (the parser
+// keeps the last silently, and leaks the value it replaces when that is an array or an object).
+// Keys compare by their decoded text. The path is kept as raw steps and written out only for a
+// message, so the walk costs no allocation per value. A text that is not JSON is walked as far as
+// it reads, never past its end nor deeper than the parser nests: its faults are the parser's to
+// report.
 class DuplicateKeys {
   public:
     DuplicateKeys(const QByteArray& text, const JsonSource& source)
@@ -85,9 +88,9 @@ class DuplicateKeys {
     // At the opening quote; leaves p_ after the closing one. Gives the raw bytes between them.
     std::string_view rawString() {
         const char* start = ++p_;
-        while (p_ < end_ && *p_ != '"') p_ += *p_ == '\\' ? 2 : 1;
+        while (p_ < end_ && *p_ != '"') p_ += *p_ == '\\' && end_ - p_ > 1 ? 2 : 1;
         const std::string_view raw(start, static_cast<size_t>(p_ - start));
-        ++p_;
+        next();
         return raw;
     }
     static bool escaped(std::string_view raw) { return raw.find('\\') != std::string_view::npos; }
@@ -111,9 +114,13 @@ class DuplicateKeys {
         throw RunnerError(QStringLiteral("%1: %2: the key %3 is given twice")
                               .arg(source_.name(), place, jsonText(QJsonValue(decoded(key)))));
     }
+    // Steps over one character, never past the end.
+    void next() {
+        if (p_ < end_) ++p_;
+    }
     void value() {
         space();
-        if (p_ >= end_) return;
+        if (p_ >= end_ || depth_ > kMaxDepth) return;
         if (*p_ == '{') return object();
         if (*p_ == '[') return array();
         if (*p_ == '"') {
@@ -124,19 +131,24 @@ class DuplicateKeys {
     }
     void array() {
         ++p_;
+        ++depth_;
         space();
         for (int i = 0; p_ < end_ && *p_ != ']'; ++i) {
+            const char* at = p_;
             path_.push_back({{}, i});
             value();
             path_.pop_back();
             space();
             if (p_ < end_ && *p_ == ',') ++p_;
             space();
+            if (p_ == at) next();  // not JSON: step on rather than stand still
         }
-        ++p_;
+        next();
+        --depth_;
     }
     void object() {
         ++p_;
+        ++depth_;
         // Keys in their UTF-8 form: the raw bytes, or decoded where they hold an escape. A few
         // are compared one by one; many go into a hash set.
         std::vector<std::string> keys;
@@ -152,7 +164,7 @@ class DuplicateKeys {
             else
                 many.insert(std::move(key));
             space();
-            ++p_;  // ':'
+            next();  // ':'
             path_.push_back({raw, -1});
             value();
             path_.pop_back();
@@ -160,10 +172,14 @@ class DuplicateKeys {
             if (p_ < end_ && *p_ == ',') ++p_;
             space();
         }
-        ++p_;
+        next();
+        --depth_;
     }
 
+    // Deeper than the parser accepts: it refuses the text, so the walk goes no further.
+    static constexpr int kMaxDepth = 1100;
     const char* p_;
+    int depth_ = 0;
     const char* end_;
     const JsonSource& source_;
     std::vector<Step> path_;
@@ -174,12 +190,12 @@ class DuplicateKeys {
 QJsonDocument parseJson(const QByteArray& text, const QString& name) {
     if (text.trimmed().isEmpty())
         throw RunnerError(QStringLiteral("%1: the file is empty").arg(name));
+    DuplicateKeys(text, JsonSource(name)).check();
     QJsonParseError error;
     QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError)
         throw RunnerError(QStringLiteral("%1: %2: %3")
                               .arg(name, lineAndColumn(text, error.offset), error.errorString()));
-    DuplicateKeys(text, JsonSource(name)).check();
     return document;
 }
 

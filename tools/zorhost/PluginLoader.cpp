@@ -23,9 +23,9 @@ QString loaderError() {
 }  // namespace
 
 Plugin::Plugin(const QString& path) : path_(path) {
-    // A file that exists is loaded from there, never searched for on the library path.
-    const QFileInfo file(path);
-    const QString target = file.exists() ? file.absoluteFilePath() : path;
+    // The file named, from the working folder when the path is relative: never one searched for
+    // on the library path, which a plain name would make dlopen do.
+    const QString target = QFileInfo(path).absoluteFilePath();
     handle_ = dlopen(QFile::encodeName(target).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle_)
         throw RunnerError(

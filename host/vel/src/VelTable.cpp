@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "VelImpl.h"
+#include "pax/PaxUtils.h"
 
 using namespace vel_detail;
 
@@ -54,6 +55,17 @@ const std::vector<RecordImpl*>* FieldIndex::bucket(const QVariant& value) const 
     }
     auto it = byNumber_.find(variantToFloat(value));
     return it == byNumber_.end() ? nullptr : &it->second;
+}
+
+// The key a lookup compares a text field's values with. A stored empty text is held as a null
+// QString (stored texts own their characters, and an empty one has none), which convertTo would
+// read as null: a lookup of a text, empty or not, must find the records that hold it.
+static QVariant lookupKey(VelDataType type, const QVariant& value, bool& ok) {
+    if (type == VelDataType::String && value.isValid() && value.userType() == QMetaType::QString) {
+        ok = true;
+        return pax::ownedCopy(value.toString());
+    }
+    return convertTo(type, value, ok);
 }
 
 static bool byPosition(const RecordImpl* a, const RecordImpl* b) {
@@ -249,7 +261,7 @@ VelRecord VelTable::locate(const QString& field, const QVariant& value) const {
     if (f < 0)
         throw VelException(QStringLiteral("table %1 has no field %2").arg(impl_->fullName, field));
     bool ok = true;
-    const QVariant key = convertTo(impl_->schema->fields[f].type, value, ok);
+    const QVariant key = lookupKey(impl_->schema->fields[f].type, value, ok);
     if (!ok || !key.isValid()) return VelRecord();
     if (impl_->indexes[f]) {
         RecordImpl* found = impl_->indexes[f]->first(key);
@@ -421,7 +433,7 @@ VelRecordList VelIndexFile::records(const QVariant& value) const {
     VelRecordList result;
     if (!table_ || field_ < 0) return result;
     bool ok = true;
-    const QVariant key = convertTo(table_->schema->fields[field_].type, value, ok);
+    const QVariant key = lookupKey(table_->schema->fields[field_].type, value, ok);
     if (!ok) return result;
     for (RecordImpl* r : table_->ensureIndex(field_).find(key))
         result.add(Access::record(r->shared_from_this()));

@@ -1,0 +1,36 @@
+// The project-file loader: any bytes either load into a model or are refused with a message
+// that names the input; a project that loads writes out as text that loads back and writes out
+// as the same bytes.
+#include <QByteArray>
+
+#include "FuzzTarget.h"
+#include "JsonInput.h"
+#include "ProjectFile.h"
+#include "ProjectWriter.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QByteArray text(reinterpret_cast<const char*>(data), static_cast<int>(size));
+    QByteArray written;
+    try {
+        const QJsonValue project =
+            zorhost::documentRoot(zorhost::parseJson(text, QStringLiteral("input")));
+        written = zorhost::writeProject(zorhost::readProject(
+            project, zorhost::JsonSource(QStringLiteral("input")), zorhost::JsonPlace()));
+    } catch (const zorhost::RunnerError& e) {
+        if (!e.message().startsWith(QLatin1String("input"))) zorfuzz::broken(e.message());
+        return 0;
+    }
+    try {
+        const QJsonValue again =
+            zorhost::documentRoot(zorhost::parseJson(written, QStringLiteral("written")));
+        const QByteArray twice = zorhost::writeProject(zorhost::readProject(
+            again, zorhost::JsonSource(QStringLiteral("written")), zorhost::JsonPlace()));
+        if (twice != written)
+            zorfuzz::broken(QStringLiteral("written out again differs:\n%1\n%2")
+                                .arg(QString::fromUtf8(written), QString::fromUtf8(twice)));
+    } catch (const zorhost::RunnerError& e) {
+        zorfuzz::broken(QStringLiteral("what was written does not load: ") + e.message() +
+                        QLatin1Char('\n') + QString::fromUtf8(written));
+    }
+    return 0;
+}

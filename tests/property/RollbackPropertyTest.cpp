@@ -1,0 +1,220 @@
+// Rollback under faults, as a model-based property: seeded random projects (the sample project
+// with records dropped and values changed) and seeded random edit sequences on them, with every
+// trigger attached, common-core routines made to fail at random, and a share of the events
+// refused by a refuser of the test. After every refused or
+// failed edit the model written out is the one written out before it; after every edit the
+// platform's invariants hold; after the last, detaching leaves no binding.
+//
+// A failing seed prints itself, what broke, and the shortest edit sequence found that still
+// fails, written out with its project so that `zorhost run` replays it.
+//
+// CI runs the fixed seeds. A longer run: `property_tests --seeds=500 [--first-seed=S]
+// [--edits=N] [--refusals=PERCENT]`, or ZOR_PROPERTY_SEEDS=500 in the environment.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdlib>
+#include <cstring>
+
+#include "JsonInput.h"
+#include "support/ModelHarness.h"
+
+namespace {
+
+struct Settings {
+    int seeds = 100;
+    std::uint64_t firstSeed = 1;
+    int edits = 40;
+    int refusals = 8;  // percent of the before-events that the test's refuser refuses
+};
+Settings settings;
+
+const QString kPlugin = QStringLiteral(ZOR_PLUGIN_PATH);
+
+// The sample project with about one record in eight dropped and one value in five changed.
+QJsonValue randomProject(std::uint64_t seed) {
+    static const QJsonValue sample =
+        zorhost::readJsonRoot(QStringLiteral(ZOR_SOURCE_DIR "/examples/sample-project.json"));
+    zorfuzz::SeededChoices choices(seed * 7919 + 3);
+    QJsonObject project = sample.toObject();
+    QJsonArray databases = project.value(QLatin1String("databases")).toArray();
+    const bool single = project.contains(QLatin1String("tables"));
+    if (single) databases = QJsonArray{QJsonObject{{"tables", project.value("tables")}}};
+    for (int d = 0; d < databases.size(); ++d) {
+        QJsonObject database = databases[d].toObject();
+        QJsonArray tables = database.value(QLatin1String("tables")).toArray();
+        for (int t = 0; t < tables.size(); ++t) {
+            QJsonObject table = tables[t].toObject();
+            QJsonArray kept;
+            for (const QJsonValue& value : table.value(QLatin1String("records")).toArray()) {
+                if (choices.chance(12)) continue;
+                QJsonObject record = value.toObject();
+                for (auto it = record.begin(); it != record.end(); ++it) {
+                    if (it.key() == QLatin1String("$id") || !choices.chance(20)) continue;
+                    if (it.value().isDouble() &&
+                        it.value().toDouble() != std::floor(it.value().toDouble()))
+                        it.value() = it.value().toDouble() * (choices.below(5) + 1) / 2.0;
+                    else if (it.value().isBool())
+                        it.value() = !it.value().toBool();
+                    else if (it.value().isString() && choices.chance(50))
+                        it.value() = QString();
+                }
+                kept.append(record);
+            }
+            table.insert(QStringLiteral("records"), kept);
+            tables[t] = table;
+        }
+        database.insert(QStringLiteral("tables"), tables);
+        databases[d] = database;
+    }
+    if (single)
+        project.insert(QStringLiteral("tables"), databases[0].toObject().value("tables"));
+    else
+        project.insert(QStringLiteral("databases"), databases);
+    return project;
+}
+
+// The edits of one seed, as they were generated on the model as it stood.
+struct SeedRun {
+    std::vector<QJsonObject> edits;
+    zorfuzz::RunResult result;
+    int ok = 0, refused = 0, failed = 0, injected = 0, refusedByTest = 0;
+};
+
+SeedRun runSeed(std::uint64_t seed, const QJsonValue& project) {
+    SeedRun run;
+    static const std::vector<QJsonObject> pool = zorfuzz::sampleEdits();
+    zorfuzz::SeededChoices choices(seed);
+    zorfuzz::EditSession session(kPlugin, project, settings.refusals, seed);
+    for (int i = 0; i < settings.edits; ++i) {
+        run.edits.push_back(zorfuzz::randomEdit(session.model(), choices, pool));
+        if (run.edits.back().contains(QLatin1String("failRoutine"))) ++run.injected;
+        const QString problem = session.apply(run.edits.back(), i + 1);
+        if (session.lastRefusedByTest()) ++run.refusedByTest;
+        if (!problem.isEmpty()) {
+            run.result = zorfuzz::RunResult{i + 1, problem};
+            break;
+        }
+    }
+    if (run.result.failedAt < 0) {
+        const QString problem = session.finish();
+        if (!problem.isEmpty()) run.result = zorfuzz::RunResult{0, problem};
+    }
+    run.ok = session.ok();
+    run.refused = session.refused();
+    run.failed = session.failed();
+    return run;
+}
+
+// Shrinks a failing run and writes it out for zorhost run; gives the report.
+QString reportFailure(std::uint64_t seed, const QJsonValue& project, const SeedRun& run) {
+    std::vector<QJsonObject> edits = run.edits;
+    if (run.result.failedAt > 0) edits.resize(static_cast<size_t>(run.result.failedAt));
+    const std::vector<QJsonObject> shortest =
+        zorfuzz::shrinkSequence(edits, [&](const std::vector<QJsonObject>& candidate) {
+            return zorfuzz::runSequence(kPlugin, project, candidate, settings.refusals, seed)
+                       .failedAt >= 0;
+        });
+    const zorfuzz::RunResult again =
+        zorfuzz::runSequence(kPlugin, project, shortest, settings.refusals, seed);
+    // The edits the test's refuser refused say so: zorhost run does not refuse them.
+    std::vector<QJsonObject> annotated = shortest;
+    {
+        zorfuzz::EditSession session(kPlugin, project, settings.refusals, seed);
+        for (size_t i = 0; i < annotated.size(); ++i) {
+            if (!session.apply(annotated[i], static_cast<int>(i + 1)).isEmpty()) break;
+            if (session.lastRefusedByTest())
+                annotated[i].insert(QStringLiteral("comment"),
+                                    QStringLiteral("refused by the property test's refuser"));
+        }
+    }
+    const QString folder = QDir::temp().filePath(QStringLiteral("zor-property-seed-%1").arg(seed));
+    QDir().mkpath(folder);
+    QFile projectFile(folder + QStringLiteral("/project.json"));
+    if (projectFile.open(QIODevice::WriteOnly))
+        projectFile.write(QJsonDocument(project.toObject()).toJson());
+    QFile editFile(folder + QStringLiteral("/edits.json"));
+    if (editFile.open(QIODevice::WriteOnly)) editFile.write(zorfuzz::editScriptText(annotated));
+    return QStringLiteral(
+               "seed %1 fails after edit %2 of %3:\n%4\nshortest sequence found (%5 edits), "
+               "which shows:\n%6\n%7replay: zorhost run %8/project.json %8/edits.json\n")
+        .arg(seed)
+        .arg(run.result.failedAt)
+        .arg(run.edits.size())
+        .arg(run.result.problem)
+        .arg(shortest.size())
+        .arg(again.problem)
+        .arg(QString::fromUtf8(zorfuzz::editScriptText(annotated)))
+        .arg(folder);
+}
+
+TEST(RollbackProperty, RefusedAndFailedEditsLeaveTheModelAndEveryInvariantHolds) {
+    int ok = 0, refused = 0, failed = 0, injected = 0, edits = 0, refusedByTest = 0;
+    QStringList failures;
+    for (int s = 0; s < settings.seeds; ++s) {
+        const std::uint64_t seed = settings.firstSeed + static_cast<std::uint64_t>(s);
+        const QJsonValue project = randomProject(seed);
+        const SeedRun run = runSeed(seed, project);
+        ok += run.ok;
+        refused += run.refused;
+        failed += run.failed;
+        injected += run.injected;
+        refusedByTest += run.refusedByTest;
+        edits += static_cast<int>(run.edits.size());
+        if (run.result.failedAt >= 0) failures << reportFailure(seed, project, run);
+        if (failures.size() >= 3) break;  // each failure is shrunk; three say enough
+    }
+    std::printf(
+        "property: %d seeds from %llu, %d edits (%d ok, %d refused, %d failed), %d with an "
+        "injected routine failure, %d with an event refused by the test\n",
+        settings.seeds, static_cast<unsigned long long>(settings.firstSeed), edits, ok, refused,
+        failed, injected, refusedByTest);
+    EXPECT_EQ(failures.join(QLatin1Char('\n')), QString());
+    // The sequences reach every outcome, so that rollback is exercised at all.
+    EXPECT_GT(refused + failed, 0);
+    if (settings.refusals > 0) {
+        EXPECT_GT(refusedByTest, 0);
+    }
+    EXPECT_GT(ok, 0);
+}
+
+// The shrinking itself: a predicate that needs two particular edits keeps exactly those.
+TEST(RollbackProperty, ShrinkingKeepsOnlyTheEditsThatStillFail) {
+    std::vector<QJsonObject> edits;
+    for (int i = 0; i < 23; ++i) edits.push_back(QJsonObject{{"n", i}});
+    int tries = 0;
+    const auto fails = [&](const std::vector<QJsonObject>& candidate) {
+        ++tries;
+        bool five = false, seventeen = false;
+        for (const QJsonObject& edit : candidate) {
+            five |= edit.value("n").toInt() == 5;
+            seventeen |= edit.value("n").toInt() == 17;
+        }
+        return five && seventeen;
+    };
+    const std::vector<QJsonObject> shortest = zorfuzz::shrinkSequence(edits, fails);
+    QStringList kept;
+    for (const QJsonObject& edit : shortest) kept << QString::number(edit.value("n").toInt());
+    EXPECT_EQ(kept.join(QLatin1Char(',')), QStringLiteral("5,17"));
+    EXPECT_LT(tries, 100);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (const char* env = std::getenv("ZOR_PROPERTY_SEEDS")) settings.seeds = std::atoi(env);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--seeds=", 8) == 0) settings.seeds = std::atoi(argv[i] + 8);
+        if (std::strncmp(argv[i], "--first-seed=", 13) == 0)
+            settings.firstSeed = std::strtoull(argv[i] + 13, nullptr, 10);
+        if (std::strncmp(argv[i], "--edits=", 8) == 0) settings.edits = std::atoi(argv[i] + 8);
+        if (std::strncmp(argv[i], "--refusals=", 11) == 0)
+            settings.refusals = std::atoi(argv[i] + 11);
+    }
+    return RUN_ALL_TESTS();
+}

@@ -61,6 +61,15 @@ double zeroQuantity(size_t i) {
     return i % 2 ? 2.5 : 0.0;
 }
 
+// For profiling: ZOR_BENCH_PASSES=N runs W1, W3 and W4 N times over within one iteration.
+int passes() {
+    static const int n = [] {
+        const char* text = std::getenv("ZOR_BENCH_PASSES");
+        return std::max(1, text ? std::atoi(text) : 1);
+    }();
+    return n;
+}
+
 // W1: the quantity of every bill item set, alternately to 0 and 2.5.
 void zeroFlags(benchmark::State& state, Way way, int items) {
     if (ours(way)) {
@@ -68,8 +77,10 @@ void zeroFlags(benchmark::State& state, Way way, int items) {
         if (rules(way)) attachAll(world.model);
         const QString quantity = QStringLiteral("Quantity");
         for (auto _ : state) {
-            for (size_t i = 0; i < world.records.size(); ++i)
-                world.records[i].setAsFloat(quantity, zeroQuantity(i));
+            for (int pass = 0; pass < passes(); ++pass)
+                for (size_t i = 0; i < world.records.size(); ++i)
+                    world.records[i].setAsFloat(quantity,
+                                                zeroQuantity(i + static_cast<size_t>(pass)));
         }
     } else {
         Sqlite db;
@@ -82,7 +93,7 @@ void zeroFlags(benchmark::State& state, Way way, int items) {
             db.exec("COMMIT");
         }
     }
-    reportOps(state, items);
+    reportOps(state, ours(way) ? items * passes() : items);
 }
 
 // W2 and the lock push-down: a value set on each title of one level, `passes` times with new
@@ -180,7 +191,7 @@ void inserts(benchmark::State& state, Way way, int items, int titles) {
             titleIds.push_back(world.titles[t].id());
         const QString pid = QStringLiteral("PID"), quantity = QStringLiteral("Quantity");
         for (auto _ : state) {
-            for (int i = 0; i < items; ++i) {
+            for (int i = 0; i < items * passes(); ++i) {
                 VelRecord item = world.items.newRecord();
                 item.setAsInteger(pid, titleIds[static_cast<size_t>(i % titles)]);
                 item.setAsFloat(quantity, 1.0);
@@ -197,7 +208,7 @@ void inserts(benchmark::State& state, Way way, int items, int titles) {
             db.exec("COMMIT");
         }
     }
-    reportOps(state, items);
+    reportOps(state, ours(way) ? items * passes() : items);
 }
 
 // W4: the market rate of one resource of each group of materials for evaluation changed.
@@ -207,7 +218,8 @@ void evaluationRates(benchmark::State& state, Way way, int groups, int rows) {
         if (rules(way)) attachAll(world.model);
         const QString rate = QStringLiteral("_MarketRate");
         for (auto _ : state) {
-            for (VelRecord& resource : world.changed) resource.setAsFloat(rate, 5.0);
+            for (int pass = 0; pass < passes(); ++pass)
+                for (VelRecord& resource : world.changed) resource.setAsFloat(rate, 5.0 + pass);
         }
     } else {
         Sqlite db;
@@ -219,7 +231,7 @@ void evaluationRates(benchmark::State& state, Way way, int groups, int rows) {
             db.exec("COMMIT");
         }
     }
-    reportOps(state, groups);
+    reportOps(state, ours(way) ? groups * passes() : groups);
 }
 
 // The front door: W1's edits through `zorhost run` (the time of the edits: a run of all of them

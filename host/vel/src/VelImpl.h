@@ -98,6 +98,26 @@ class FieldIndex {
     std::unordered_map<double, std::vector<RecordImpl*>> byNumber_;
 };
 
+struct Binding {
+    qint64 seq = 0;
+    VelEventKind kind = VelEventKind::AfterUpdate;
+    bool delayed = false;
+    QString database;
+    QString table;
+    QString field;
+    IPaxInterface* handler = nullptr;
+    QString handlerClass;
+    QString description;
+};
+using BindingList = std::vector<Binding>;
+using BindingListPtr = std::shared_ptr<const BindingList>;
+
+struct TableBindings {
+    QHash<QString, BindingListPtr> afterUpdate;   // by field in lower case
+    QHash<QString, BindingListPtr> beforeUpdate;  // by field in lower case
+    BindingListPtr afterInsert, beforeInsert, afterDelete, beforeMove;
+};
+
 class TableImpl : public IVelTable, public std::enable_shared_from_this<TableImpl> {
   public:
     std::weak_ptr<ModelImpl> model;
@@ -115,6 +135,14 @@ class TableImpl : public IVelTable, public std::enable_shared_from_this<TableImp
     // id back.
     qint64 nextId = 1;
     qint64 reuseId = 1;
+    // The table's bindings resolved by field, valid while `version` is the model's
+    // bindingVersion: dispatch indexes arrays in place of hashing names.
+    struct ResolvedBindings {
+        qint64 version = -1;
+        std::vector<BindingListPtr> afterUpdate, beforeUpdate;  // by field
+        BindingListPtr afterInsert, beforeInsert, afterDelete, beforeMove;
+    };
+    mutable ResolvedBindings resolved;
 
     std::shared_ptr<RecordImpl> makeRecord();
     int freshId();  // throws VelException when every positive 32-bit id is taken
@@ -154,26 +182,6 @@ struct FieldRef : IVelField {
     FieldRef(RecordImpl* r, int f) : record(r), field(f) {}
     RecordImpl* record;
     int field;
-};
-
-struct Binding {
-    qint64 seq = 0;
-    VelEventKind kind = VelEventKind::AfterUpdate;
-    bool delayed = false;
-    QString database;
-    QString table;
-    QString field;
-    IPaxInterface* handler = nullptr;
-    QString handlerClass;
-    QString description;
-};
-using BindingList = std::vector<Binding>;
-using BindingListPtr = std::shared_ptr<const BindingList>;
-
-struct TableBindings {
-    QHash<QString, BindingListPtr> afterUpdate;   // by field in lower case
-    QHash<QString, BindingListPtr> beforeUpdate;  // by field in lower case
-    BindingListPtr afterInsert, beforeInsert, afterDelete, beforeMove;
 };
 
 struct JournalEntry {
@@ -256,11 +264,13 @@ class ModelImpl : public std::enable_shared_from_this<ModelImpl> {
     // Bindings.
     qint64 nextSeq = 1;
     QHash<QString, TableBindings> bindings;
+    qint64 bindingVersion = 0;  // changes with every binding made or removed
     void bind(const Binding& binding);
     void unbind(const Binding& binding);
     BindingListPtr* slot(TableBindings& tb, VelEventKind kind, const QString& fieldLower,
                          bool create);
     BindingListPtr find(const TableImpl& table, VelEventKind kind, int field) const;
+    void resolve(const TableImpl& table) const;  // fills table.resolved
     bool stillBound(const TableImpl& table, int field, IPaxInterface* handler) const;
 
     bool eventsOn() const { return pauseCount == 0; }
@@ -281,8 +291,12 @@ class DatabaseImpl : public std::enable_shared_from_this<DatabaseImpl> {
     QString name;
     std::weak_ptr<ModelImpl> model;
     std::vector<std::shared_ptr<TableImpl>> tables;
-    QHash<QString, TableImpl*> byName;  // full name in lower case
-    TableImpl* find(const QString& fullName) const { return byName.value(fullName.toLower()); }
+    QHash<QString, TableImpl*> byName;   // full name in lower case
+    QHash<QString, TableImpl*> byExact;  // full name as declared: most look-ups fold nothing
+    TableImpl* find(const QString& fullName) const {
+        if (TableImpl* table = byExact.value(fullName)) return table;
+        return byName.value(fullName.toLower());
+    }
 };
 
 // Writes through the platform: conversion, no-op test, events, journal, observer. Returns false

@@ -262,7 +262,30 @@ bool writeField(RecordImpl& record, int field, VelFieldValue value, bool flag,
 bool VelFieldValue::operator==(const VelFieldValue& other) const {
     if (data.isValid() != other.data.isValid()) return false;
     if (data.isValid()) {
-        if (data.userType() != other.data.userType() || data != other.data) return false;
+        const int type = data.userType();
+        if (type != other.data.userType()) return false;
+        // The stored types compared in place, as QVariant compares them (numbers of floating
+        // point within its fuzzy bound); any other type through QVariant.
+        const void* a = data.constData();
+        const void* b = other.data.constData();
+        switch (type) {
+            case QMetaType::Double:
+                if (!qFuzzyCompare(*static_cast<const double*>(a), *static_cast<const double*>(b)))
+                    return false;
+                break;
+            case QMetaType::LongLong:
+                if (*static_cast<const qint64*>(a) != *static_cast<const qint64*>(b)) return false;
+                break;
+            case QMetaType::Bool:
+                if (*static_cast<const bool*>(a) != *static_cast<const bool*>(b)) return false;
+                break;
+            case QMetaType::QString:
+                if (*static_cast<const QString*>(a) != *static_cast<const QString*>(b))
+                    return false;
+                break;
+            default:
+                if (data != other.data) return false;
+        }
     }
     return expression == other.expression;
 }

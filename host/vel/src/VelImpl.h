@@ -167,7 +167,8 @@ class RecordImpl : public IVelRecord, public std::enable_shared_from_this<Record
     bool deleted = false;
     qint64 tag = 0;
     std::vector<VelFieldValue> values;
-    std::vector<std::shared_ptr<TableImpl>> nested;  // by field; null unless a table field
+    // By field, null unless a table field; empty when the table has no table field.
+    std::vector<std::shared_ptr<TableImpl>> nested;
 
     bool inTable() const { return pos >= 0; }
     const FieldSchemaImpl& fieldSchema(int field) const { return table->schema->fields[field]; }

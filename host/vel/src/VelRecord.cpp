@@ -460,7 +460,11 @@ VelRecordList VelRecord::detailRecords(const QString& table, const QString& link
             }
         }
     } else {
-        field = detail->schema->findField(link.startsWith(QLatin1Char('~')) ? link.mid(1) : link);
+        // "~F" names F: a view of the text past the "~", copying nothing.
+        field = detail->schema->findField(
+            link.startsWith(QLatin1Char('~'))
+                ? QString::fromRawData(link.constData() + 1, link.size() - 1)
+                : link);
     }
     if (field < 0) return result;
     for (RecordImpl* r : detail->ensureIndex(field).find(static_cast<qlonglong>(impl_->id)))
@@ -520,7 +524,10 @@ VelRecord VelField::masterRecord() const {
 
 VelTable VelField::asTable() const {
     if (isEmpty()) return VelTable();
-    const auto& nested = Access::impl(record_)->nested[index_];
+    const RecordImpl* record = Access::impl(record_);
+    const size_t field = static_cast<size_t>(index_);
+    const std::shared_ptr<TableImpl> nested =
+        field < record->nested.size() ? record->nested[field] : nullptr;
     if (!nested)
         throw VelException(QStringLiteral("field %1.%2 is not a table field")
                                .arg(Access::impl(record_)->table->fullName, fieldName()));

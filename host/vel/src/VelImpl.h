@@ -64,10 +64,29 @@ struct TableSchemaImpl {
     TableImpl* table = nullptr;  // null for the shared schema of nested tables
 
     int findField(const QString& name) const {
+        // Callers name fields mostly by the same constant texts: the answer for a text is kept
+        // by its address, with the text itself (held, so that its characters stay; compared,
+        // for texts without a count of users, such as a library's literals).
+        const quintptr address = reinterpret_cast<quintptr>(name.constData());
+        FieldHit& hit = hits_[(address * 0x9E3779B97F4A7C15ull) >> (64 - kHitBits)];
+        if (hit.text.constData() == name.constData() && hit.text == name) return hit.field;
+        int field = -1;
         auto it = fieldExact.constFind(name);
-        if (it != fieldExact.constEnd()) return it.value();
-        return fieldLower.value(name.toLower(), -1);
+        if (it != fieldExact.constEnd())
+            field = it.value();
+        else
+            field = fieldLower.value(name.toLower(), -1);
+        if (!name.isEmpty()) hit = FieldHit{name, field};
+        return field;
     }
+
+  private:
+    struct FieldHit {
+        QString text;
+        int field = -1;
+    };
+    static constexpr int kHitBits = 6;
+    mutable FieldHit hits_[1 << kHitBits];
 };
 
 // Converts a value to a field's data type. Null stays null; an empty text for a number or

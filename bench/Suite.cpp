@@ -308,6 +308,16 @@ int memory(int records) {
     return 0;
 }
 
+// The plug-in loaded and the allocator and caches warmed before the first figure is taken, so
+// that the first workload does not pay for them.
+void warmUp() {
+    BillItems world = billItems(5000, 50);
+    attachAll(world.model);
+    const QString quantity = QStringLiteral("Quantity");
+    for (size_t i = 0; i < world.records.size(); ++i)
+        world.records[i].setAsFloat(quantity, zeroQuantity(i));
+}
+
 struct Sizes {
     std::vector<int> scale;    // W1 and W4 records
     std::vector<int> w3Scale;  // W3 inserts spread over 1,000 titles
@@ -387,6 +397,7 @@ int main(int argc, char** argv) {
             ? zorbench::Sizes{{10000, 100000, 1000000}, kW3Full, 100000, 10000, 6, 5, 20, 3}
             : zorbench::Sizes{{1000, 10000}, {1000, 10000}, 10000, 1000, 3, 3, 2, 1};
     zorbench::registerAll(sizes);
+    zorbench::warmUp();
     int count = static_cast<int>(rest.size());
     benchmark::Initialize(&count, rest.data());
     benchmark::RunSpecifiedBenchmarks();

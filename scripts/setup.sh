@@ -3,7 +3,7 @@
 # by telling the exact command to run. With --lint, also what scripts/lint.sh needs; with
 # --install, what scripts/install-test.sh needs (pkg-config, and dpkg-shlibdeps with `file` for
 # the Debian package's dependencies); with --fuzz, what scripts/fuzz.sh needs (clang and its
-# libFuzzer runtime).
+# libFuzzer runtime); with --bench, what the benchmarks need (scripts/bench.sh).
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config qtbase5-dev libgtest-dev libgmock-dev libedit-dev tmux)
@@ -12,7 +12,8 @@ for option in "$@"; do
     --lint) packages+=(clang-format clang-tidy) ;;
     --install) packages+=(pkgconf dpkg-dev file) ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
-    *) echo "setup.sh: unknown option $option (known: --lint, --install, --fuzz)" >&2; exit 2 ;;
+    --bench) packages+=(libbenchmark-dev libsqlite3-dev python3) ;;
+    *) echo "setup.sh: unknown option $option (known: --lint, --install, --fuzz, --bench)" >&2; exit 2 ;;
   esac
 done
 missing=()

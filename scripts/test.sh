@@ -15,6 +15,7 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 scripts/install-test.sh build
 scripts/lint.sh build
 scripts/fuzz.sh "${ZOR_FUZZ_SECONDS:-30}"
+scripts/bench.sh --size small >build/bench.log 2>&1 || { cat build/bench.log; exit 1; }  # smoke run, no timing asserted
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZOR_SANITIZE=ON -DZOR_WERROR=ON >/dev/null
 cmake --build build-asan -j"$jobs"

@@ -48,17 +48,64 @@ const std::vector<std::pair<QString, OpForm>>& opForms() {
     return forms;
 }
 
-// Keys that every edit may have.
-const QStringList& commonKeys() {
-    static const QStringList keys = {QStringLiteral("op"), QStringLiteral("database"),
-                                     QStringLiteral("failRoutine"), QStringLiteral("expect"),
-                                     QStringLiteral("comment")};
-    return keys;
+// The keys an edit may have, each a slot of the one pass over the edit's keys.
+enum Key {
+    kOp,
+    kDatabase,
+    kFailRoutine,
+    kExpect,
+    kComment,
+    kTable,
+    kId,
+    kField,
+    kValue,
+    kFlag,
+    kValues,
+    kAt,
+    kFrom,
+    kTo,
+    kKeyCount
+};
+
+int keyOf(const QString& name) {
+    static const QHash<QString, int> keys = {{QStringLiteral("op"), kOp},
+                                             {QStringLiteral("database"), kDatabase},
+                                             {QStringLiteral("failRoutine"), kFailRoutine},
+                                             {QStringLiteral("expect"), kExpect},
+                                             {QStringLiteral("comment"), kComment},
+                                             {QStringLiteral("table"), kTable},
+                                             {QStringLiteral("id"), kId},
+                                             {QStringLiteral("field"), kField},
+                                             {QStringLiteral("value"), kValue},
+                                             {QStringLiteral("flag"), kFlag},
+                                             {QStringLiteral("values"), kValues},
+                                             {QStringLiteral("at"), kAt},
+                                             {QStringLiteral("from"), kFrom},
+                                             {QStringLiteral("to"), kTo}};
+    return keys.value(name, -1);
 }
 
-int readInt(const QJsonObject& object, const QString& key, int minimum, const JsonSource& source,
+// The keys that an op's form takes, beside those every edit may have.
+unsigned formKeys(const OpForm& form) {
+    unsigned mask = 0;
+    for (const QString& key : form.required) mask |= 1u << keyOf(key);
+    for (const QString& key : form.optional) mask |= 1u << keyOf(key);
+    return mask;
+}
+
+// An edit's values by key, read in one pass; texts for messages are built only on error.
+struct EditKeys {
+    EditKeys() {
+        for (QJsonValue& value : values) value = QJsonValue(QJsonValue::Undefined);  // as absent
+    }
+    QJsonValue values[kKeyCount];
+    unsigned present = 0;
+    bool has(Key key) const { return present & (1u << key); }
+    const QJsonValue& operator[](Key key) const { return values[key]; }
+};
+
+int readInt(const QJsonValue& value, const QString& key, int minimum, const JsonSource& source,
             const JsonPlace& place, const QString& what) {
-    const QJsonValue value = object.value(key);
     if (!isWholeNumber(value) || value.toDouble() < minimum || value.toDouble() > INT_MAX)
         source.fail(place.key(key),
                     QStringLiteral("%1 must be a whole number from %2 to %3, not %4")
@@ -69,14 +116,14 @@ int readInt(const QJsonObject& object, const QString& key, int minimum, const Js
     return static_cast<int>(value.toDouble());
 }
 
-QString readString(const QJsonObject& object, const QString& key, const JsonSource& source,
+QString readString(const QJsonValue& value, const QString& key, const JsonSource& source,
                    const JsonPlace& place, const QString& what) {
-    const QJsonValue value = object.value(key);
-    if (!value.isString() || value.toString().isEmpty())
+    QString text = value.toString();
+    if (!value.isString() || text.isEmpty())
         source.fail(
             place.key(key),
             QStringLiteral("%1 must be a non-empty string, not %2").arg(what, jsonText(value)));
-    return value.toString();
+    return text;
 }
 
 Edit readEdit(const QJsonValue& value, const JsonSource& source, const JsonPlace& place) {
@@ -86,69 +133,99 @@ Edit readEdit(const QJsonValue& value, const JsonSource& source, const JsonPlace
     const QJsonObject object = value.toObject();
     const QJsonValue opValue = object.value(QStringLiteral("op"));
     if (opValue.isUndefined()) source.fail(place, QStringLiteral("the edit has no \"op\""));
-    QStringList names;
+    static const std::vector<unsigned> formMasks = [] {
+        std::vector<unsigned> masks;
+        for (const auto& entry : opForms()) masks.push_back(formKeys(entry.second));
+        return masks;
+    }();
     const OpForm* form = nullptr;
-    for (const auto& [name, candidate] : opForms()) {
-        names << name;
-        if (opValue.isString() && opValue.toString() == name) form = &candidate;
+    unsigned allowedMask = 0;
+    const QString opName = opValue.toString();
+    if (opValue.isString()) {
+        for (size_t i = 0; i < opForms().size(); ++i) {
+            if (opName == opForms()[i].first) {
+                form = &opForms()[i].second;
+                allowedMask = formMasks[i];
+                break;
+            }
+        }
     }
-    if (!form)
+    if (!form) {
+        QStringList names;
+        for (const auto& entry : opForms()) names << entry.first;
         source.fail(place.key(QStringLiteral("op")),
                     QStringLiteral("unknown op %1 (expected %2)")
                         .arg(jsonText(opValue), names.join(QStringLiteral(", "))));
+    }
+    allowedMask |=
+        (1u << kOp) | (1u << kDatabase) | (1u << kFailRoutine) | (1u << kExpect) | (1u << kComment);
+
+    // One pass over the keys: each known one into its slot, the first the form does not take
+    // remembered for its message.
+    EditKeys keys;
+    QString unknown;
+    bool anyUnknown = false;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QString key = it.key();
+        const int slot = keyOf(key);
+        if (slot < 0 || !(allowedMask & (1u << slot))) {
+            if (!anyUnknown) {
+                anyUnknown = true;
+                unknown = key;
+            }
+            continue;
+        }
+        keys.values[slot] = it.value();
+        keys.present |= 1u << slot;
+    }
 
     Edit edit;
     edit.op = form->op;
     edit.place = place.toString();
     edit.source = source.name();
-    const QString opName = opValue.toString();
     for (const QString& key : form->required)
-        if (!object.contains(key))
+        if (!(keys.present & (1u << keyOf(key))))
             source.fail(place, QStringLiteral("a %1 edit needs \"%2\"").arg(opName, key));
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (!commonKeys().contains(it.key()) && !form->required.contains(it.key()) &&
-            !form->optional.contains(it.key())) {
-            QStringList allowed = form->required + form->optional;
-            allowed << QStringLiteral("database") << QStringLiteral("failRoutine")
-                    << QStringLiteral("comment");
-            source.fail(place.key(it.key()), QStringLiteral("a %1 edit has no key %2 (it takes %3)")
-                                                 .arg(opName, jsonText(QJsonValue(it.key())),
-                                                      allowed.join(QStringLiteral(", "))));
-        }
+    if (anyUnknown) {
+        QStringList allowed = form->required + form->optional;
+        allowed << QStringLiteral("database") << QStringLiteral("failRoutine")
+                << QStringLiteral("comment");
+        source.fail(place.key(unknown), QStringLiteral("a %1 edit has no key %2 (it takes %3)")
+                                            .arg(opName, jsonText(QJsonValue(unknown)),
+                                                 allowed.join(QStringLiteral(", "))));
     }
 
-    if (object.contains(QStringLiteral("database")))
-        edit.database = readString(object, QStringLiteral("database"), source, place,
+    if (keys.has(kDatabase))
+        edit.database = readString(keys[kDatabase], QStringLiteral("database"), source, place,
                                    QStringLiteral("\"database\""));
-    if (object.contains(QStringLiteral("failRoutine"))) {
-        edit.failRoutine = readString(object, QStringLiteral("failRoutine"), source, place,
-                                      QStringLiteral("\"failRoutine\""));
+    if (keys.has(kFailRoutine)) {
+        edit.failRoutine = readString(keys[kFailRoutine], QStringLiteral("failRoutine"), source,
+                                      place, QStringLiteral("\"failRoutine\""));
         if (!edit.failRoutine.contains(QLatin1String("::")))
             source.fail(place.key(QStringLiteral("failRoutine")),
                         QStringLiteral("a routine is named as \"Family::routine\", not %1")
                             .arg(jsonText(QJsonValue(edit.failRoutine))));
     }
-    if (object.contains(QStringLiteral("comment")) &&
-        !object.value(QStringLiteral("comment")).isString())
+    if (keys.has(kComment) && !keys[kComment].isString())
         source.fail(place.key(QStringLiteral("comment")),
                     QStringLiteral("a comment must be a string"));
-    edit.expect = object.value(QStringLiteral("expect"));
+    edit.expect = keys[kExpect];
 
-    if (object.contains(QStringLiteral("table"))) {
-        const QString text =
-            readString(object, QStringLiteral("table"), source, place, QStringLiteral("\"table\""));
+    if (keys.has(kTable)) {
+        const QString text = readString(keys[kTable], QStringLiteral("table"), source, place,
+                                        QStringLiteral("\"table\""));
         QString error;
         edit.table = TableAddress::parse(text, error);
         if (edit.table.isEmpty()) source.fail(place.key(QStringLiteral("table")), error);
     }
-    if (object.contains(QStringLiteral("id")))
-        edit.id =
-            readInt(object, QStringLiteral("id"), 1, source, place, QStringLiteral("a record id"));
-    if (object.contains(QStringLiteral("field")))
-        edit.field =
-            readString(object, QStringLiteral("field"), source, place, QStringLiteral("\"field\""));
-    if (object.contains(QStringLiteral("flag"))) {
-        const QJsonValue flag = object.value(QStringLiteral("flag"));
+    if (keys.has(kId))
+        edit.id = readInt(keys[kId], QStringLiteral("id"), 1, source, place,
+                          QStringLiteral("a record id"));
+    if (keys.has(kField))
+        edit.field = readString(keys[kField], QStringLiteral("field"), source, place,
+                                QStringLiteral("\"field\""));
+    if (keys.has(kFlag)) {
+        const QJsonValue& flag = keys[kFlag];
         if (!flag.isBool())
             source.fail(
                 place.key(QStringLiteral("flag")),
@@ -156,7 +233,7 @@ Edit readEdit(const QJsonValue& value, const JsonSource& source, const JsonPlace
         edit.flag = flag.toBool();
     }
 
-    const QJsonValue v = object.value(QStringLiteral("value"));
+    const QJsonValue& v = keys[kValue];
     switch (edit.op) {
         case EditOp::Set:
             if (v.isArray() || v.isObject())
@@ -182,21 +259,21 @@ Edit readEdit(const QJsonValue& value, const JsonSource& source, const JsonPlace
             edit.number64 = static_cast<qint64>(v.toDouble());
             break;
         case EditOp::Insert: {
-            const QJsonValue values = object.value(QStringLiteral("values"));
+            const QJsonValue& values = keys[kValues];
             if (!values.isUndefined() && !values.isObject())
                 source.fail(place.key(QStringLiteral("values")),
                             QStringLiteral("\"values\" must be an object of field values, not %1")
                                 .arg(jsonTypeName(values)));
             edit.values = values.toObject();
-            if (object.contains(QStringLiteral("at")))
-                edit.at = readInt(object, QStringLiteral("at"), 0, source, place,
+            if (keys.has(kAt))
+                edit.at = readInt(keys[kAt], QStringLiteral("at"), 0, source, place,
                                   QStringLiteral("a position"));
             break;
         }
         case EditOp::Move:
-            edit.from = readInt(object, QStringLiteral("from"), 0, source, place,
+            edit.from = readInt(keys[kFrom], QStringLiteral("from"), 0, source, place,
                                 QStringLiteral("a position"));
-            edit.to = readInt(object, QStringLiteral("to"), 0, source, place,
+            edit.to = readInt(keys[kTo], QStringLiteral("to"), 0, source, place,
                               QStringLiteral("a position"));
             break;
         default:

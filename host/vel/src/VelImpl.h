@@ -64,10 +64,29 @@ struct TableSchemaImpl {
     TableImpl* table = nullptr;  // null for the shared schema of nested tables
 
     int findField(const QString& name) const {
+        // Callers name fields mostly by the same constant texts: the answer for a text is kept
+        // by its address, with the text itself (held, so that its characters stay; compared,
+        // for texts without a count of users, such as a library's literals).
+        const quintptr address = reinterpret_cast<quintptr>(name.constData());
+        FieldHit& hit = hits_[(address * 0x9E3779B97F4A7C15ull) >> (64 - kHitBits)];
+        if (hit.text.constData() == name.constData() && hit.text == name) return hit.field;
+        int field = -1;
         auto it = fieldExact.constFind(name);
-        if (it != fieldExact.constEnd()) return it.value();
-        return fieldLower.value(name.toLower(), -1);
+        if (it != fieldExact.constEnd())
+            field = it.value();
+        else
+            field = fieldLower.value(name.toLower(), -1);
+        if (!name.isEmpty()) hit = FieldHit{name, field};
+        return field;
     }
+
+  private:
+    struct FieldHit {
+        QString text;
+        int field = -1;
+    };
+    static constexpr int kHitBits = 6;
+    mutable FieldHit hits_[1 << kHitBits];
 };
 
 // Converts a value to a field's data type. Null stays null; an empty text for a number or
@@ -98,6 +117,26 @@ class FieldIndex {
     std::unordered_map<double, std::vector<RecordImpl*>> byNumber_;
 };
 
+struct Binding {
+    qint64 seq = 0;
+    VelEventKind kind = VelEventKind::AfterUpdate;
+    bool delayed = false;
+    QString database;
+    QString table;
+    QString field;
+    IPaxInterface* handler = nullptr;
+    QString handlerClass;
+    QString description;
+};
+using BindingList = std::vector<Binding>;
+using BindingListPtr = std::shared_ptr<const BindingList>;
+
+struct TableBindings {
+    QHash<QString, BindingListPtr> afterUpdate;   // by field in lower case
+    QHash<QString, BindingListPtr> beforeUpdate;  // by field in lower case
+    BindingListPtr afterInsert, beforeInsert, afterDelete, beforeMove;
+};
+
 class TableImpl : public IVelTable, public std::enable_shared_from_this<TableImpl> {
   public:
     std::weak_ptr<ModelImpl> model;
@@ -115,6 +154,14 @@ class TableImpl : public IVelTable, public std::enable_shared_from_this<TableImp
     // id back.
     qint64 nextId = 1;
     qint64 reuseId = 1;
+    // The table's bindings resolved by field, valid while `version` is the model's
+    // bindingVersion: dispatch indexes arrays in place of hashing names.
+    struct ResolvedBindings {
+        qint64 version = -1;
+        std::vector<BindingListPtr> afterUpdate, beforeUpdate;  // by field
+        BindingListPtr afterInsert, beforeInsert, afterDelete, beforeMove;
+    };
+    mutable ResolvedBindings resolved;
 
     std::shared_ptr<RecordImpl> makeRecord();
     int freshId();  // throws VelException when every positive 32-bit id is taken
@@ -139,7 +186,8 @@ class RecordImpl : public IVelRecord, public std::enable_shared_from_this<Record
     bool deleted = false;
     qint64 tag = 0;
     std::vector<VelFieldValue> values;
-    std::vector<std::shared_ptr<TableImpl>> nested;  // by field; null unless a table field
+    // By field, null unless a table field; empty when the table has no table field.
+    std::vector<std::shared_ptr<TableImpl>> nested;
 
     bool inTable() const { return pos >= 0; }
     const FieldSchemaImpl& fieldSchema(int field) const { return table->schema->fields[field]; }
@@ -154,26 +202,6 @@ struct FieldRef : IVelField {
     FieldRef(RecordImpl* r, int f) : record(r), field(f) {}
     RecordImpl* record;
     int field;
-};
-
-struct Binding {
-    qint64 seq = 0;
-    VelEventKind kind = VelEventKind::AfterUpdate;
-    bool delayed = false;
-    QString database;
-    QString table;
-    QString field;
-    IPaxInterface* handler = nullptr;
-    QString handlerClass;
-    QString description;
-};
-using BindingList = std::vector<Binding>;
-using BindingListPtr = std::shared_ptr<const BindingList>;
-
-struct TableBindings {
-    QHash<QString, BindingListPtr> afterUpdate;   // by field in lower case
-    QHash<QString, BindingListPtr> beforeUpdate;  // by field in lower case
-    BindingListPtr afterInsert, beforeInsert, afterDelete, beforeMove;
 };
 
 struct JournalEntry {
@@ -256,11 +284,13 @@ class ModelImpl : public std::enable_shared_from_this<ModelImpl> {
     // Bindings.
     qint64 nextSeq = 1;
     QHash<QString, TableBindings> bindings;
+    qint64 bindingVersion = 0;  // changes with every binding made or removed
     void bind(const Binding& binding);
     void unbind(const Binding& binding);
     BindingListPtr* slot(TableBindings& tb, VelEventKind kind, const QString& fieldLower,
                          bool create);
     BindingListPtr find(const TableImpl& table, VelEventKind kind, int field) const;
+    void resolve(const TableImpl& table) const;  // fills table.resolved
     bool stillBound(const TableImpl& table, int field, IPaxInterface* handler) const;
 
     bool eventsOn() const { return pauseCount == 0; }
@@ -281,8 +311,12 @@ class DatabaseImpl : public std::enable_shared_from_this<DatabaseImpl> {
     QString name;
     std::weak_ptr<ModelImpl> model;
     std::vector<std::shared_ptr<TableImpl>> tables;
-    QHash<QString, TableImpl*> byName;  // full name in lower case
-    TableImpl* find(const QString& fullName) const { return byName.value(fullName.toLower()); }
+    QHash<QString, TableImpl*> byName;   // full name in lower case
+    QHash<QString, TableImpl*> byExact;  // full name as declared: most look-ups fold nothing
+    TableImpl* find(const QString& fullName) const {
+        if (TableImpl* table = byExact.value(fullName)) return table;
+        return byName.value(fullName.toLower());
+    }
 };
 
 // Writes through the platform: conversion, no-op test, events, journal, observer. Returns false

@@ -204,6 +204,7 @@ void ModelImpl::bind(const Binding& binding) {
     updated->back().seq = nextSeq++;
     updated->back().handlerClass = pax::demangle(typeid(*binding.handler).name());
     *list = std::move(updated);  // dispatch in progress keeps the list it started with
+    ++bindingVersion;
 }
 
 void ModelImpl::unbind(const Binding& binding) {
@@ -217,25 +218,46 @@ void ModelImpl::unbind(const Binding& binding) {
         if (!sameKey(existing, binding)) updated->push_back(existing);
     if (updated->size() == (*list)->size()) return;
     *list = updated->empty() ? nullptr : std::move(updated);
+    ++bindingVersion;
+}
+
+void ModelImpl::resolve(const TableImpl& table) const {
+    TableImpl::ResolvedBindings& r = table.resolved;
+    const size_t fields = table.schema->fields.size();
+    r.afterUpdate.assign(fields, nullptr);
+    r.beforeUpdate.assign(fields, nullptr);
+    r.afterInsert = r.beforeInsert = r.afterDelete = r.beforeMove = nullptr;
+    r.version = bindingVersion;
+    auto it = bindings.constFind(table.bindingKey);
+    if (it == bindings.constEnd()) return;
+    const TableBindings& tb = it.value();
+    for (size_t f = 0; f < fields; ++f) {
+        const QString& name = table.schema->fields[f].nameLower;
+        r.afterUpdate[f] = tb.afterUpdate.value(name);
+        r.beforeUpdate[f] = tb.beforeUpdate.value(name);
+    }
+    r.afterInsert = tb.afterInsert;
+    r.beforeInsert = tb.beforeInsert;
+    r.afterDelete = tb.afterDelete;
+    r.beforeMove = tb.beforeMove;
 }
 
 BindingListPtr ModelImpl::find(const TableImpl& table, VelEventKind kind, int field) const {
-    auto it = bindings.constFind(table.bindingKey);
-    if (it == bindings.constEnd()) return nullptr;
-    const TableBindings& tb = it.value();
+    if (table.resolved.version != bindingVersion) resolve(table);
+    const TableImpl::ResolvedBindings& r = table.resolved;
     switch (kind) {
         case VelEventKind::AfterUpdate:
-            return tb.afterUpdate.value(table.schema->fields[field].nameLower);
+            return r.afterUpdate[static_cast<size_t>(field)];
         case VelEventKind::BeforeUpdate:
-            return tb.beforeUpdate.value(table.schema->fields[field].nameLower);
+            return r.beforeUpdate[static_cast<size_t>(field)];
         case VelEventKind::AfterInsert:
-            return tb.afterInsert;
+            return r.afterInsert;
         case VelEventKind::BeforeInsert:
-            return tb.beforeInsert;
+            return r.beforeInsert;
         case VelEventKind::AfterDelete:
-            return tb.afterDelete;
+            return r.afterDelete;
         case VelEventKind::BeforeMove:
-            return tb.beforeMove;
+            return r.beforeMove;
     }
     return nullptr;
 }
@@ -495,6 +517,7 @@ VelTable VelDatabase::addTable(const VelTableDef& def) {
         if (index.table.isEmpty()) table->ensureIndex(table->schema->findField(index.field));
     impl_->tables.push_back(table);
     impl_->byName.insert(def.name.toLower(), table.get());
+    impl_->byExact.insert(def.name, table.get());
     return Access::table(table);
 }
 

@@ -262,7 +262,30 @@ bool writeField(RecordImpl& record, int field, VelFieldValue value, bool flag,
 bool VelFieldValue::operator==(const VelFieldValue& other) const {
     if (data.isValid() != other.data.isValid()) return false;
     if (data.isValid()) {
-        if (data.userType() != other.data.userType() || data != other.data) return false;
+        const int type = data.userType();
+        if (type != other.data.userType()) return false;
+        // The stored types compared in place, as QVariant compares them (numbers of floating
+        // point within its fuzzy bound); any other type through QVariant.
+        const void* a = data.constData();
+        const void* b = other.data.constData();
+        switch (type) {
+            case QMetaType::Double:
+                if (!qFuzzyCompare(*static_cast<const double*>(a), *static_cast<const double*>(b)))
+                    return false;
+                break;
+            case QMetaType::LongLong:
+                if (*static_cast<const qint64*>(a) != *static_cast<const qint64*>(b)) return false;
+                break;
+            case QMetaType::Bool:
+                if (*static_cast<const bool*>(a) != *static_cast<const bool*>(b)) return false;
+                break;
+            case QMetaType::QString:
+                if (*static_cast<const QString*>(a) != *static_cast<const QString*>(b))
+                    return false;
+                break;
+            default:
+                if (data != other.data) return false;
+        }
     }
     return expression == other.expression;
 }
@@ -437,7 +460,11 @@ VelRecordList VelRecord::detailRecords(const QString& table, const QString& link
             }
         }
     } else {
-        field = detail->schema->findField(link.startsWith(QLatin1Char('~')) ? link.mid(1) : link);
+        // "~F" names F: a view of the text past the "~", copying nothing.
+        field = detail->schema->findField(
+            link.startsWith(QLatin1Char('~'))
+                ? QString::fromRawData(link.constData() + 1, link.size() - 1)
+                : link);
     }
     if (field < 0) return result;
     for (RecordImpl* r : detail->ensureIndex(field).find(static_cast<qlonglong>(impl_->id)))
@@ -497,7 +524,10 @@ VelRecord VelField::masterRecord() const {
 
 VelTable VelField::asTable() const {
     if (isEmpty()) return VelTable();
-    const auto& nested = Access::impl(record_)->nested[index_];
+    const RecordImpl* record = Access::impl(record_);
+    const size_t field = static_cast<size_t>(index_);
+    const std::shared_ptr<TableImpl> nested =
+        field < record->nested.size() ? record->nested[field] : nullptr;
     if (!nested)
         throw VelException(QStringLiteral("field %1.%2 is not a table field")
                                .arg(Access::impl(record_)->table->fullName, fieldName()));

@@ -93,9 +93,10 @@ std::shared_ptr<RecordImpl> TableImpl::makeRecord() {
     record->table = shared_from_this();
     record->id = freshId();
     record->values.resize(schema->fields.size());
-    record->nested.resize(schema->fields.size());
     for (const FieldSchemaImpl& field : schema->fields) {
         if (field.kind != vfkTable) continue;
+        // Only records of a table with table fields hold the list of nested tables.
+        if (record->nested.empty()) record->nested.resize(schema->fields.size());
         auto nested = std::make_shared<TableImpl>();
         nested->model = model;
         nested->database = database;

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Runs the benchmark suite against SQLite and prints its table (µs per operation, medians).
+#
+#   scripts/bench.sh [--size small|full] [--build-dir DIR]
+#
+# small (the default, a smoke run of well under a minute) leaves its figures in
+# DIR/bench-results; full (some minutes, 3 repetitions, up to 1,000,000 records) writes them to
+# bench/results (results.json, table.md, chart.png) and puts the table and the chart in the
+# README. The chart needs gnuplot (apt-get install gnuplot-nox); without it the chart is skipped.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+size=small
+build=build
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --size) size="$2"; shift 2 ;;
+    --build-dir) build="$2"; shift 2 ;;
+    *) echo "usage: scripts/bench.sh [--size small|full] [--build-dir DIR]" >&2; exit 2 ;;
+  esac
+done
+case "$size" in small|full) ;; *) echo "bench: --size is small or full" >&2; exit 2 ;; esac
+scripts/setup.sh --bench
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOR_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" -j"$(nproc)" --target zor_suite >/dev/null
+
+if [ "$size" = full ]; then out=bench/results; records=1000000; else out="$build/bench-results"; records=100000; fi
+mkdir -p "$out"
+raw="$build/bench-raw.json"
+"$build/bin/zor_suite" --size "$size" --benchmark_out="$raw" --benchmark_out_format=json \
+  --benchmark_counters_tabular=true >&2
+"$build/bin/zor_suite" --memory "$records" >"$build/bench-memory.json"
+python3 bench/report.py "$raw" "$build/bench-memory.json" "$out"
+
+if command -v gnuplot >/dev/null; then
+  gnuplot "$out/chart.gp"
+else
+  echo "bench: gnuplot not installed, chart skipped (apt-get install gnuplot-nox)" >&2
+fi
+
+# The README's section between its bench markers takes the full run's table and chart.
+if [ "$size" = full ]; then
+  python3 - "$out/table.md" <<'PY'
+import re, sys
+table = open(sys.argv[1]).read()
+chart = "\n![ours ÷ SQLite per workload](bench/results/chart.png)\n"
+readme = open("README.md").read()
+readme = re.sub(r"(<!-- bench:begin -->\n).*?(<!-- bench:end -->)",
+                lambda m: m.group(1) + table + chart + m.group(2), readme, flags=re.S)
+open("README.md", "w").write(readme)
+PY
+fi

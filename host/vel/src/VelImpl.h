@@ -65,23 +65,27 @@ struct TableSchemaImpl {
 
     int findField(const QString& name) const {
         // Callers name fields mostly by the same constant texts: the answer for a text is kept
-        // by its address, with the text itself (held, so that its characters stay; compared,
-        // for texts without a count of users, such as a library's literals).
+        // by its address, with a copy of the text compared on every hit, so that an address
+        // reused for another text never gives the wrong field.
         const quintptr address = reinterpret_cast<quintptr>(name.constData());
         FieldHit& hit = hits_[(address * 0x9E3779B97F4A7C15ull) >> (64 - kHitBits)];
-        if (hit.text.constData() == name.constData() && hit.text == name) return hit.field;
+        if (hit.address == name.constData() && hit.text == name) return hit.field;
         int field = -1;
         auto it = fieldExact.constFind(name);
         if (it != fieldExact.constEnd())
             field = it.value();
         else
             field = fieldLower.value(name.toLower(), -1);
-        if (!name.isEmpty()) hit = FieldHit{name, field};
+        // The held text is a copy of its own: a name may be a literal of a plug-in that is
+        // unloaded before this schema goes, and sharing its characters would outlive them.
+        if (!name.isEmpty())
+            hit = FieldHit{name.constData(), QString(name.constData(), name.size()), field};
         return field;
     }
 
   private:
     struct FieldHit {
+        const QChar* address = nullptr;  // where the looked-up text's characters were
         QString text;
         int field = -1;
     };

@@ -117,8 +117,8 @@ void ModelImpl::redoUndone() {
 
 void ModelImpl::saveTxQueue() {
     if (!inTransaction || txQueueSaved) return;
-    txQueue.assign(queue.begin(),
-                   queue.begin() + static_cast<std::ptrdiff_t>(std::min(txQueueSize, queue.size())));
+    txQueue.assign(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(
+                                                      std::min(txQueueSize, queue.size())));
     txQueueSaved = true;
 }
 

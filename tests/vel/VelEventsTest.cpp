@@ -567,3 +567,20 @@ TEST_F(VelEventsTest, TheObserverSeesChangesAndHandlerCallsNested) {
 }
 
 }  // namespace
+
+// A record made for an id of its own gives back the fresh id it was made with: the next new
+// record still gets the id after the largest, as a record read without an id does.
+TEST(FreshIds, ARecordGivenAnIdOfItsOwnDoesNotUseUpAFreshOne) {
+    VelModel model = VelModel::create();
+    VelTable items = model.addDatabase(QStringLiteral("BusinessDB")).addTable(itemTable());
+    addRecord(items, 1, QStringLiteral("A"));
+    addRecord(items, 3, QStringLiteral("C"));
+    VelRecord own = items.newRecord();
+    own.setId(2);
+    ASSERT_TRUE(items.append(own));
+    VelRecord fresh = items.newRecord();
+    ASSERT_TRUE(items.append(fresh));
+    QStringList ids;
+    for (int i = 0; i < items.recordCount(); ++i) ids << QString::number(items[i].id());
+    EXPECT_EQ(ids.join(QLatin1Char(' ')), QStringLiteral("1 3 2 4"));
+}

@@ -170,6 +170,11 @@ class TableImpl : public IVelTable, public std::enable_shared_from_this<TableImp
     std::shared_ptr<RecordImpl> makeRecord();
     int freshId();  // throws VelException when every positive 32-bit id is taken
     void noteId(int id) { setIdCounters(std::max<qint64>(nextId, qint64(id) + 1), reuseId); }
+    // A new record given another id gives its fresh one back when it was the last one handed
+    // out, so that making a record with an id of its own does not use up a fresh id.
+    void giveBackId(int id) {
+        if (qint64(id) + 1 == nextId && !byId.count(id)) setIdCounters(nextId - 1, reuseId);
+    }
     void setIdCounters(qint64 next, qint64 reuse);  // journaled
     FieldIndex& ensureIndex(int field);
     // Raw changes: no events, no journal; they keep the invariants.

@@ -326,6 +326,8 @@ void VelRecord::setId(int id) {
                 .arg(impl_->id)
                 .arg(impl_->table->fullName));
     if (id <= 0) throw VelException(QStringLiteral("record ids are positive, not %1").arg(id));
+    if (id == impl_->id) return;
+    impl_->table->giveBackId(impl_->id);
     impl_->id = id;
     impl_->table->noteId(id);
 }

@@ -11,6 +11,7 @@
 // count the same writes.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
+#include <algorithm>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -234,8 +235,9 @@ void evaluationRates(benchmark::State& state, Way way, int groups, int rows) {
     reportOps(state, ours(way) ? groups * passes() : groups);
 }
 
-// The front door: W1's edits through `zorhost run` (the time of the edits: a run of all of them
-// less a run of one), against the same edits as SQL text through the sqlite3 library.
+// The front door: W1's edits through `zorhost run` (the time of the edits: the fastest run of
+// all of them less the fastest run of one), against the same edits as SQL text through the
+// sqlite3 library.
 void frontDoor(benchmark::State& state, Way way, int items) {
     if (way == Way::OursRules) {
         QTemporaryDir dir;
@@ -262,7 +264,14 @@ void frontDoor(benchmark::State& state, Way way, int items) {
             if (status != 0) state.SkipWithError("zorhost run failed");
             return std::chrono::duration<double>(end - begin).count();
         };
-        for (auto _ : state) state.SetIterationTime(run(all) - run(one));
+        // Loading the project dominates a run and varies from run to run by more than the
+        // edits take: the fastest of three runs of each stands for it.
+        auto fastest = [&](const std::string& edits) {
+            double best = run(edits);
+            for (int i = 0; i < 2; ++i) best = std::min(best, run(edits));
+            return best;
+        };
+        for (auto _ : state) state.SetIterationTime(fastest(all) - fastest(one));
         reportOps(state, items - 1);
     } else {
         Sqlite db;

@@ -59,7 +59,8 @@ def main():
     front = figures.get(next((w for w in figures if w.startswith("Front/")), ""), {})
     result = {
         "date": context.get("date"),
-        "cores": context.get("num_cpus"),
+        # The cores this run may use (a pinned run has fewer than the machine).
+        "cores": len(os.sched_getaffinity(0)),
         "load_average": context.get("load_avg"),
         "unit": "microseconds per operation (median of the repetitions)",
         "rows": rows,

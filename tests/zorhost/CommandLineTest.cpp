@@ -11,27 +11,15 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include "ZorhostProcess.h"
 
 namespace {
 
-struct Result {
-    int code = -1;
-    QString out;
-    QString err;
-};
+using Result = zorhosttest::ZorhostResult;
 
 Result zorhost(const QStringList& arguments, const QByteArray& input = {},
                const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(ZORHOST_PROGRAM), arguments);
-    if (!process.waitForStarted()) return {};
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(60000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return zorhosttest::runZorhost(arguments, input, environment);
 }
 
 QByteArray readFile(const QString& path) {
@@ -57,18 +45,7 @@ const char* const kProject = R"({"tables": [
 const char* const kRemarkEdit =
     R"([{"op": "setExpr", "table": "Summary", "id": 3, "field": "BaseAmount", "value": "F1+F2"}])";
 
-class CommandLine : public ::testing::Test {
-  protected:
-    QString write(const QString& name, const QByteArray& content) {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        return path;
-    }
-    QString path(const QString& name) const { return dir.filePath(name); }
-    QTemporaryDir dir;
-};
+class CommandLine : public zorhosttest::TempFiles {};
 
 TEST_F(CommandLine, EveryCommandHasHelpAndVersion) {
     for (const QString& command :

@@ -13,26 +13,15 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include "ZorhostProcess.h"
 
 namespace {
 
-struct Result {
-    int code = -1;
-    QString out;
-    QString err;
-};
+using Result = zorhosttest::ZorhostResult;
 
 Result zorhost(const QStringList& arguments,
                const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(ZORHOST_PROGRAM), arguments);
-    if (!process.waitForStarted()) return {};
-    process.closeWriteChannel();
-    process.waitForFinished(60000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return zorhosttest::runZorhost(arguments, {}, environment);
 }
 
 // An environment whose PATH holds no Graphviz.
@@ -188,20 +177,12 @@ const char* const kTreeProject = R"({"tables": [
 const char* const kMarkTree =
     R"([{"op": "set", "table": "CSXM:NormItem", "id": 1, "field": "IsSubLettingItem", "value": true}])";
 
-class Pictures : public ::testing::Test {
+class Pictures : public zorhosttest::TempFiles {
   protected:
-    QString write(const QString& name, const QByteArray& content) {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        return path;
-    }
     QString emptyDir() {
         QDir(dir.path()).mkpath(QStringLiteral("empty"));
         return dir.filePath(QStringLiteral("empty"));
     }
-    QTemporaryDir dir;
 };
 
 TEST_F(Pictures, TheCascadeShowsHandlersWritesEventsAndMarks) {

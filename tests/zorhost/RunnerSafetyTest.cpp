@@ -13,33 +13,18 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
+#include "ZorhostProcess.h"
 
 namespace {
 
-struct Result {
-    int code = -1;
-    QString out;
-    QString err;
-};
+using Result = zorhosttest::ZorhostResult;
 
+// A run that opened one of the bait pipes would wait for a writer: it would not finish, and is
+// killed after 30 s.
 Result zorhost(const QStringList& arguments, const QString& workingDir,
                const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
                const QString& program = QStringLiteral(ZORHOST_PROGRAM)) {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(workingDir);
-    process.start(program, arguments);
-    if (!process.waitForStarted()) return {};
-    process.closeWriteChannel();
-    // A run that opened one of the bait pipes would wait for a writer: it would not finish.
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished();
-        return {-2, QString(), QStringLiteral("timed out")};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return zorhosttest::runZorhost({arguments, {}, environment, workingDir, program, 30000});
 }
 
 // Every file under the folder, with its size and time of change (folders by name only, since a
@@ -77,19 +62,7 @@ const char* const kProject = R"({"tables": [
 const char* const kEdits =
     R"([{"op": "setExpr", "table": "Summary", "id": 3, "field": "BaseAmount", "value": "F1+F2"}])";
 
-class RunnerSafety : public ::testing::Test {
-  protected:
-    QString write(const QString& name, const QByteArray& content) {
-        const QString path = dir.filePath(name);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        return path;
-    }
-    QString path(const QString& name) const { return dir.filePath(name); }
-    QTemporaryDir dir;
-};
+class RunnerSafety : public zorhosttest::TempFiles {};
 
 TEST_F(RunnerSafety, WritesOnlyTheOutFileAndReplacesItByARename) {
     const QString project = write(QStringLiteral("in/p.json"), kProject);

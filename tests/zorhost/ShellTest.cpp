@@ -9,6 +9,7 @@
 #include <QTextStream>
 
 #include "Shell.h"
+#include "ZorhostProcess.h"
 
 namespace {
 
@@ -30,22 +31,10 @@ const char* const kProject = R"({"tables": [
                               {"name": "Lines", "kind": "table", "fields": [{"name": "Text", "type": "string"}]}],
    "records": [{"$id": 1, "Title": "t", "Lines": [{"$id": 1, "Text": "x"}]}]}]})";
 
-struct Result {
-    int code = -1;
-    QString out;
-    QString err;
-};
+using Result = zorhosttest::ZorhostResult;
 
 Result zorhost(const QStringList& arguments, const QString& input = QString()) {
-    QProcess process;
-    process.start(QStringLiteral(ZORHOST_PROGRAM), arguments);
-    if (!process.waitForStarted()) return {};
-    process.write(input.toUtf8());
-    process.closeWriteChannel();
-    process.waitForFinished(60000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return zorhosttest::runZorhost(arguments, input.toUtf8());
 }
 
 class ShellTest : public ::testing::Test {

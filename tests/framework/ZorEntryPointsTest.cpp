@@ -63,4 +63,68 @@ TEST(PluginTest, LoadsAttachesDetachesAndUnloads) {
     EXPECT_EQ(dlclose(plugin), 0);
 }
 
+// The 38 triggers attach in the registry's order: the groups 1 to 23 in turn, each group's
+// triggers in the order it registers them (group 1 registers the over-height filter before the
+// corrected rate it is constructed after).
+TEST(PluginTest, AttachesEveryTriggerInTheRegistrysOrder) {
+    void* plugin = dlopen(ZOR_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(plugin, nullptr) << dlerror();
+    auto attach = reinterpret_cast<ZorAttachTriggersFn>(dlsym(plugin, "attachTriggers"));
+    auto detach = reinterpret_cast<ZorDetachTriggersFn>(dlsym(plugin, "detachTriggers"));
+    ASSERT_TRUE(attach && detach);
+    const QStringList expected = {
+        "attach ZorBQRateLockedTrigger",
+        "attach ZorBQItemForceCodeTrigger",
+        "attach ZorBQOverHighTrigger",
+        "attach ZorRateCorrectedTrigger",
+        "attach ZorBidTrigger",
+        "attach ZorDayWorkTrigger",
+        "attach ZorDynCostTrigger",
+        "attach ZorExtraExpenseTriggers",
+        "attach ZorFormboardIndexTrigger",
+        "attach ZorGrossRateTrigger",
+        "attach ZorLMMDetailTrigger",
+        "attach ZorMFEResourceIsReferedTrigger",
+        "attach ZorMFEDetailResourceTrigger",
+        "attach ZorUpdateDetailResourceRateTrigger",
+        "attach ZorMeasureItemTriggers",
+        "attach ZorAutoTempletContentTrigger",
+        "attach ZorAutoSummaryContentTrigger",
+        "attach ZorNormItemTypeTrigger",
+        "attach ZorNormItemCoupleTrigger",
+        "attach ZorNormItemTrigger",
+        "attach ZorOSMResourceTriggers",
+        "attach ZorOptionTrigger",
+        "attach ZorOverHighTrigger",
+        "attach ZorResourceIsReferedTrigger",
+        "attach ZorResourceForProvisionalTrigger",
+        "attach ZorProvisionalTrigger",
+        "attach ZorQuantityIsZeroTrigger",
+        "attach ZorQuantityExprTriger",
+        "attach ZorQuantityDetailTrigger",
+        "attach ZorInnerMarketPriceFieldUpdateTrigger",
+        "attach ZorSupplyTypeTrigger",
+        "attach ZorResourceDescriptionTrigger",
+        "attach ZorResourcePriceSourceTrigger",
+        "attach ZorSetGUIDBeforeInsertTrigger",
+        "attach ZorNormItemSubLettingTrigger",
+        "attach ZorSummaryBeforeAdjustTrigger",
+        "attach ZorTradeSummaryFieldUpdateTrigger",
+        "attach ZorBaseAmountRemarkTrigger",
+    };
+    {
+        VelModel model = VelModel::create();
+        model.addDatabase(QStringLiteral("BusinessDB"));
+        Notes observer;
+        model.setObserver(&observer);
+        attach(model);
+        detach(model);
+        model.setObserver(nullptr);
+        EXPECT_EQ(observer.notes.mid(0, expected.size()).join(QLatin1Char('\n')).toStdString(),
+                  expected.join(QLatin1Char('\n')).toStdString());
+        EXPECT_EQ(model.bindingCount(), 0);
+    }
+    EXPECT_EQ(dlclose(plugin), 0);
+}
+
 }  // namespace

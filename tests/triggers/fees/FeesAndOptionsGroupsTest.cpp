@@ -1,11 +1,9 @@
-// The eight fee and option triggers as groups of the registry: their places in the loaded
-// plug-in's order, and bindings that do not depend on the estimate type unless a rule says so.
-#include <dlfcn.h>
+// The eight fee and option triggers: bindings that do not depend on the estimate type or the
+// title tables unless a rule says so.
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "framework/ZorEntryPoints.h"
 #include "pax/PaxUtils.h"
 #include "tests/triggers/fees/FeesTestSupport.h"
 #include "triggers/fees/ZorDayWorkTrigger.h"
@@ -20,53 +18,6 @@
 using namespace feestest;
 
 namespace {
-
-struct AttachNotes : VelObserver {
-    void onNote(const QString& topic, const QString& text) override {
-        if (topic == QLatin1String("attach")) classes << text;
-    }
-    QStringList classes;
-};
-
-// Groups 1, 2, 3 to 7, 14, 17, 19, 21, 22 and 23, in registry order; triggers of the groups in
-// between are not this test's.
-TEST(FeesAndOptionsGroupsTest, TheLoadedPluginAttachesTheGroupsInTheirPlaces) {
-    const QStringList known = {"ZorBQRateLockedTrigger",
-                               "ZorBQItemForceCodeTrigger",
-                               "ZorBQOverHighTrigger",
-                               "ZorRateCorrectedTrigger",
-                               "ZorBidTrigger",
-                               "ZorDayWorkTrigger",
-                               "ZorDynCostTrigger",
-                               "ZorExtraExpenseTriggers",
-                               "ZorFormboardIndexTrigger",
-                               "ZorGrossRateTrigger",
-                               "ZorOptionTrigger",
-                               "ZorQuantityIsZeroTrigger",
-                               "ZorQuantityExprTriger",
-                               "ZorQuantityDetailTrigger",
-                               "ZorSetGUIDBeforeInsertTrigger",
-                               "ZorSummaryBeforeAdjustTrigger",
-                               "ZorTradeSummaryFieldUpdateTrigger",
-                               "ZorBaseAmountRemarkTrigger"};
-    void* plugin = dlopen(ZOR_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(plugin, nullptr) << dlerror();
-    auto attach = reinterpret_cast<ZorAttachTriggersFn>(dlsym(plugin, "attachTriggers"));
-    auto detach = reinterpret_cast<ZorDetachTriggersFn>(dlsym(plugin, "detachTriggers"));
-    ASSERT_TRUE(attach && detach);
-    VelModel model = VelModel::create();
-    model.addDatabase(pdnBusinessDB);
-    AttachNotes notes;
-    model.setObserver(&notes);
-    attach(model);
-    detach(model);
-    model.setObserver(nullptr);
-    QStringList seen;
-    for (const QString& name : notes.classes)
-        if (known.contains(name)) seen << name;
-    EXPECT_EQ(seen, known);
-    EXPECT_EQ(dlclose(plugin), 0);
-}
 
 // A project with every table these triggers bind, with title tables that take part in the
 // gross-rate rules or not.

@@ -1,10 +1,8 @@
 // A resource no longer referenced loses its provisional links and its material-for-evaluation
 // relations; the trigger binds with the provisional feature or a bid structure with provisional
 // resources; its place in the registry.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include "framework/ZorEntryPoints.h"
 #include "tests/triggers/resources/ProvisionalTestModel.h"
 #include "triggers/resources/ZorMFEResourceIsReferedTrigger.h"
 #include "triggers/resources/ZorResourceIsReferedTrigger.h"
@@ -113,51 +111,6 @@ TEST(ResourceIsReferedTriggerTest, BindsWithTheFeatureOrABidStructureWithProvisi
         trigger.detach(world.model);
         EXPECT_EQ(world.model.bindingCount(), 0) << c.name;
     }
-}
-
-struct AttachNotes : VelObserver {
-    void onNote(const QString& topic, const QString& text) override {
-        if (topic == QLatin1String("attach")) classes << text;
-    }
-    QStringList classes;
-};
-
-// The resource groups sit in their places among the others: the details of labour, material
-// and machine (8) after the bid structure (2), the evaluation side of the reference flag (9)
-// after them, then the provisional group (16) in its own order before the quantities (17).
-TEST(ResourceIsReferedTriggerTest, RegistryHoldsTheResourceGroupsInTheirPlaces) {
-    void* plugin = dlopen(ZOR_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(plugin, nullptr) << dlerror();
-    auto attach = reinterpret_cast<ZorAttachTriggersFn>(dlsym(plugin, "attachTriggers"));
-    auto detach = reinterpret_cast<ZorDetachTriggersFn>(dlsym(plugin, "detachTriggers"));
-    ASSERT_TRUE(attach && detach);
-    {
-        VelModel model = VelModel::create();
-        model.addDatabase(pdnBusinessDB);
-        AttachNotes notes;
-        model.setObserver(&notes);
-        attach(model);
-        detach(model);
-        model.setObserver(nullptr);
-        const QStringList order = {"ZorBidTrigger",
-                                   "ZorLMMDetailTrigger",
-                                   "ZorMFEResourceIsReferedTrigger",
-                                   "ZorResourceIsReferedTrigger",
-                                   "ZorResourceForProvisionalTrigger",
-                                   "ZorProvisionalTrigger",
-                                   "ZorQuantityIsZeroTrigger"};
-        int previous = -1;
-        for (const QString& name : order) {
-            const int at = notes.classes.indexOf(name);
-            EXPECT_GT(at, previous) << name.toStdString();
-            previous = at;
-        }
-        const int group16 = notes.classes.indexOf("ZorResourceIsReferedTrigger");
-        EXPECT_EQ(notes.classes.mid(group16, 3),
-                  QStringList({"ZorResourceIsReferedTrigger", "ZorResourceForProvisionalTrigger",
-                               "ZorProvisionalTrigger"}));
-    }
-    EXPECT_EQ(dlclose(plugin), 0);
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 // gives, on the trees where a shortcut could go wrong; the trees start as the rules leave them.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QSet>
+#include <random>
+
 #include "support/JournalRecorder.h"
 #include "support/ModelBuilder.h"
 #include "support/Render.h"
@@ -263,6 +267,158 @@ TEST_F(LockRollUpShortcut, GivesTheStatesOfAFullRecount) {
     }
     trigger.detach(model);
     EXPECT_EQ(got.join('\n'), expected.join('\n'));
+}
+
+// Refuses the writes of chosen locks to chosen records, as another rule of the host may.
+class LockRefuser : public VelBeforeUpdateFieldImpl {
+  public:
+    QSet<QString> refused;  // "T3=true", "I12=null"
+
+  protected:
+    void doBeforeUpdateField(const VelField& field, const QVariant& newValue, bool flag,
+                             bool& allow) override {
+        (void)flag;
+        const QString value = newValue.isNull()   ? QStringLiteral("null")
+                              : newValue.toBool() ? QStringLiteral("true")
+                                                  : QStringLiteral("false");
+        const QString prefix =
+            field.record().table().fullName() == ptnFBFXBQItemTitle ? QStringLiteral("T") : "I";
+        if (refused.contains(prefix + QString::number(field.record().id()) + '=' + value))
+            allow = false;
+    }
+};
+
+// Clears the lock of a chosen record whenever it is written true, as another rule may.
+class LockClearer : public VelAfterUpdateFieldImpl {
+  public:
+    int title = 0;
+
+  protected:
+    void doAfterUpdateField(const VelField& field, bool flag) override {
+        (void)flag;
+        if (field.record().id() != title || field.isNull() || !field.asBoolean()) return;
+        VelRecord record = field.record();
+        record.setIsNull(pfnBQRateLocked, true);
+    }
+};
+
+// The final state of every seeded script (titles, items, then the items' locked rates), one line
+// each, as the rules wrote it when the push-down still followed up every record it wrote: the
+// push-down must end every script as it did then.
+const char* const kScriptsFile = ZOR_SOURCE_DIR "/tests/triggers/bill_items/LockScripts.txt";
+
+TEST_F(LockRollUpShortcut, RandomScriptsEndAsTheyDidBefore) {
+    LockRefuser refuser;
+    LockClearer clearer;
+    QStringList got;
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        std::mt19937 random(seed);
+        auto below = [&](unsigned n) { return static_cast<int>(random() % n); };
+        auto anyLock = [&]() { return below(3) == 0 ? "n" : below(2) ? "1" : "0"; };
+        trigger.detach(model);
+        model.setCommandMode(0);
+        // Titles 1..n, each under an earlier one (a few roots); items 100.. under any title.
+        const int titleCount = 2 + below(14);
+        const int itemCount = below(30);
+        QStringList titleRows, itemRows;
+        std::vector<int> itemParents;
+        for (int id = 1; id <= titleCount; ++id) {
+            const bool root = id == 1 || below(8) == 0;
+            titleRows << QStringLiteral("%1:%2:%3")
+                             .arg(id)
+                             .arg(root ? QStringLiteral("-") : QString::number(1 + below(id - 1)))
+                             .arg(anyLock());
+        }
+        for (int i = 0; i < itemCount; ++i)
+            itemRows << QStringLiteral("%1:%2:%3")
+                            .arg(100 + i)
+                            .arg(1 + below(titleCount))
+                            .arg(anyLock());
+        const QByteArray titleText = titleRows.join(' ').toLatin1();
+        const QByteArray itemText = itemRows.join(' ').toLatin1();
+        build(Case{"", titleText.constData(), itemText.constData(), {}, ""});
+        // The tree starts as the rules leave it: each title what its children give.
+        for (int id = titleCount; id >= 1; --id) {
+            VelRecord title = titles.findByID(id);
+            bool seen[3] = {};
+            auto note = [&](const VelRecord& child, bool isTitle) {
+                const VelField lock = child.findField(pfnBQRateLocked);
+                seen[lock.isNull() ? (isTitle ? 2 : 0) : lock.asBoolean() ? 1 : 0] = true;
+            };
+            for (int i = 0; i < titles.recordCount(); ++i)
+                if (titles[i].asInteger(pfnPID) == id) note(titles[i], true);
+            for (int i = 0; i < items.recordCount(); ++i)
+                if (items[i].asInteger(pfnPID) == id) note(items[i], false);
+            if (seen[2] || (seen[0] && seen[1]))
+                title.setIsNull(pfnBQRateLocked, true);
+            else if (seen[0] || seen[1])
+                title.setAsBoolean(pfnBQRateLocked, seen[1]);
+        }
+        refuser.refused.clear();
+        clearer.title = 0;
+        if (below(3) == 0) {
+            for (int n = 1 + below(3); n > 0; --n)
+                refuser.refused << QStringLiteral("%1%2=%3")
+                                       .arg(below(2) ? "T" : "I")
+                                       .arg(below(2) ? 1 + below(titleCount)
+                                                     : 100 + below(std::max(itemCount, 1)))
+                                       .arg(below(3) == 0 ? "null"
+                                            : below(2)    ? "true"
+                                                          : "false");
+        }
+        if (below(5) == 0) clearer.title = 1 + below(titleCount);
+        trigger.attach(model);
+        model.bindBeforeUpdate(pdnBusinessDB, ptnFBFXBQItemTitle, pfnBQRateLocked, &refuser, "");
+        model.bindBeforeUpdate(pdnBusinessDB, ptnFBFXBQItem, pfnBQRateLocked, &refuser, "");
+        model.bindAfterUpdate(pdnBusinessDB, ptnFBFXBQItemTitle, pfnBQRateLocked, &clearer, "",
+                              false);
+        int nextItem = 100 + itemCount;
+        bool inBatch = false;
+        for (int e = 0, edits = 10 + below(30); e < edits; ++e) {
+            auto anyTitle = [&]() {
+                return titles.recordCount() ? titles[below(titles.recordCount())].id() : 0;
+            };
+            auto anyItem = [&]() {
+                return items.recordCount() ? items[below(items.recordCount())].id() : 0;
+            };
+            const int kind = below(100);
+            const char* lock = anyLock();
+            if (kind < 40) {
+                if (const int id = anyTitle()) apply({Op::LockTitle, id, lock});
+            } else if (kind < 70) {
+                if (const int id = anyItem()) apply({Op::LockItem, id, lock});
+            } else if (kind < 78) {
+                if (const int parent = anyTitle())
+                    apply({Op::InsertItem, nextItem++, lock, parent});
+            } else if (kind < 83) {
+                if (const int id = anyItem()) apply({Op::DeleteItem, id});
+            } else if (kind < 86) {
+                if (const int id = anyTitle()) apply({Op::DeleteTitle, id});
+            } else if (kind < 91) {
+                const int id = anyTitle(), parent = anyTitle();
+                if (id) titles.findByID(id).setAsInteger(pfnPID, parent);
+            } else if (kind < 96) {
+                apply({inBatch ? Op::End : Op::Begin});
+                inBatch = !inBatch;
+            } else {
+                model.setCommandMode(model.doCommandMode() ? 0 : 1);
+            }
+        }
+        if (inBatch) apply({Op::End});
+        model.unbindBeforeUpdate(pdnBusinessDB, ptnFBFXBQItemTitle, pfnBQRateLocked, &refuser);
+        model.unbindBeforeUpdate(pdnBusinessDB, ptnFBFXBQItem, pfnBQRateLocked, &refuser);
+        model.unbindAfterUpdate(pdnBusinessDB, ptnFBFXBQItemTitle, pfnBQRateLocked, &clearer,
+                                false);
+        QStringList rates;
+        for (int i = 0; i < items.recordCount(); ++i)
+            rates << zortest::cell(items[i].findField(pfnLockedBQRate));
+        got << QStringLiteral("%1: %2 | %3").arg(seed).arg(state(), rates.join(' '));
+    }
+    trigger.detach(model);
+    model.setCommandMode(0);
+    QFile file(QString::fromLatin1(kScriptsFile));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(got.join('\n') + '\n', QString::fromUtf8(file.readAll()));
 }
 
 }  // namespace

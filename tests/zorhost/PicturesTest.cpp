@@ -266,16 +266,16 @@ TEST_F(Pictures, TheRuleGraphOfTheSampleMarksTheCyclesOfItsRules) {
         if (e.mark.endsWith(QLatin1String(" cycle")))
             cycleEdges << QStringLiteral("%1 -> %2: %3")
                               .arg(dot.nodes[e.from].label, dot.nodes[e.to].label, e.label);
-    // A title's lock goes down to its items, whose locks roll up to the title, and so for
-    // measure item titles; the rest are rules that write the field they listen on (a norm
+    // A title's lock goes down to its sub-titles, and a measure item's lock rolls up to its
+    // title, whose lock goes down again (a bill item title's push-down writes each record once
+    // and follows up once from the top, so its items' roll-ups write nothing in this run); the
+    // rest are rules that write the field they listen on (a norm
     // item's quantity expression back in the macro's case, a cost code in upper case, a link
     // or mark passed down a norm item tree, a rate carried across a group, a before-adjustment
     // total, a trade summary passed down the titles).
     EXPECT_EQ(
         (dot.label + "\n" + onCycles.join("\n") + "\n" + cycleEdges.join("\n")).toStdString(),
         "10 cycles between the rules (in red)\n"
-        "FBFX:BQItem.BQRateLocked\n"
-        "ZorAfterBQRateLockedChangeEvent\n"
         "FBFX:BQItemTitle.BQRateLocked\n"
         "ZorAfterBQItemTitleUpdateEvent\n"
         "ZorAfterSummaryCodeFieldChangeEvent\n"
@@ -297,7 +297,6 @@ TEST_F(Pictures, TheRuleGraphOfTheSampleMarksTheCyclesOfItsRules) {
         "ZorAfterAmountUpdateEvent\n"
         "ZorAfterTitleTradeSummaryUpdateEvent\n"
         "FBFX:BQItemTitle.TradeSummaryID\n"
-        "FBFX:BQItem.BQRateLocked -> ZorAfterBQRateLockedChangeEvent: after-update-delayed\n"
         "FBFX:BQItemTitle.BQRateLocked -> ZorAfterBQItemTitleUpdateEvent: after-update\n"
         "FBFX:BQItem.SummaryCode -> ZorAfterSummaryCodeFieldChangeEvent: after-update\n"
         "FBFX:LMMDetail.Factor1 -> ZorAfterFactor1FieldUpdateEvent: after-update\n"
@@ -312,8 +311,6 @@ TEST_F(Pictures, TheRuleGraphOfTheSampleMarksTheCyclesOfItsRules) {
         "FBFX:BQItemTitle.TradeSummaryID -> ZorAfterTitleTradeSummaryUpdateEvent: after-update\n"
         "ZorAfterQuantityExprUpdateEvent -> FBFX:NormItem.QuantityExpr: writes\n"
         "ZorAfterBQItemTitleUpdateEvent -> FBFX:BQItemTitle.BQRateLocked: writes\n"
-        "ZorAfterBQItemTitleUpdateEvent -> FBFX:BQItem.BQRateLocked: writes\n"
-        "ZorAfterBQRateLockedChangeEvent -> FBFX:BQItemTitle.BQRateLocked: writes\n"
         "ZorAfterBQMeasureItemIDChangeEvent -> FBFX:NormItem.BQItemID: writes\n"
         "ZorAfterNormItemIsSubLettingFieldUpdateEvent -> FBFX:NormItem.IsSubLettingItem: writes\n"
         "ZorAfterMeasureItemTitleUpdateEvent -> CSXM:MeasureItemTitle.BQRateLocked: writes\n"

@@ -288,24 +288,69 @@ void followUp(VelRecord child, bool flag, QSet<int> visited = {}) {
     }
 }
 
+// Recomputes the title from all its children.
+void recount(VelRecord title, bool flag) {
+    setLockFromChildren(title, childrenOf(title), flag);
+}
+
 // Recomputes the title from all its children, then follows it up.
 void recountAndFollowUp(VelRecord title, bool flag) {
     if (!isTitle(title)) return;
-    setLockFromChildren(title, childrenOf(title), flag);
+    recount(title, flag);
     followUp(title, flag, {title.id()});
 }
 
-// Gives every title and item below the title the lock.
-void pushDown(const VelRecord& title, bool locked, bool flag, QSet<int>& visited) {
+// The record that a push-down is writing and the lock it writes, while it writes it. The
+// follow-ups that this write raises for that record itself have nothing to do: the push-down
+// writes the whole subtree and follows up once from its top. Per thread, as the models edited on
+// a thread are.
+struct Pushing {
+    const VelRecord& record;
+    bool locked;
+};
+thread_local const Pushing* pushing = nullptr;
+
+// True when the field's change is the one that the push-down is writing to its record.
+bool raisedByPushDown(const VelField& field) {
+    return pushing && !field.isNull() && field.asBoolean() == pushing->locked &&
+           field.record() == pushing->record;
+}
+
+// Writes the lock to a record of the subtree; true when it holds the lock after (the write was
+// neither refused nor changed by another rule).
+bool pushTo(VelRecord record, bool locked, bool flag) {
+    const Pushing writing{record, locked};
+    const Pushing* const outer = pushing;
+    pushing = &writing;
+    try {
+        record.setAsBoolean(pfnBQRateLocked, locked, flag);
+    } catch (...) {
+        pushing = outer;
+        throw;
+    }
+    pushing = outer;
+    return lockOf(record) == (locked ? kLocked : kUnlocked);
+}
+
+// Gives every title and item below the title the lock, one write each, without following them
+// up. True when every one holds it after; a title below which one does not (a write refused or
+// changed by another rule) is recounted from its children once its subtree is done, so that
+// every title shows what its children give.
+bool pushDown(const VelRecord& title, bool locked, bool flag, QSet<int>& visited) {
+    bool all = true;
     for (VelRecord child : childTitlesOf(title)) {
         if (visited.contains(child.id())) continue;
         visited.insert(child.id());
-        if (hasLock(child)) child.setAsBoolean(pfnBQRateLocked, locked, flag);
-        pushDown(child, locked, flag, visited);
+        const bool held = !hasLock(child) || pushTo(child, locked, flag);
+        if (!pushDown(child, locked, flag, visited) || !held) {
+            recount(child, flag);
+            all = false;
+        }
     }
     for (VelRecord item : itemsOf(title)) {
-        if (hasLock(item)) item.setAsBoolean(pfnBQRateLocked, locked, flag);
+        if (hasLock(item) && !pushTo(item, locked, flag)) all = false;
     }
+    return all;
 }
 
 }  // namespace
@@ -316,7 +361,7 @@ void ZorShareBQItemUtils::afterBQRateLockedChange(const VelField& field, bool fl
                             ZorShareJournal::sink()
                                 ? QStringList{describe(field), describe(flag), linkField}
                                 : QStringList());
-    if (field.isEmpty()) return;
+    if (field.isEmpty() || raisedByPushDown(field)) return;
     followUp(field.record(), flag);
 }
 
@@ -324,11 +369,11 @@ void ZorShareBQItemUtils::afterTitleBQRateLockedChange(const VelField& field, bo
     const ZorShareCall call(
         kFamily, "afterTitleBQRateLockedChange",
         ZorShareJournal::sink() ? QStringList{describe(field), describe(flag)} : QStringList());
-    if (field.isEmpty()) return;
+    if (field.isEmpty() || raisedByPushDown(field)) return;
     const VelRecord title = field.record();
     if (!field.isNull()) {
         QSet<int> visited{title.id()};
-        pushDown(title, field.asBoolean(), flag, visited);
+        if (!pushDown(title, field.asBoolean(), flag, visited)) recount(title, flag);
     }
     followUp(title, flag);
 }

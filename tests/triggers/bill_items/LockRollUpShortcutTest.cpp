@@ -310,7 +310,7 @@ const char* const kScriptsFile = ZOR_SOURCE_DIR "/tests/triggers/bill_items/Lock
 TEST_F(LockRollUpShortcut, RandomScriptsEndAsTheyDidBefore) {
     LockRefuser refuser;
     LockClearer clearer;
-    QStringList got;
+    QStringList got, scripts;
     for (unsigned seed = 1; seed <= 300; ++seed) {
         std::mt19937 random(seed);
         auto below = [&](unsigned n) { return static_cast<int>(random() % n); };
@@ -357,14 +357,14 @@ TEST_F(LockRollUpShortcut, RandomScriptsEndAsTheyDidBefore) {
         refuser.refused.clear();
         clearer.title = 0;
         if (below(3) == 0) {
-            for (int n = 1 + below(3); n > 0; --n)
-                refuser.refused << QStringLiteral("%1%2=%3")
-                                       .arg(below(2) ? "T" : "I")
-                                       .arg(below(2) ? 1 + below(titleCount)
-                                                     : 100 + below(std::max(itemCount, 1)))
-                                       .arg(below(3) == 0 ? "null"
-                                            : below(2)    ? "true"
-                                                          : "false");
+            for (int n = 1 + below(3); n > 0; --n) {
+                const QString record = below(2)
+                                           ? QStringLiteral("T%1").arg(1 + below(titleCount))
+                                           : QStringLiteral("I%1").arg(100 + below(itemCount + 1));
+                refuser.refused << record + (below(3) == 0 ? "=null"
+                                             : below(2)    ? "=true"
+                                                           : "=false");
+            }
         }
         if (below(5) == 0) clearer.title = 1 + below(titleCount);
         trigger.attach(model);
@@ -372,6 +372,19 @@ TEST_F(LockRollUpShortcut, RandomScriptsEndAsTheyDidBefore) {
         model.bindBeforeUpdate(pdnBusinessDB, ptnFBFXBQItem, pfnBQRateLocked, &refuser, "");
         model.bindAfterUpdate(pdnBusinessDB, ptnFBFXBQItemTitle, pfnBQRateLocked, &clearer, "",
                               false);
+        QStringList script{
+            QStringLiteral("titles %1; items %2; refused %3; cleared %4;")
+                .arg(titleText, itemText, QStringList(refuser.refused.values()).join(','))
+                .arg(clearer.title)};
+        auto run = [&](const Edit& e) {
+            const char* const ops[] = {"I", "T", "+I", "-I", "-T", "begin", "end"};
+            script << QStringLiteral("%1%2=%3@%4")
+                          .arg(ops[static_cast<int>(e.op)])
+                          .arg(e.id)
+                          .arg(e.lock ? e.lock : "")
+                          .arg(e.parent);
+            apply(e);
+        };
         int nextItem = 100 + itemCount;
         bool inBatch = false;
         for (int e = 0, edits = 10 + below(30); e < edits; ++e) {
@@ -384,24 +397,27 @@ TEST_F(LockRollUpShortcut, RandomScriptsEndAsTheyDidBefore) {
             const int kind = below(100);
             const char* lock = anyLock();
             if (kind < 40) {
-                if (const int id = anyTitle()) apply({Op::LockTitle, id, lock});
+                if (const int id = anyTitle()) run({Op::LockTitle, id, lock});
             } else if (kind < 70) {
-                if (const int id = anyItem()) apply({Op::LockItem, id, lock});
+                if (const int id = anyItem()) run({Op::LockItem, id, lock});
             } else if (kind < 78) {
-                if (const int parent = anyTitle())
-                    apply({Op::InsertItem, nextItem++, lock, parent});
+                if (const int parent = anyTitle()) run({Op::InsertItem, nextItem++, lock, parent});
             } else if (kind < 83) {
-                if (const int id = anyItem()) apply({Op::DeleteItem, id});
+                if (const int id = anyItem()) run({Op::DeleteItem, id});
             } else if (kind < 86) {
-                if (const int id = anyTitle()) apply({Op::DeleteTitle, id});
+                if (const int id = anyTitle()) run({Op::DeleteTitle, id});
             } else if (kind < 91) {
                 const int id = anyTitle(), parent = anyTitle();
-                if (id) titles.findByID(id).setAsInteger(pfnPID, parent);
-            } else if (kind < 96) {
-                apply({inBatch ? Op::End : Op::Begin});
+                if (id) {
+                    script << QStringLiteral("T%1>%2").arg(id).arg(parent);
+                    titles.findByID(id).setAsInteger(pfnPID, parent);
+                }
+            } else if (kind < 98) {
+                run({inBatch ? Op::End : Op::Begin});
                 inBatch = !inBatch;
             } else {
                 model.setCommandMode(model.doCommandMode() ? 0 : 1);
+                script << QStringLiteral("command%1").arg(model.doCommandMode());
             }
         }
         if (inBatch) apply({Op::End});
@@ -413,12 +429,22 @@ TEST_F(LockRollUpShortcut, RandomScriptsEndAsTheyDidBefore) {
         for (int i = 0; i < items.recordCount(); ++i)
             rates << zortest::cell(items[i].findField(pfnLockedBQRate));
         got << QStringLiteral("%1: %2 | %3").arg(seed).arg(state(), rates.join(' '));
+        scripts << script.join(' ');
     }
     trigger.detach(model);
     model.setCommandMode(0);
     QFile file(QString::fromLatin1(kScriptsFile));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(got.join('\n') + '\n', QString::fromUtf8(file.readAll()));
+    const QStringList expected = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    // The scripts that end otherwise, each as it ended then and as it ends now.
+    QStringList differ;
+    for (int i = 0; i < got.size(); ++i) {
+        const QString before = i < expected.size() ? expected[i] : QString();
+        if (got[i] != before)
+            differ << QStringLiteral("%1\nwas %2\nnow %3").arg(scripts[i], before, got[i]);
+    }
+    EXPECT_EQ(expected.size(), got.size());
+    EXPECT_EQ(differ.join('\n'), QString());
 }
 
 }  // namespace

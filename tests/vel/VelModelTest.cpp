@@ -36,6 +36,50 @@ TEST_F(VelModelTest, TableNamesAndSelfNames) {
     EXPECT_TRUE(model.findTable(QStringLiteral("BusinessDB"), QStringLiteral("Missing")).isEmpty());
 }
 
+// The self-name test settles most texts by length or exact text before folding letter case; it
+// must answer as a folded compare of the whole text does, also for letters whose case differs
+// in other scripts (Kelvin sign, dotted I, sharp s, letters outside the basic plane).
+TEST_F(VelModelTest, SelfNamesAnswerAsAFoldedCompareDoes) {
+    const QStringList names = {QStringLiteral("Straße"), QString::fromUtf8("Ns:\u212Aelvin"),
+                               QString::fromUtf8("\U00010400x"), QString::fromUtf8("\u0130d")};
+    const QStringList texts = {"FBFX:BQItem",
+                               "fbfx:BQITEM",
+                               "BQItem",
+                               "bqitem",
+                               "FBFX:BQItem ",
+                               "FBFX:BQIte",
+                               "Straße",
+                               "STRASSE",
+                               "straße",
+                               "STRAßE",
+                               "ns:kelvin",
+                               "Kelvin",
+                               "kelvin",
+                               QString::fromUtf8("\U00010428x"),
+                               QString::fromUtf8("\U00010400X"),
+                               QString::fromUtf8("i\u0307d"),
+                               "id",
+                               QString::fromUtf8("\u0130D"),
+                               "",
+                               ":",
+                               "X:BQItem",
+                               "Ns:Kelvin:"};
+    std::vector<VelTable> tables{items};
+    for (const QString& name : names)
+        tables.push_back(db.addTable(VelTableDef{name, {VelFieldDef{QStringLiteral("X")}}}));
+    QStringList differ;
+    for (const VelTable& table : tables) {
+        for (const QString& text : texts) {
+            const bool folded = text.compare(table.fullName(), Qt::CaseInsensitive) == 0 ||
+                                (!text.contains(QLatin1Char(':')) &&
+                                 text.compare(table.name(), Qt::CaseInsensitive) == 0);
+            if (table.isSelfName(text) != folded)
+                differ << table.fullName() + QStringLiteral(" / ") + text;
+        }
+    }
+    EXPECT_EQ(differ.join(QStringLiteral(", ")), QString());
+}
+
 TEST_F(VelModelTest, MalformedDeclarationsAreRefused) {
     std::vector<VelTableDef> bad = {
         VelTableDef{QStringLiteral("FBFX:BQItem"), {}},  // duplicate table

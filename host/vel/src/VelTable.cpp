@@ -230,11 +230,17 @@ QString VelTable::nameSpace() const {
     return impl_ ? impl_->schema->nameSpace : QString();
 }
 
+// Letter case folds one UTF-16 unit to one, so a text of another length never matches: most
+// calls are settled by the length or by the exact text, before any folding.
 bool VelTable::isSelfName(const QString& text) const {
     if (!impl_) return false;
-    if (text.compare(impl_->fullName, Qt::CaseInsensitive) == 0) return true;
-    return !text.contains(QLatin1Char(':')) &&
-           text.compare(impl_->schema->name, Qt::CaseInsensitive) == 0;
+    auto same = [&text](const QString& name) {
+        return text.size() == name.size() &&
+               (text == name || text.compare(name, Qt::CaseInsensitive) == 0);
+    };
+    if (same(impl_->fullName)) return true;
+    return text.size() == impl_->schema->name.size() && !text.contains(QLatin1Char(':')) &&
+           same(impl_->schema->name);
 }
 
 VelRecord VelTable::ownerRecord() const {

@@ -316,9 +316,40 @@ bool raisedByPushDown(const VelField& field) {
            field.record() == pushing->record;
 }
 
+// What a push-down reads of the titles' tree, found once from the title it starts at: every title
+// below it is in the same table, and every item below in its family's item table.
+struct Subtree {
+    explicit Subtree(const VelRecord& top) {
+        const VelTable titles = top.table();
+        titleTable = titles.fullName();
+        if (hasField(titles, pfnPID)) titleLink = QStringLiteral("~") + pfnPID;
+        titleLocks = hasField(titles, pfnBQRateLocked);
+        const Family family = familyOf(titles);
+        const VelTable items = titles.database().findTable(family.items);
+        const QString link = titleLinkOf(items, family.titles);
+        if (!link.isEmpty()) {
+            itemTable = family.items;
+            itemLink = QStringLiteral("~") + link;
+            itemLocks = hasField(items, pfnBQRateLocked);
+        }
+    }
+    VelRecordList childTitles(const VelRecord& title) const {
+        return titleLink.isEmpty() ? VelRecordList()
+                                   : title.detailRecords(titleTable, titleLink, false);
+    }
+    VelRecordList items(const VelRecord& title) const {
+        return itemLink.isEmpty() ? VelRecordList()
+                                  : title.detailRecords(itemTable, itemLink, false);
+    }
+
+    QString titleTable, titleLink;  // the link empty when titles have no PID
+    QString itemTable, itemLink;    // empty when the items do not link to the titles
+    bool titleLocks = false, itemLocks = false;
+};
+
 // Writes the lock to a record of the subtree; true when it holds the lock after (the write was
-// neither refused nor changed by another rule).
-bool pushTo(VelRecord record, bool locked, bool flag) {
+// neither refused nor changed by another rule; an item left null counts as unlocked).
+bool pushTo(VelRecord record, bool locked, bool flag, bool title) {
     const Pushing writing{record, locked};
     const Pushing* const outer = pushing;
     pushing = &writing;
@@ -329,26 +360,30 @@ bool pushTo(VelRecord record, bool locked, bool flag) {
         throw;
     }
     pushing = outer;
-    return lockOf(record) == (locked ? kLocked : kUnlocked);
+    const VelField field = record.findField(pfnBQRateLocked);
+    if (field.dataIsNull()) return !title && !locked;
+    return field.asBoolean() == locked;
 }
 
 // Gives every title and item below the title the lock, one write each, without following them
 // up. True when every one holds it after; a title below which one does not (a write refused or
 // changed by another rule) is recounted from its children once its subtree is done, so that
 // every title shows what its children give.
-bool pushDown(const VelRecord& title, bool locked, bool flag, QSet<int>& visited) {
+bool pushDown(const Subtree& tree, const VelRecord& title, bool locked, bool flag,
+              QSet<int>& visited) {
     bool all = true;
-    for (VelRecord child : childTitlesOf(title)) {
+    for (VelRecord child : tree.childTitles(title)) {
         if (visited.contains(child.id())) continue;
         visited.insert(child.id());
-        const bool held = !hasLock(child) || pushTo(child, locked, flag);
-        if (!pushDown(child, locked, flag, visited) || !held) {
+        const bool held = !tree.titleLocks || pushTo(child, locked, flag, true);
+        if (!pushDown(tree, child, locked, flag, visited) || !held) {
             recount(child, flag);
             all = false;
         }
     }
-    for (VelRecord item : itemsOf(title)) {
-        if (hasLock(item) && !pushTo(item, locked, flag)) all = false;
+    if (!tree.itemLocks) return all;
+    for (VelRecord item : tree.items(title)) {
+        if (!pushTo(item, locked, flag, false)) all = false;
     }
     return all;
 }
@@ -373,7 +408,8 @@ void ZorShareBQItemUtils::afterTitleBQRateLockedChange(const VelField& field, bo
     const VelRecord title = field.record();
     if (!field.isNull()) {
         QSet<int> visited{title.id()};
-        if (!pushDown(title, field.asBoolean(), flag, visited)) recount(title, flag);
+        if (!pushDown(Subtree(title), title, field.asBoolean(), flag, visited))
+            recount(title, flag);
     }
     followUp(title, flag);
 }

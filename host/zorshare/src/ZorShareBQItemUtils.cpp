@@ -349,12 +349,12 @@ struct Subtree {
 
 // Writes the lock to a record of the subtree; true when it holds the lock after (the write was
 // neither refused nor changed by another rule; an item left null counts as unlocked).
-bool pushTo(VelRecord record, bool locked, bool flag, bool title) {
+bool pushTo(const VelRecord& record, bool locked, bool flag, bool title) {
     const Pushing writing{record, locked};
     const Pushing* const outer = pushing;
     pushing = &writing;
     try {
-        record.setAsBoolean(pfnBQRateLocked, locked, flag);
+        VelRecord(record).setAsBoolean(pfnBQRateLocked, locked, flag);
     } catch (...) {
         pushing = outer;
         throw;
@@ -372,7 +372,7 @@ bool pushTo(VelRecord record, bool locked, bool flag, bool title) {
 bool pushDown(const Subtree& tree, const VelRecord& title, bool locked, bool flag,
               QSet<int>& visited) {
     bool all = true;
-    for (VelRecord child : tree.childTitles(title)) {
+    for (const VelRecord& child : tree.childTitles(title)) {
         if (visited.contains(child.id())) continue;
         visited.insert(child.id());
         const bool held = !tree.titleLocks || pushTo(child, locked, flag, true);
@@ -382,7 +382,7 @@ bool pushDown(const Subtree& tree, const VelRecord& title, bool locked, bool fla
         }
     }
     if (!tree.itemLocks) return all;
-    for (VelRecord item : tree.items(title)) {
+    for (const VelRecord& item : tree.items(title)) {
         if (!pushTo(item, locked, flag, false)) all = false;
     }
     return all;

@@ -303,11 +303,13 @@ class LockClearer : public VelAfterUpdateFieldImpl {
 };
 
 // The final state of every seeded script (titles, items, then the items' locked rates), one line
-// each, as the rules wrote it when the push-down still followed up every record it wrote: the
-// push-down must end every script as it did then.
+// each, as the rules wrote it when the push-down still followed up every record it wrote, but for
+// the 19 scripts in which those rules left a title that did not show what its children give (a
+// write refused or changed below a title being locked, or a batch whose follow-ups the command
+// mode cut short): those lines are as the push-down that writes each record once ends them.
 const char* const kScriptsFile = ZOR_SOURCE_DIR "/tests/triggers/bill_items/LockScripts.txt";
 
-TEST_F(LockRollUpShortcut, RandomScriptsEndAsTheyDidBefore) {
+TEST_F(LockRollUpShortcut, RandomScriptsEndAsRecorded) {
     LockRefuser refuser;
     LockClearer clearer;
     QStringList got, scripts;
@@ -445,6 +447,41 @@ TEST_F(LockRollUpShortcut, RandomScriptsEndAsTheyDidBefore) {
     }
     EXPECT_EQ(expected.size(), got.size());
     EXPECT_EQ(differ.join('\n'), QString());
+}
+
+}  // namespace
+
+namespace {
+
+// A write refused below a title being locked once left the title locked over the unlocked item
+// or title: the push-down stopped at nothing, and the follow-ups of the other items took the
+// title's own state for granted.
+TEST_F(LockRollUpShortcut, APushDownPastARefusedWriteLeavesEachTitleWhatItsChildrenGive) {
+    const struct {
+        const char* name;
+        const char* refused;
+        const char* expected;
+    } cases[] = {
+        {"an item refuses", "I10=true", "T1=null T2=null T3=true | I10=false I11=true I12=true"},
+        {"a title refuses", "T2=true", "T1=null T2=false T3=true | I10=true I11=true I12=true"},
+    };
+    LockRefuser refuser;
+    QStringList got, expected;
+    for (const auto& c : cases) {
+        trigger.detach(model);
+        build(Case{"", "1:-:0 2:1:0 3:1:0", "10:2:0 11:2:0 12:3:0", {}, ""});
+        trigger.attach(model);
+        refuser.refused = {QString::fromLatin1(c.refused)};
+        model.bindBeforeUpdate(pdnBusinessDB, ptnFBFXBQItemTitle, pfnBQRateLocked, &refuser, "");
+        model.bindBeforeUpdate(pdnBusinessDB, ptnFBFXBQItem, pfnBQRateLocked, &refuser, "");
+        apply({Op::LockTitle, 1, "1"});
+        model.unbindBeforeUpdate(pdnBusinessDB, ptnFBFXBQItemTitle, pfnBQRateLocked, &refuser);
+        model.unbindBeforeUpdate(pdnBusinessDB, ptnFBFXBQItem, pfnBQRateLocked, &refuser);
+        got << QStringLiteral("%1: %2").arg(c.name, state());
+        expected << QStringLiteral("%1: %2").arg(c.name, c.expected);
+    }
+    trigger.detach(model);
+    EXPECT_EQ(got.join('\n'), expected.join('\n'));
 }
 
 }  // namespace

@@ -325,7 +325,7 @@ struct Subtree {
         if (hasField(titles, pfnPID)) titleLink = QStringLiteral("~") + pfnPID;
         titleLocks = hasField(titles, pfnBQRateLocked);
         const Family family = familyOf(titles);
-        const VelTable items = titles.database().findTable(family.items);
+        items = titles.database().findTable(family.items);
         const QString link = titleLinkOf(items, family.titles);
         if (!link.isEmpty()) {
             itemTable = family.items;
@@ -337,13 +337,16 @@ struct Subtree {
         return titleLink.isEmpty() ? VelRecordList()
                                    : title.detailRecords(titleTable, titleLink, false);
     }
-    VelRecordList items(const VelRecord& title) const {
-        return itemLink.isEmpty() ? VelRecordList()
-                                  : title.detailRecords(itemTable, itemLink, false);
+    // An empty item table is not asked (a tree of titles alone is common).
+    VelRecordList itemsOf(const VelRecord& title) const {
+        return itemLink.isEmpty() || items.recordCount() == 0
+                   ? VelRecordList()
+                   : title.detailRecords(itemTable, itemLink, false);
     }
 
     QString titleTable, titleLink;  // the link empty when titles have no PID
-    QString itemTable, itemLink;    // empty when the items do not link to the titles
+    VelTable items;
+    QString itemTable, itemLink;  // empty when the items do not link to the titles
     bool titleLocks = false, itemLocks = false;
 };
 
@@ -382,7 +385,7 @@ bool pushDown(const Subtree& tree, const VelRecord& title, bool locked, bool fla
         }
     }
     if (!tree.itemLocks) return all;
-    for (const VelRecord& item : tree.items(title)) {
+    for (const VelRecord& item : tree.itemsOf(title)) {
         if (!pushTo(item, locked, flag, false)) all = false;
     }
     return all;

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <vector>
 
 #include "ZorShareFields.h"
@@ -56,7 +57,7 @@ struct Family {
     QString titles;
 };
 
-Family familyOf(const VelTable& table) {
+Family findFamily(const VelTable& table) {
     if (table.isEmpty()) return Family();
     const Family families[] = {{ptnFBFXBQItem, ptnFBFXBQItemTitle},
                                {ptnCSXMMeasureItem, ptnCSXMMeasureItemTitle}};
@@ -66,16 +67,10 @@ Family familyOf(const VelTable& table) {
     return Family();
 }
 
-bool isTitle(const VelRecord& record) {
-    if (record.isEmpty()) return false;
-    const Family family = familyOf(record.table());
-    return !family.titles.isEmpty() && record.table().isSelfName(family.titles);
-}
-
 // The field of the item table that names an item's title: the first one that links to the
 // title table (PID for bill items, MeasureItemTitleID for measure items, whose PID names the
 // measure item above).
-QString titleLinkOf(const VelTable& items, const QString& titles) {
+QString findTitleLink(const VelTable& items, const QString& titles) {
     if (items.isEmpty()) return QString();
     const VelTable titleTable = items.database().findTable(titles);
     if (titleTable.isEmpty()) return QString();
@@ -90,6 +85,72 @@ QString titleLinkOf(const VelTable& items, const QString& titles) {
     return QString();
 }
 
+// What the names of a table tell the routines (its family, whether it holds titles, the link of
+// its items to their titles), kept by table for the length of one routine call: a walk up meets
+// the same two tables again and again. Per thread, as the models edited on a thread are; a
+// routine called from inside another keeps its own.
+class TableFacts {
+  public:
+    TableFacts() : outer_(current_) { current_ = this; }
+    ~TableFacts() { current_ = outer_; }
+    TableFacts(const TableFacts&) = delete;
+    TableFacts& operator=(const TableFacts&) = delete;
+
+    struct Facts {
+        Family family;
+        bool title = false;
+        QString linkTitles, link;  // the link found for linkTitles, when asked
+        bool linkKnown = false;
+    };
+    // The facts of the table, from the innermost routine call running (found afresh outside).
+    static Facts& of(const VelTable& table) {
+        thread_local Facts loose;
+        if (!current_) {
+            loose = Facts{};
+            fill(loose, table);
+            return loose;
+        }
+        for (Entry& entry : current_->entries_)
+            if (entry.table == table) return entry.facts;
+        current_->entries_.push_back(Entry{table, Facts{}});
+        fill(current_->entries_.back().facts, table);
+        return current_->entries_.back().facts;
+    }
+
+  private:
+    static void fill(Facts& facts, const VelTable& table) {
+        facts.family = findFamily(table);
+        facts.title = !facts.family.titles.isEmpty() && table.isSelfName(facts.family.titles);
+    }
+    struct Entry {
+        VelTable table;
+        Facts facts;
+    };
+    static thread_local TableFacts* current_;
+    TableFacts* const outer_;
+    std::deque<Entry> entries_;  // a deque: the facts handed out stay where they are
+};
+thread_local TableFacts* TableFacts::current_ = nullptr;
+
+Family familyOf(const VelTable& table) {
+    return TableFacts::of(table).family;
+}
+
+bool isTitle(const VelRecord& record) {
+    return !record.isEmpty() && TableFacts::of(record.table()).title;
+}
+
+QString titleLinkOf(const VelTable& items, const QString& titles) {
+    if (items.isEmpty()) return QString();
+    TableFacts::Facts& facts = TableFacts::of(items);
+    if (!facts.linkKnown || facts.linkTitles != titles) {
+        facts.link = findTitleLink(items, titles);
+        facts.linkTitles = titles;
+        facts.linkKnown = true;
+    }
+    return facts.link;
+}
+
 // The title above the record: the parent of a title (its PID), the title of an item.
 VelRecord titleAbove(const VelRecord& record) {
     if (record.isEmpty()) return VelRecord();
@@ -100,9 +161,16 @@ VelRecord titleAbove(const VelRecord& record) {
     return isTitle(master) ? master : VelRecord();
 }
 
+// The link of a title to its parent, as detailRecords names it.
+const QString& parentLink() {
+    static const QString link = QStringLiteral("~") + pfnPID;
+    return link;
+}
+
 VelRecordList childTitlesOf(const VelRecord& title) {
-    if (!hasField(title.table(), pfnPID)) return VelRecordList();
-    return title.detailRecords(title.table().fullName(), QStringLiteral("~") + pfnPID, false);
+    const VelTable table = title.table();
+    if (!hasField(table, pfnPID)) return VelRecordList();
+    return title.detailRecords(table.fullName(), parentLink(), false);
 }
 
 VelRecordList itemsOf(const VelRecord& title) {
@@ -242,10 +310,11 @@ bool childTitlesShow(const VelRecord& title, Lock lock) {
 // has none that counts (it keeps what it holds). What every child shows, reading as few items as
 // the title's own state allows: a title that shows one state, as do its child titles, cannot be
 // changed by an item or title that shows the same state, nor by the going of one; a mixed title
-// stays mixed while a remembered child differs from the changed one.
+// stays mixed while a remembered child differs from the changed one. The title is the one above
+// the child, as its link reads now: the child is one of its children while it is in its table.
 Lock stateAfter(const VelRecord& title, const VelRecord& child) {
     const Lock held = lockOf(title);
-    const bool present = isChildOf(child, title);
+    const bool present = child.isInTable();
     const Lock shown = lockOf(child);
     if (held != kMixed && shown == held && childTitlesShow(title, held)) return held;
     Remembered::Children& remembered = rememberedUnder(title);
@@ -322,7 +391,7 @@ struct Subtree {
     explicit Subtree(const VelRecord& top) {
         const VelTable titles = top.table();
         titleTable = titles.fullName();
-        if (hasField(titles, pfnPID)) titleLink = QStringLiteral("~") + pfnPID;
+        if (hasField(titles, pfnPID)) titleLink = parentLink();
         titleLocks = hasField(titles, pfnBQRateLocked);
         const Family family = familyOf(titles);
         items = titles.database().findTable(family.items);
@@ -400,6 +469,7 @@ void ZorShareBQItemUtils::afterBQRateLockedChange(const VelField& field, bool fl
                                 ? QStringList{describe(field), describe(flag), linkField}
                                 : QStringList());
     if (field.isEmpty() || raisedByPushDown(field)) return;
+    const TableFacts facts;
     followUp(field.record(), flag);
 }
 
@@ -408,6 +478,7 @@ void ZorShareBQItemUtils::afterTitleBQRateLockedChange(const VelField& field, bo
         kFamily, "afterTitleBQRateLockedChange",
         ZorShareJournal::sink() ? QStringList{describe(field), describe(flag)} : QStringList());
     if (field.isEmpty() || raisedByPushDown(field)) return;
+    const TableFacts facts;
     const VelRecord title = field.record();
     if (!field.isNull()) {
         QSet<int> visited{title.id()};
@@ -423,6 +494,7 @@ void ZorShareBQItemUtils::sysonlyTitleItemBQRateLocked(const VelRecordList& chil
         kFamily, "sysonlyTitleItemBQRateLocked",
         ZorShareJournal::sink() ? QStringList{describe(children), describe(title)} : QStringList());
     if (title.isEmpty()) return;
+    const TableFacts facts;
     setLockFromChildren(title, children, true);
     followUp(title, true, {title.id()});
 }
@@ -432,5 +504,6 @@ void ZorShareBQItemUtils::sysTitleItemBQRateLocked(const VelRecord& item,
     const ZorShareCall call(
         kFamily, "sysTitleItemBQRateLocked",
         ZorShareJournal::sink() ? QStringList{describe(item), linkFieldName} : QStringList());
+    const TableFacts facts;
     recountAndFollowUp(titleAbove(item), true);
 }

@@ -16,7 +16,8 @@
 // without a link to its titles has no items under them. A corrupt tree that loops is walked
 // once.
 //
-// Cost: following an item's change costs the same whatever the number of its siblings (it reads
+// Cost: a title's lock change costs one write per record below it and one walk up from the title.
+// Following an item's change costs the same whatever the number of its siblings (it reads
 // the titles above it and their child titles, not their items), because a title's state is
 // taken to be what its children give, as these routines leave it. So a title that shows one
 // state, as do its child titles, is left as it is by an item or title that shows the same state
@@ -40,7 +41,10 @@ class ZorShareBQItemUtils {
 
     // Follows a title's lock change: a lock that is not null goes down to every title and item
     // below the title (the whole subtree), then the title's parent and each title above it are
-    // recomputed.
+    // recomputed. Each record below is written once; the follow-ups that such a write raises for
+    // the record itself (its own lock rules calling back here with the lock pushed) do nothing,
+    // and a title below which a write was refused or changed by another rule is recounted from
+    // its children, so that every title shows what its children give.
     static void afterTitleBQRateLockedChange(const VelField& field, bool flag);
 
     // Sets the title's lock from the given children alone (an empty list leaves it as it is),

@@ -1,10 +1,10 @@
 // Invariant the roll-up keeps and relies on: a title's BQRateLocked is what its children give
 // (the header says what), except while a change below it is on its way up to it, below a title
 // whose lock is being pushed down until the push-down ends, and inside a host batch until the
-// follow-ups queued there have run. Every routine ends by walking from the
-// change up to the root, each title taking the state its children give; the walk reads a title's
-// child titles but takes its own state for its items, and reads the items only when the change
-// may alter that state and no remembered child settles it.
+// follow-ups queued there have run. Every routine ends by walking from the change up to the root,
+// each title taking the state its children give; the walk reads a title's child titles but takes
+// its own state for its items, and reads the items only when the change may alter that state and
+// no remembered child settles it.
 #include "zorshare/ZorShareBQItemUtils.h"
 
 #include <QSet>

@@ -374,17 +374,29 @@ void recountAndFollowUp(VelRecord title, bool flag) {
 // follow-ups that this write raises for that record itself have nothing to do: the push-down
 // writes the whole subtree and follows up once from its top. Per thread, as the models edited on
 // a thread are.
-struct Pushing {
-    const VelRecord& record;
-    bool locked;
-};
-thread_local const Pushing* pushing = nullptr;
+class Pushing {
+  public:
+    Pushing(const VelRecord& record, bool locked)
+        : record_(record), locked_(locked), outer_(current_) {
+        current_ = this;
+    }
+    ~Pushing() { current_ = outer_; }
+    Pushing(const Pushing&) = delete;
+    Pushing& operator=(const Pushing&) = delete;
 
-// True when the field's change is the one that the push-down is writing to its record.
-bool raisedByPushDown(const VelField& field) {
-    return pushing && !field.isNull() && field.asBoolean() == pushing->locked &&
-           field.record() == pushing->record;
-}
+    // True when the field's change is the one that the push-down is writing to its record.
+    static bool raised(const VelField& field) {
+        return current_ && !field.isNull() && field.asBoolean() == current_->locked_ &&
+               field.record() == current_->record_;
+    }
+
+  private:
+    static thread_local const Pushing* current_;
+    const VelRecord& record_;
+    const bool locked_;
+    const Pushing* const outer_;
+};
+thread_local const Pushing* Pushing::current_ = nullptr;
 
 // What a push-down reads of the titles' tree, found once from the title it starts at: every title
 // below it is in the same table, and every item below in its family's item table.
@@ -423,16 +435,10 @@ struct Subtree {
 // Writes the lock to a record of the subtree; true when it holds the lock after (the write was
 // neither refused nor changed by another rule; an item left null counts as unlocked).
 bool pushTo(const VelRecord& record, bool locked, bool flag, bool title) {
-    const Pushing writing{record, locked};
-    const Pushing* const outer = pushing;
-    pushing = &writing;
-    try {
+    {
+        const Pushing writing(record, locked);
         VelRecord(record).setAsBoolean(pfnBQRateLocked, locked, flag);
-    } catch (...) {
-        pushing = outer;
-        throw;
     }
-    pushing = outer;
     const VelField field = record.findField(pfnBQRateLocked);
     if (field.dataIsNull()) return !title && !locked;
     return field.asBoolean() == locked;
@@ -469,7 +475,7 @@ void ZorShareBQItemUtils::afterBQRateLockedChange(const VelField& field, bool fl
                             ZorShareJournal::sink()
                                 ? QStringList{describe(field), describe(flag), linkField}
                                 : QStringList());
-    if (field.isEmpty() || raisedByPushDown(field)) return;
+    if (field.isEmpty() || Pushing::raised(field)) return;
     const TableFacts facts;
     followUp(field.record(), flag);
 }
@@ -478,7 +484,7 @@ void ZorShareBQItemUtils::afterTitleBQRateLockedChange(const VelField& field, bo
     const ZorShareCall call(
         kFamily, "afterTitleBQRateLockedChange",
         ZorShareJournal::sink() ? QStringList{describe(field), describe(flag)} : QStringList());
-    if (field.isEmpty() || raisedByPushDown(field)) return;
+    if (field.isEmpty() || Pushing::raised(field)) return;
     const TableFacts facts;
     const VelRecord title = field.record();
     if (!field.isNull()) {

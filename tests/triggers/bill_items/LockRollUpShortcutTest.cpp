@@ -485,3 +485,41 @@ TEST_F(LockRollUpShortcut, APushDownPastARefusedWriteLeavesEachTitleWhatItsChild
 }
 
 }  // namespace
+
+namespace {
+
+// Records every lock write that reaches a binding, in order.
+class LockWrites : public VelAfterUpdateFieldImpl {
+  public:
+    QStringList writes;
+
+  protected:
+    void doAfterUpdateField(const VelField& field, bool flag) override {
+        (void)flag;
+        writes << QStringLiteral("%1%2=%3")
+                      .arg(field.record().table().fullName() == ptnFBFXBQItemTitle ? "T" : "I")
+                      .arg(field.record().id())
+                      .arg(zortest::cell(field));
+    }
+};
+
+// A title's lock once reached each record below it two or three times (value, null, value), as
+// the follow-ups of each record written recomputed the titles above it half-way through.
+TEST_F(LockRollUpShortcut, APushDownWritesEachRecordOnceAndItsParentOnce) {
+    build(Case{"", "1:-:0 2:1:0 3:2:0 4:2:0 5:1:0", "10:3:0 11:4:0 12:2:0 13:5:0", {}, ""});
+    trigger.attach(model);
+    LockWrites recorder;
+    model.bindAfterUpdate(pdnBusinessDB, ptnFBFXBQItemTitle, pfnBQRateLocked, &recorder, "", false);
+    model.bindAfterUpdate(pdnBusinessDB, ptnFBFXBQItem, pfnBQRateLocked, &recorder, "", false);
+    apply({Op::LockTitle, 2, "1"});
+    model.unbindAfterUpdate(pdnBusinessDB, ptnFBFXBQItemTitle, pfnBQRateLocked, &recorder, false);
+    model.unbindAfterUpdate(pdnBusinessDB, ptnFBFXBQItem, pfnBQRateLocked, &recorder, false);
+    trigger.detach(model);
+    // The recorder, bound after the rules, hears of the edited title last.
+    EXPECT_EQ(recorder.writes.join(' ') + QStringLiteral(" | ") + state(),
+              QStringLiteral("T3=true I10=true T4=true I11=true I12=true T1=null T2=true | "
+                             "T1=null T2=true T3=true T4=true T5=false | I10=true I11=true "
+                             "I12=true I13=false"));
+}
+
+}  // namespace

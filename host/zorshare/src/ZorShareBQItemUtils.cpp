@@ -435,11 +435,11 @@ struct Subtree {
 // Writes the lock to a record of the subtree; true when it holds the lock after (the write was
 // neither refused nor changed by another rule; an item left null counts as unlocked).
 bool pushTo(const VelRecord& record, bool locked, bool flag, bool title) {
+    VelField field = record.findField(pfnBQRateLocked);
     {
         const Pushing writing(record, locked);
-        VelRecord(record).setAsBoolean(pfnBQRateLocked, locked, flag);
+        field.setAsBoolean(locked, flag);
     }
-    const VelField field = record.findField(pfnBQRateLocked);
     if (field.dataIsNull()) return !title && !locked;
     return field.asBoolean() == locked;
 }

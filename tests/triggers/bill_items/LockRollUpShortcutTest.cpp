@@ -523,3 +523,26 @@ TEST_F(LockRollUpShortcut, APushDownWritesEachRecordOnceAndItsParentOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// A title's lock once went down one nested event per level, so that a chain of titles deeper
+// than the model's bound on nested events failed to lock.
+TEST_F(LockRollUpShortcut, APushDownDownAChainDeeperThanTheEventBoundLocksItAll) {
+    QStringList rows;
+    for (int id = 1; id <= 40; ++id)
+        rows << QStringLiteral("%1:%2:0").arg(id).arg(id == 1 ? QStringLiteral("-")
+                                                              : QString::number(id - 1));
+    const QByteArray text = rows.join(' ').toLatin1();
+    build(Case{"", text.constData(), "100:40:0", {}, ""});
+    model.setMaxEventDepth(10);
+    trigger.attach(model);
+    apply({Op::LockTitle, 1, "1"});
+    trigger.detach(model);
+    model.setMaxEventDepth(1000);
+    QStringList locked;
+    for (int id = 1; id <= 40; ++id) locked << QStringLiteral("T%1=true").arg(id);
+    EXPECT_EQ(state(), locked.join(' ') + QStringLiteral(" | I100=true"));
+}
+
+}  // namespace

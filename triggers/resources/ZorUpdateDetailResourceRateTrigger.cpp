@@ -47,17 +47,37 @@ VelRecord resourceOf(const VelRecord& row) {
     return row.findField(pfnResID).masterRecord();
 }
 
-void carryTaxRatio(const VelRecord& resource, VelRecord& other) {
-    if (!zorHasField(resource, pfnTaxRatio) || !zorHasField(other, pfnTaxRatio)) return;
+// Which fields the changed resource's table has: its schema does not change while a handler runs,
+// so it is asked once per change, not once per row.
+struct ResourceFields {
+    explicit ResourceFields(const VelRecord& resource)
+        : rate(zorHasField(resource, pfn_MarketRate)),
+          taxRatio(zorHasField(resource, pfnTaxRatio)),
+          priceSource(zorHasField(resource, pfnPriceSource)) {}
+    bool rate, taxRatio, priceSource;
+};
+
+void carryTaxRatio(const VelRecord& resource, const ResourceFields& fields, VelRecord& other) {
+    if (!fields.taxRatio || !zorHasField(other, pfnTaxRatio)) return;
     const double ratio = resource.asFloat(pfnTaxRatio);
     if (!sameValue(other.asFloat(pfnTaxRatio), ratio, kSameRate))
         other.setAsFloat(pfnTaxRatio, ratio);
 }
 
+// Writes the text unless the write would change nothing (a plain text field already holding it),
+// which the platform would find out only after converting and comparing.
+void carryText(VelField& field, const QString& text) {
+    if (field.fieldKind() == vfkData && field.dataType() == VelDataType::String &&
+        !field.isNull() && field.asString() == text)
+        return;
+    field.setAsString(text);
+}
+
 void carryRates(const VelRecord& resource, const Group& group) {
+    const ResourceFields fields(resource);
     const bool unitFactors = zorHasField(group.rows[0], pfnUnitFactor);
     const double ownFactor = unitFactors ? group.ownRow.asFloat(pfnUnitFactor) : 1.0;
-    const bool hasRate = zorHasField(resource, pfn_MarketRate);
+    const bool hasRate = fields.rate;
     const double rate = hasRate ? resource.asFloat(pfn_MarketRate) : 0.0;
     for (const VelRecord& row : group.rows) {
         VelRecord other = resourceOf(row);
@@ -71,11 +91,10 @@ void carryRates(const VelRecord& resource, const Group& group) {
             if (!sameValue(other.asFloat(pfn_MarketRate), target, kSameRate) && !locked)
                 other.setAsFloat(pfn_MarketRate, target);
         }
-        carryTaxRatio(resource, other);
-        const VelField source = other.findField(pfnPriceSource);
-        if (!source.isEmpty() && source.fieldKind() != kCalculatedKind &&
-            zorHasField(resource, pfnPriceSource))
-            other.setAsString(pfnPriceSource, resource.asString(pfnPriceSource));
+        carryTaxRatio(resource, fields, other);
+        VelField source = other.findField(pfnPriceSource);
+        if (!source.isEmpty() && source.fieldKind() != kCalculatedKind && fields.priceSource)
+            carryText(source, resource.asString(pfnPriceSource));
     }
 }
 
@@ -104,9 +123,10 @@ void ZorAfterRateUpdateEvent::doAfterUpdateField(const VelField& field, bool fla
 void ZorAfterTaxRatioUpdateEvent::doAfterUpdateField(const VelField& field, bool flag) {
     (void)flag;
     propagate(field, [](const VelRecord& resource, const Group& group) {
+        const ResourceFields fields(resource);
         for (const VelRecord& row : group.rows) {
             VelRecord other = resourceOf(row);
-            if (!other.isEmpty()) carryTaxRatio(resource, other);
+            if (!other.isEmpty()) carryTaxRatio(resource, fields, other);
         }
     });
 }

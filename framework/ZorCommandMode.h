@@ -3,14 +3,15 @@
 #pragma once
 
 #include "vel/VelModel.h"
+#include "vel/VelRecord.h"
+#include "vel/VelTable.h"
 
-// field -> record -> table -> model; record -> table -> model; table -> model.
 inline bool zorInCommandMode(const VelTable& table) {
-    return table.model().doCommandMode() != 0;
+    return table.doCommandMode() != 0;
 }
 inline bool zorInCommandMode(const VelRecord& record) {
-    return zorInCommandMode(record.table());
+    return record.doCommandMode() != 0;
 }
 inline bool zorInCommandMode(const VelField& field) {
-    return zorInCommandMode(field.record());
+    return field.doCommandMode() != 0;
 }

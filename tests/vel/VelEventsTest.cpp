@@ -109,6 +109,38 @@ TEST_F(VelEventsTest, CommandModeIsTheHostsToSet) {
     EXPECT_EQ(items[0].table().model().doCommandMode(), 3);
 }
 
+// The short way from a table, record or field reads the same mode as the way through the model,
+// and 0 where that way finds no model: empty handles, and handles that outlive their model.
+TEST_F(VelEventsTest, CommandModeReadFromTablesRecordsAndFieldsIsTheModels) {
+    VelRecord gone = items[1];
+    gone.Delete();
+    VelModel other = VelModel::create();
+    VelTable orphanTable = other.addDatabase(QStringLiteral("BusinessDB")).addTable(itemTable());
+    addRecord(orphanTable, 1, QStringLiteral("O"), 1);
+    const VelRecord orphan = orphanTable[0];
+    other.setCommandMode(5);
+    other = VelModel();
+    auto row = [](const char* name, const VelTable& t, const VelRecord& r, const VelField& f) {
+        return QStringLiteral("%1: %2 %3 %4\n")
+            .arg(QLatin1String(name))
+            .arg(t.doCommandMode())
+            .arg(r.doCommandMode())
+            .arg(f.doCommandMode());
+    };
+    const VelField code = items[0].findField(QStringLiteral("Code"));
+    QString text;
+    for (int mode : {0, 2}) {
+        model.setCommandMode(mode);
+        text += row("in table", items, items[0], code);
+        text += row("deleted", gone.table(), gone, gone.findField(QStringLiteral("Code")));
+    }
+    text += row("model gone", orphanTable, orphan, orphan.findField(QStringLiteral("Code")));
+    text += row("empty", VelTable(), VelRecord(), VelField());
+    EXPECT_EQ(text,
+              "in table: 0 0 0\ndeleted: 0 0 0\nin table: 2 2 2\ndeleted: 2 2 2\n"
+              "model gone: 0 0 0\nempty: 0 0 0\n");
+}
+
 TEST_F(VelEventsTest, NestedEventsPastTheBoundThrowNamingTableAndField) {
     model.setMaxEventDepth(50);
     AfterUpdate echo(trace, QStringLiteral("echo"), [](const VelField& field) {

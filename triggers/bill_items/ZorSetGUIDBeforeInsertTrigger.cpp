@@ -17,6 +17,16 @@ bool holdsTradeSummaryDetails(const VelModel& model) {
     return !detail.isEmpty() && detail.fieldKind() == vfkTable;
 }
 
+// The identifier without its dashes and braces, in one pass.
+QString bareIdentifier(const QString& guid) {
+    QString bare(guid.size(), Qt::Uninitialized);
+    QChar* out = bare.data();
+    for (const QChar c : guid)
+        if (c != QLatin1Char('-') && c != QLatin1Char('{') && c != QLatin1Char('}')) *out++ = c;
+    bare.truncate(static_cast<int>(out - bare.constData()));
+    return bare;
+}
+
 }  // namespace
 
 ZorSetGUIDBeforeInsertTrigger::ZorSetGUIDBeforeInsertTrigger() {
@@ -53,10 +63,6 @@ void ZorSetGUIDBeforeInsertTrigger::doBeforeInsertRecord(int position, const Vel
     (void)position, (void)allow;
     if (zorInCommandMode(record.table())) return;
     if (record.isEmpty() || record.findField(pfnGUID).isEmpty()) return;
-    QString guid = ZorSysUtils::getGUIDString();
-    guid.replace(QStringLiteral("-"), QString());
-    guid.replace(QStringLiteral("{"), QString());
-    guid.replace(QStringLiteral("}"), QString());
     VelRecord target = record;
-    target.setAsString(pfnGUID, guid);
+    target.setAsString(pfnGUID, bareIdentifier(ZorSysUtils::getGUIDString()));
 }

@@ -30,8 +30,8 @@ void ZorAfterTitleTradeSummaryUpdateEvent::doAfterUpdateField(const VelField& fi
     const VelRecord title = field.record();
     const VelField parent = title.findField(pfnPID);
     if (!parent.isEmpty() && parent.isNull()) return;  // a top-level title keeps its change
-    const VelRecordList children =
-        title.detailRecords(title.table().fullName(), QStringLiteral("~") + pfnPID, false);
+    static const QString byParent = QStringLiteral("~") + pfnPID;  // built once, not per edit
+    const VelRecordList children = title.detailRecords(title.table().fullName(), byParent, false);
     for (const VelRecord& child : children) {
         VelField own = child.findField(pfnTradeSummaryID);
         if (!own.isEmpty()) own.assign(field);

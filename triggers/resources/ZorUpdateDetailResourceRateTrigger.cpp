@@ -1,5 +1,7 @@
 #include "triggers/resources/ZorUpdateDetailResourceRateTrigger.h"
 
+#include <optional>
+
 #include "framework/ZorCommandMode.h"
 #include "framework/ZorFields.h"
 #include "pax/PaxUtils.h"
@@ -47,35 +49,85 @@ VelRecord resourceOf(const VelRecord& row) {
     return row.findField(pfnResID).masterRecord();
 }
 
-void carryTaxRatio(const VelRecord& resource, VelRecord& other) {
-    if (!zorHasField(resource, pfnTaxRatio) || !zorHasField(other, pfnTaxRatio)) return;
-    const double ratio = resource.asFloat(pfnTaxRatio);
+// Which fields a resource's table has: a schema does not change while a handler runs, so it is
+// asked once per table, not once per row.
+struct ResourceFields {
+    explicit ResourceFields(const VelRecord& resource)
+        : rate(zorHasField(resource, pfn_MarketRate)),
+          locked(zorHasField(resource, pfnMarketRateLocked)),
+          taxRatio(zorHasField(resource, pfnTaxRatio)),
+          priceSource(zorHasField(resource, pfnPriceSource)) {}
+    bool rate, locked, taxRatio, priceSource;
+};
+
+// The changed resource, with its fields, and its tax ratio and price source read when first
+// needed and then kept, as its rate is: the writes to the group's other resources reach no rule
+// that writes the changed one.
+class ChangedResource {
+  public:
+    explicit ChangedResource(const VelRecord& record) : record_(record), fields_(record) {}
+    const VelRecord& record() const { return record_; }
+    const ResourceFields& fields() const { return fields_; }
+    // The fields of another resource: those of the changed one when it is of the same table.
+    ResourceFields fieldsOf(const VelRecord& other) const {
+        return other.table() == record_.table() ? fields_ : ResourceFields(other);
+    }
+    double taxRatio() {
+        if (!taxRatio_) taxRatio_ = record_.asFloat(pfnTaxRatio);
+        return *taxRatio_;
+    }
+    const QString& priceSource() {
+        if (!priceSource_) priceSource_ = record_.asString(pfnPriceSource);
+        return *priceSource_;
+    }
+
+  private:
+    VelRecord record_;
+    ResourceFields fields_;
+    std::optional<double> taxRatio_;
+    std::optional<QString> priceSource_;
+};
+
+void carryTaxRatio(ChangedResource& resource, const ResourceFields& otherFields, VelRecord& other) {
+    if (!resource.fields().taxRatio || !otherFields.taxRatio) return;
+    const double ratio = resource.taxRatio();
     if (!sameValue(other.asFloat(pfnTaxRatio), ratio, kSameRate))
         other.setAsFloat(pfnTaxRatio, ratio);
 }
 
-void carryRates(const VelRecord& resource, const Group& group) {
+// Writes the text unless the write would change nothing (a plain text field already holding it),
+// which the platform would find out only after converting and comparing. An empty text is always
+// written: the platform stores it as null, so it changes a field that holds an empty text.
+void carryText(VelField& field, const QString& text) {
+    if (!text.isEmpty() && field.fieldKind() == vfkData &&
+        field.dataType() == VelDataType::String && !field.isNull() && field.asString() == text)
+        return;
+    field.setAsString(text);
+}
+
+void carryRates(const VelRecord& record, const Group& group) {
+    ChangedResource resource(record);
     const bool unitFactors = zorHasField(group.rows[0], pfnUnitFactor);
     const double ownFactor = unitFactors ? group.ownRow.asFloat(pfnUnitFactor) : 1.0;
-    const bool hasRate = zorHasField(resource, pfn_MarketRate);
-    const double rate = hasRate ? resource.asFloat(pfn_MarketRate) : 0.0;
+    const bool hasRate = resource.fields().rate;
+    const double rate = hasRate ? record.asFloat(pfn_MarketRate) : 0.0;
     for (const VelRecord& row : group.rows) {
         VelRecord other = resourceOf(row);
         if (other.isEmpty()) continue;
+        const ResourceFields otherFields = resource.fieldsOf(other);
         const double rowFactor = unitFactors ? row.asFloat(pfnUnitFactor) : 1.0;
         // A factor of 0 on either side gives no usable rate (0 or infinity).
-        if (hasRate && ownFactor != 0.0 && rowFactor != 0.0 && zorHasField(other, pfn_MarketRate)) {
+        if (hasRate && ownFactor != 0.0 && rowFactor != 0.0 && otherFields.rate) {
             const double target = unitFactors ? rate * (ownFactor / rowFactor) : rate;
-            const bool locked =
-                zorHasField(other, pfnMarketRateLocked) && other.asBoolean(pfnMarketRateLocked);
+            const bool locked = otherFields.locked && other.asBoolean(pfnMarketRateLocked);
             if (!sameValue(other.asFloat(pfn_MarketRate), target, kSameRate) && !locked)
                 other.setAsFloat(pfn_MarketRate, target);
         }
-        carryTaxRatio(resource, other);
-        const VelField source = other.findField(pfnPriceSource);
+        carryTaxRatio(resource, otherFields, other);
+        VelField source = other.findField(pfnPriceSource);
         if (!source.isEmpty() && source.fieldKind() != kCalculatedKind &&
-            zorHasField(resource, pfnPriceSource))
-            other.setAsString(pfnPriceSource, resource.asString(pfnPriceSource));
+            resource.fields().priceSource)
+            carryText(source, resource.priceSource());
     }
 }
 
@@ -103,10 +155,11 @@ void ZorAfterRateUpdateEvent::doAfterUpdateField(const VelField& field, bool fla
 
 void ZorAfterTaxRatioUpdateEvent::doAfterUpdateField(const VelField& field, bool flag) {
     (void)flag;
-    propagate(field, [](const VelRecord& resource, const Group& group) {
+    propagate(field, [](const VelRecord& record, const Group& group) {
+        ChangedResource resource(record);
         for (const VelRecord& row : group.rows) {
             VelRecord other = resourceOf(row);
-            if (!other.isEmpty()) carryTaxRatio(resource, other);
+            if (!other.isEmpty()) carryTaxRatio(resource, resource.fieldsOf(other), other);
         }
     });
 }

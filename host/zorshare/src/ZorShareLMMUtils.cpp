@@ -42,11 +42,14 @@ void collectMixes(const VelTable& mixed, int resourceId, double factor, int leve
 void ZorShareLMMUtils::getLMMsOfRes(int resourceId, const VelTable& mixedTable,
                                     const VelTable& detailTable, QList<ZorLMMResQtyRec>& list,
                                     QMap<int, int>& expanded, bool withMixes) {
-    const ZorShareCall call(kFamily, "getLMMsOfRes",
-                            {QString::number(resourceId),
-                             mixedTable.isEmpty() ? QStringLiteral("-") : mixedTable.fullName(),
-                             detailTable.isEmpty() ? QStringLiteral("-") : detailTable.fullName(),
-                             withMixes ? QStringLiteral("true") : QStringLiteral("false")});
+    const ZorShareCall call(
+        kFamily, "getLMMsOfRes",
+        ZorShareJournal::sink()
+            ? QStringList{QString::number(resourceId),
+                          mixedTable.isEmpty() ? QStringLiteral("-") : mixedTable.fullName(),
+                          detailTable.isEmpty() ? QStringLiteral("-") : detailTable.fullName(),
+                          withMixes ? QStringLiteral("true") : QStringLiteral("false")}
+            : QStringList());
     if (detailTable.isEmpty()) return;
     QHash<int, double> factors;
     if (withMixes && !expanded.contains(resourceId)) {

@@ -56,7 +56,9 @@ void addMasters(const VelDatabase& db, const QString& detailTable, const QString
 }  // namespace
 
 void ZorShareMaterialForEvaluationUtils::rebuildCode(VelRecord master, const VelRecordList& rows) {
-    const ZorShareCall call(kFamily, "rebuildCode", {recordText(master), listText(rows)});
+    const ZorShareCall call(
+        kFamily, "rebuildCode",
+        ZorShareJournal::sink() ? QStringList{recordText(master), listText(rows)} : QStringList());
     if (master.isEmpty() || master.findField(pfnCode).isEmpty()) return;
     QStringList codes;
     for (const VelRecord& row : rows) {
@@ -70,9 +72,12 @@ void ZorShareMaterialForEvaluationUtils::rebuildCode(VelRecord master, const Vel
 
 VelRecordList ZorShareMaterialForEvaluationUtils::getMFEResByResID(VelModel model, int resourceId,
                                                                    bool withRegional) {
-    const ZorShareCall call(kFamily, "getMFEResByResID",
-                            {QString::number(resourceId),
-                             withRegional ? QStringLiteral("true") : QStringLiteral("false")});
+    const ZorShareCall call(
+        kFamily, "getMFEResByResID",
+        ZorShareJournal::sink()
+            ? QStringList{QString::number(resourceId),
+                          withRegional ? QStringLiteral("true") : QStringLiteral("false")}
+            : QStringList());
     VelRecordList masters;
     const VelDatabase db = model[0];
     if (db.isEmpty()) return masters;

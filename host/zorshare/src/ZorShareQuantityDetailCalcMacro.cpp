@@ -12,6 +12,7 @@ const char* const kFamily = "ZorShareQuantityDetailCalcMacro";
 
 QStringList rowTexts(const VelRecordList& rows) {
     QStringList texts;
+    if (!ZorShareJournal::sink()) return texts;  // the texts are for the journal's sink only
     for (const VelRecord& row : rows)
         texts << QStringLiteral("%1#%2").arg(row.table().fullName()).arg(row.id());
     return texts;

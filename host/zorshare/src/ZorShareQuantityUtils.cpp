@@ -33,6 +33,17 @@ QString recordText(const VelRecord& record) {
     return QStringLiteral("%1#%2").arg(record.table().fullName()).arg(record.id());
 }
 
+// A call's arguments are texts for the journal's sink: without one they are not built.
+QStringList recordArgs(const VelRecord& record) {
+    return ZorShareJournal::sink() ? QStringList{recordText(record)} : QStringList();
+}
+
+QStringList syncArgs(const VelRecord& item, const VelTable& detailTable, const QString& linkField) {
+    return ZorShareJournal::sink()
+               ? QStringList{recordText(item), detailTable.fullName(), linkField}
+               : QStringList();
+}
+
 QString boolText(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
@@ -192,7 +203,10 @@ QString zorshare_detail::packQuantityDetail(const QVector<ZorQuantityDetailRow>&
 // ---- Routines ----
 
 void ZorShareQuantityUtils::calcNormItemUsage(VelRecord record, bool optimise) {
-    const ZorShareCall call(kFamily, "calcNormItemUsage", {recordText(record), boolText(optimise)});
+    const ZorShareCall call(kFamily, "calcNormItemUsage",
+                            ZorShareJournal::sink()
+                                ? QStringList{recordText(record), boolText(optimise)}
+                                : QStringList());
     if (record.isEmpty()) return;
     VelField quantity = record.findField(pfnQuantity);
     if (quantity.isEmpty()) return;
@@ -230,12 +244,12 @@ void ZorShareQuantityUtils::calcNormItemUsage(VelRecord record, bool optimise) {
 }
 
 bool ZorShareQuantityUtils::checkQtyExprIncludeKwoMXHJ(VelRecord record) {
-    const ZorShareCall call(kFamily, "checkQtyExprIncludeKwoMXHJ", {recordText(record)});
+    const ZorShareCall call(kFamily, "checkQtyExprIncludeKwoMXHJ", recordArgs(record));
     return usesName(expressionText(record, pfnQuantityExpr), kGCLMXHJ);
 }
 
 QString ZorShareQuantityUtils::getQuantityDummyString(VelRecord item) {
-    const ZorShareCall call(kFamily, "getQuantityDummyString", {recordText(item)});
+    const ZorShareCall call(kFamily, "getQuantityDummyString", recordArgs(item));
     QStringList terms;
     for (const ZorQuantityDetailRow& row :
          unpackQuantityDetail(expressionText(item, pfnQuantityDetail))) {
@@ -248,7 +262,7 @@ QString ZorShareQuantityUtils::getQuantityDummyString(VelRecord item) {
 void ZorShareQuantityUtils::synQuantityDetailFromFieldToTbl(VelRecord item, VelTable detailTable,
                                                             const QString& linkField) {
     const ZorShareCall call(kFamily, "synQuantityDetailFromFieldToTbl",
-                            {recordText(item), detailTable.fullName(), linkField});
+                            syncArgs(item, detailTable, linkField));
     if (item.isEmpty() || detailTable.isEmpty() || linkField.isEmpty()) return;
     if (detailTable.tableSchema().findFieldSchema(linkField).isEmpty()) return;
     const QVector<ZorQuantityDetailRow> wanted =
@@ -285,7 +299,7 @@ void ZorShareQuantityUtils::synQuantityDetailFromFieldToTbl(VelRecord item, VelT
 void ZorShareQuantityUtils::synQuantityDetailFromTblToField(VelRecord item, VelTable detailTable,
                                                             const QString& linkField) {
     const ZorShareCall call(kFamily, "synQuantityDetailFromTblToField",
-                            {recordText(item), detailTable.fullName(), linkField});
+                            syncArgs(item, detailTable, linkField));
     if (item.isEmpty() || detailTable.isEmpty() || linkField.isEmpty()) return;
     if (detailTable.tableSchema().findFieldSchema(linkField).isEmpty()) return;
     const VelRecordList rows = itemRows(item, detailTable, linkField);
@@ -303,7 +317,9 @@ void ZorShareQuantityUtils::synQuantityDetailFromTblToField(VelRecord item, VelT
 }
 
 QString ZorShareQuantityUtils::getForeignKeyFieldNameByTable(VelTable detailTable) {
-    const ZorShareCall call(kFamily, "getForeignKeyFieldNameByTable", {detailTable.fullName()});
+    const ZorShareCall call(
+        kFamily, "getForeignKeyFieldNameByTable",
+        ZorShareJournal::sink() ? QStringList{detailTable.fullName()} : QStringList());
     const ZorQuantityDetailLink* link = findByDetailTable(detailTable);
     return link ? link->linkField : QString();
 }

@@ -180,6 +180,29 @@ TEST(UpdateDetailResourceRateTriggerTest, AnExceptionMidwayClearsTheFlagSoTheNex
 namespace {
 
 // A grouped resource whose price source is calculated keeps it; the rest still goes across.
+// The platform stores an empty text as null: an empty price source carried onto resources that
+// hold an empty text (the changed one among them) nulls them, as any write of that text does.
+TEST(UpdateDetailResourceRateTriggerTest, AnEmptyPriceSourceIsCarriedOntoAnEmptyOne) {
+    RateProject project;
+    project.preset(2, 0.09, "");
+    project.trigger.detach(project.model);
+    for (int id : {2, 3}) project.resource(id).setAsString(pfnPriceSource, QString::fromUtf8(""));
+    const QString before = project.rates();
+    project.trigger.attach(project.model);
+    project.resource(1).setAsFloat(pfn_MarketRate, 5);
+    EXPECT_EQ(before + QLatin1Char('\n') + project.rates(),
+              QString::fromUtf8("1{_MarketRate=2,TaxRatio=0.09,PriceSource=} "
+                                "2{_MarketRate=1,TaxRatio=0.03,PriceSource=} "
+                                "3{_MarketRate=1,TaxRatio=0.03,PriceSource=} "
+                                "4{_MarketRate=1,TaxRatio=0.03,PriceSource=旧} "
+                                "9{_MarketRate=1,TaxRatio=0.03,PriceSource=旧}\n"
+                                "1{_MarketRate=5,TaxRatio=0.09,PriceSource=null} "
+                                "2{_MarketRate=0.005,TaxRatio=0.09,PriceSource=null} "
+                                "3{_MarketRate=5,TaxRatio=0.09,PriceSource=null} "
+                                "4{_MarketRate=1,TaxRatio=0.03,PriceSource=旧} "
+                                "9{_MarketRate=1,TaxRatio=0.03,PriceSource=旧}"));
+}
+
 TEST(UpdateDetailResourceRateTriggerTest, ACalculatedPriceSourceIsNotWritten) {
     VelModel model = VelModel::create();
     VelDatabase db = model.addDatabase(pdnBusinessDB);

@@ -82,6 +82,8 @@ class VelRecord {
     bool isDeleted() const;
     qint64 tag() const;
     void setTag(qint64 value);
+    // table().doCommandMode(), making no handles.
+    int doCommandMode() const;
 
     VelField findField(const QString& name) const;    // empty when the table lacks it
     VelField fieldByName(const QString& name) const;  // throws when the table lacks it
@@ -150,6 +152,7 @@ class VelField {
     bool isInvalid() const { return isEmpty(); }
 
     VelRecord record() const { return record_; }
+    int doCommandMode() const;  // record().doCommandMode(), making no handles
     int index() const { return index_; }
     QString fieldName() const;
     int fieldKind() const;  // 0 for an empty handle

@@ -96,6 +96,10 @@ class VelTable {
     bool operator!=(const VelTable& other) const { return impl_ != other.impl_; }
 
     VelModel model() const;  // empty once the model is gone
+    // The model's doCommandMode(), reached without making handles (0 once the model is gone or
+    // for an empty handle): what nearly every handler reads first. The same of a record and of
+    // a field reads its table's model.
+    int doCommandMode() const;
     VelDatabase database() const;
     QString name() const;
     QString fullName() const;

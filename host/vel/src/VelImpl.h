@@ -186,24 +186,64 @@ class TableImpl : public IVelTable, public std::enable_shared_from_this<TableImp
     void renumber(int from, int to);
 };
 
+// A record's values are typed 8-byte slots, one per field: a double, a 64-bit integer, a bool
+// or, for a text field, a QString in place, as the field's data type says; a bit per field says
+// whether it holds a value. Every field starts null. Expression texts are kept in an array made
+// on the first non-empty one, and nested tables only for records of tables with table fields.
+union ValueSlot {
+    double number;
+    qint64 integer;
+    bool boolean;
+    quint64 bits;  // the words of null bits ahead of the slots
+    QString text;
+    ValueSlot() : bits(0) {}
+    ~ValueSlot() {}
+    ValueSlot(const ValueSlot&) = delete;
+    ValueSlot& operator=(const ValueSlot&) = delete;
+};
+static_assert(sizeof(ValueSlot) == 8, "a value slot is 8 bytes");
+
 class RecordImpl : public IVelRecord, public std::enable_shared_from_this<RecordImpl> {
   public:
+    explicit RecordImpl(std::shared_ptr<TableImpl> owner);  // every field null
     ~RecordImpl();
+    RecordImpl(const RecordImpl&) = delete;
+    RecordImpl& operator=(const RecordImpl&) = delete;
     std::shared_ptr<TableImpl> table;
     int id = 0;
     int pos = -1;
     bool deleted = false;
     qint64 tag = 0;
-    std::vector<VelFieldValue> values;
-    // By field, null unless a table field; empty when the table has no table field.
-    std::vector<std::shared_ptr<TableImpl>> nested;
+    // By field, null unless a table field; null when the table has no table field.
+    std::unique_ptr<std::shared_ptr<TableImpl>[]> nested;
 
     bool inTable() const { return pos >= 0; }
     const FieldSchemaImpl& fieldSchema(int field) const { return table->schema->fields[field]; }
+    int fieldCount() const { return static_cast<int>(table->schema->fields.size()); }
     // The field's index, or throws VelException naming table and field.
     int requireField(const QString& name) const;
     // The stored value, or for a calculated field the value of its formula now.
     VelFieldValue read(int field) const;
+
+    // The stored state of a field (a calculated field's is null).
+    VelFieldValue stored(int field) const;
+    QVariant storedData(int field) const;  // invalid for null
+    bool storedIsNull(int field) const {
+        return (slots_[field >> 6].bits >> (field & 63) & 1) == 0;
+    }
+    // Whether the stored state equals a value converted to the field's type, as
+    // VelFieldValue's == compares them.
+    bool holds(int field, const VelFieldValue& value) const;
+    // Raw: no index, events or journal (TableImpl::rawStore keeps the indexes). The value is
+    // converted to the field's type.
+    void store(int field, const VelFieldValue& value);
+
+  private:
+    ValueSlot& slot(int field) const { return slots_[words_ + field]; }
+    void setNull(int field, bool isNull);
+    int words_;                               // null bit words ahead of the slots
+    std::unique_ptr<ValueSlot[]> slots_;      // null bits, then one slot per field
+    std::unique_ptr<QString[]> expressions_;  // by field; null while every one is empty
 };
 
 // The raw field that event interfaces receive.

@@ -133,12 +133,128 @@ QVariant convertTo(VelDataType type, const QVariant& value, bool& ok) {
 
 // ---- RecordImpl ----
 
+RecordImpl::RecordImpl(std::shared_ptr<TableImpl> owner) : table(std::move(owner)) {
+    const std::vector<FieldSchemaImpl>& fields = table->schema->fields;
+    const int count = static_cast<int>(fields.size());
+    words_ = (count + 63) / 64;
+    slots_ = std::make_unique<ValueSlot[]>(static_cast<size_t>(words_ + count));
+    for (int f = 0; f < count; ++f)
+        if (fields[f].type == VelDataType::String) new (&slot(f).text) QString();
+}
+
 RecordImpl::~RecordImpl() {
-    for (auto& table : nested)
-        if (table) {
-            table->owner = nullptr;
-            table->release();
+    const std::vector<FieldSchemaImpl>& fields = table->schema->fields;
+    const int count = static_cast<int>(fields.size());
+    for (int f = 0; f < count; ++f) {
+        if (nested && nested[f]) {
+            nested[f]->owner = nullptr;
+            nested[f]->release();
         }
+        if (fields[f].type == VelDataType::String) slot(f).text.~QString();
+    }
+}
+
+QVariant RecordImpl::storedData(int field) const {
+    if (storedIsNull(field)) return QVariant();
+    const ValueSlot& value = slot(field);
+    switch (fieldSchema(field).type) {
+        case VelDataType::Boolean:
+            return value.boolean;
+        case VelDataType::Integer:
+            return static_cast<qlonglong>(value.integer);
+        case VelDataType::Float:
+            return value.number;
+        case VelDataType::String:
+            return value.text;
+    }
+    return QVariant();
+}
+
+VelFieldValue RecordImpl::stored(int field) const {
+    return VelFieldValue{storedData(field), expressions_ ? expressions_[field] : QString()};
+}
+
+namespace {
+int metaTypeOf(VelDataType type) {
+    switch (type) {
+        case VelDataType::Boolean:
+            return QMetaType::Bool;
+        case VelDataType::Integer:
+            return QMetaType::LongLong;
+        case VelDataType::Float:
+            return QMetaType::Double;
+        case VelDataType::String:
+            return QMetaType::QString;
+    }
+    return QMetaType::UnknownType;
+}
+}  // namespace
+
+bool RecordImpl::holds(int field, const VelFieldValue& value) const {
+    if (value.isNull() != storedIsNull(field)) return false;
+    if (!value.isNull()) {
+        const VelDataType type = fieldSchema(field).type;
+        // Values of another type than the field's are never equal to its own, as with
+        // QVariants of different types.
+        if (value.data.userType() != metaTypeOf(type)) return false;
+        const void* data = value.data.constData();
+        const ValueSlot& own = slot(field);
+        switch (type) {
+            case VelDataType::Boolean:
+                if (*static_cast<const bool*>(data) != own.boolean) return false;
+                break;
+            case VelDataType::Integer:
+                if (*static_cast<const qint64*>(data) != own.integer) return false;
+                break;
+            case VelDataType::Float:
+                if (!qFuzzyCompare(*static_cast<const double*>(data), own.number)) return false;
+                break;
+            case VelDataType::String:
+                if (*static_cast<const QString*>(data) != own.text) return false;
+                break;
+        }
+    }
+    return value.expression == (expressions_ ? expressions_[field] : QString());
+}
+
+void RecordImpl::setNull(int field, bool isNull) {
+    const quint64 bit = quint64(1) << (field & 63);
+    quint64& word = slots_[field >> 6].bits;
+    word = isNull ? word & ~bit : word | bit;
+}
+
+void RecordImpl::store(int field, const VelFieldValue& value) {
+    const bool isNull = value.isNull();
+    setNull(field, isNull);
+    ValueSlot& own = slot(field);
+    const QVariant& data = value.data;
+    switch (fieldSchema(field).type) {
+        case VelDataType::Boolean:
+            own.boolean = !isNull && variantToBool(data);
+            break;
+        case VelDataType::Integer:
+            own.integer = isNull ? 0
+                          : data.userType() == QMetaType::LongLong
+                              ? *static_cast<const qint64*>(data.constData())
+                              : variantToInt(data);
+            break;
+        case VelDataType::Float:
+            own.number = isNull ? 0.0
+                         : data.userType() == QMetaType::Double
+                             ? *static_cast<const double*>(data.constData())
+                             : variantToFloat(data);
+            break;
+        case VelDataType::String:
+            own.text = isNull ? QString() : variantToString(data);
+            break;
+    }
+    if (!value.expression.isEmpty()) {
+        if (!expressions_)
+            expressions_ = std::make_unique<QString[]>(static_cast<size_t>(fieldCount()));
+        expressions_[field] = value.expression;
+    } else if (expressions_) {
+        expressions_[field] = QString();
+    }
 }
 
 int RecordImpl::requireField(const QString& name) const {
@@ -180,7 +296,7 @@ class Evaluating {
 
 VelFieldValue RecordImpl::read(int field) const {
     const FieldSchemaImpl& schema = fieldSchema(field);
-    if (schema.kind != vfkCalculated) return values[field];
+    if (schema.kind != vfkCalculated) return stored(field);
     const CalculatedKey key(this, field);
     CalculatedReads& reads = calculatedReads;
     const auto known = reads.known.find(key);
@@ -237,7 +353,7 @@ bool writeField(RecordImpl& record, int field, VelFieldValue value, bool flag,
         value.expression.clear();
     else
         value.expression = pax::ownedCopy(value.expression);
-    if (record.values[field] == value) return true;
+    if (record.holds(field, value)) return true;
 
     auto self = record.shared_from_this();
     auto model = modelOf(*record.table);
@@ -245,8 +361,8 @@ bool writeField(RecordImpl& record, int field, VelFieldValue value, bool flag,
     if (events &&
         !model->beforeUpdate(record, field, proposed.isValid() ? proposed : value.data, flag))
         return false;
-    const VelFieldValue before = record.values[field];
-    if (before == value) return true;  // a before-handler wrote the same value meanwhile
+    if (record.holds(field, value)) return true;  // a before-handler wrote it meanwhile
+    const VelFieldValue before = record.stored(field);
     record.table->rawStore(&record, field, value);
     if (model) {
         model->record(JournalEntry{JournalEntry::Value, self, nullptr, field, before, 0, 0, 0});
@@ -365,7 +481,7 @@ VelField VelRecord::fieldByName(const QString& name) const {
 }
 
 int VelRecord::fieldCount() const {
-    return impl_ ? static_cast<int>(impl_->values.size()) : 0;
+    return impl_ ? impl_->fieldCount() : 0;
 }
 VelField VelRecord::field(int index) const {
     return index >= 0 && index < fieldCount() ? VelField(*this, index) : VelField();
@@ -527,9 +643,7 @@ VelRecord VelField::masterRecord() const {
 VelTable VelField::asTable() const {
     if (isEmpty()) return VelTable();
     const RecordImpl* record = Access::impl(record_);
-    const size_t field = static_cast<size_t>(index_);
-    const std::shared_ptr<TableImpl> nested =
-        field < record->nested.size() ? record->nested[field] : nullptr;
+    const std::shared_ptr<TableImpl> nested = record->nested ? record->nested[index_] : nullptr;
     if (!nested)
         throw VelException(QStringLiteral("field %1.%2 is not a table field")
                                .arg(Access::impl(record_)->table->fullName, fieldName()));

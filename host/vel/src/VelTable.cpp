@@ -89,14 +89,13 @@ RecordImpl* FieldIndex::first(const QVariant& value) const {
 // ---- TableImpl ----
 
 std::shared_ptr<RecordImpl> TableImpl::makeRecord() {
-    auto record = std::make_shared<RecordImpl>();
-    record->table = shared_from_this();
+    auto record = std::make_shared<RecordImpl>(shared_from_this());
     record->id = freshId();
-    record->values.resize(schema->fields.size());
     for (const FieldSchemaImpl& field : schema->fields) {
         if (field.kind != vfkTable) continue;
         // Only records of a table with table fields hold the list of nested tables.
-        if (record->nested.empty()) record->nested.resize(schema->fields.size());
+        if (!record->nested)
+            record->nested = std::make_unique<std::shared_ptr<TableImpl>[]>(schema->fields.size());
         auto nested = std::make_shared<TableImpl>();
         nested->model = model;
         nested->database = database;
@@ -144,7 +143,7 @@ FieldIndex& TableImpl::ensureIndex(int field) {
     if (!indexes[field]) {
         indexes[field] = std::make_unique<FieldIndex>(field, schema->fields[field].type);
         for (const auto& record : records)
-            indexes[field]->add(record.get(), record->values[field].data);
+            indexes[field]->add(record.get(), record->storedData(field));
     }
     return *indexes[field];
 }
@@ -162,7 +161,7 @@ void TableImpl::rawInsert(int position, const std::shared_ptr<RecordImpl>& recor
     byId[record->id] = record.get();
     nextId = std::max<qint64>(nextId, qint64(record->id) + 1);  // raw: an id noted already
     for (auto& index : indexes)
-        if (index) index->add(record.get(), record->values[index->field()].data);
+        if (index) index->add(record.get(), record->storedData(index->field()));
 }
 
 void TableImpl::rawRemove(RecordImpl* record) {
@@ -171,7 +170,7 @@ void TableImpl::rawRemove(RecordImpl* record) {
         records[position].get() != record)
         return;
     for (auto& index : indexes)
-        if (index) index->remove(record, record->values[index->field()].data);
+        if (index) index->remove(record, record->storedData(index->field()));
     byId.erase(record->id);
     std::shared_ptr<RecordImpl> keep = records[position];
     records.erase(records.begin() + position);
@@ -189,12 +188,14 @@ void TableImpl::rawMove(int from, int to) {
 }
 
 void TableImpl::rawStore(RecordImpl* record, int field, const VelFieldValue& value) {
-    VelFieldValue& slot = record->values[field];
-    if (record->inTable() && indexes[field] && slot.data != value.data) {
-        indexes[field]->remove(record, slot.data);
-        indexes[field]->add(record, value.data);
+    if (record->inTable() && indexes[field]) {
+        const QVariant old = record->storedData(field);
+        if (old != value.data) {
+            indexes[field]->remove(record, old);
+            indexes[field]->add(record, value.data);
+        }
     }
-    slot = value;
+    record->store(field, value);
 }
 
 void TableImpl::release() {
@@ -269,7 +270,7 @@ VelRecord VelTable::locate(const QString& field, const QVariant& value) const {
         return found ? Access::record(found->shared_from_this()) : VelRecord();
     }
     for (const auto& record : impl_->records) {
-        const QVariant& data = record->values[f].data;
+        const QVariant data = record->storedData(f);
         if (data.isValid() && data == key) return Access::record(record);
     }
     return VelRecord();
@@ -420,8 +421,10 @@ VelView VelTable::createStaticView(const QString& name, const QString& condition
         return VelView(name, matches);
     }
     for (const auto& r : impl_->records) {
-        if (field >= 0 && !(r->values[field].data.isValid() && r->values[field].data == key))
-            continue;
+        if (field >= 0) {
+            const QVariant data = r->storedData(field);
+            if (!(data.isValid() && data == key)) continue;
+        }
         const VelRecord record = Access::record(r);
         if (filter.accept(record)) matches.add(record);
     }

@@ -121,6 +121,50 @@ class FieldIndex {
     std::unordered_map<double, std::vector<RecordImpl*>> byNumber_;
 };
 
+// The records of a table by id. Ids below the dense bound index a vector, any other one a hash:
+// fresh ids run from 1 up, so most tables need the vector alone, and ids set far apart cost no
+// more than a hash.
+class IdIndex {
+  public:
+    RecordImpl* find(int id) const {
+        if (id >= 0 && static_cast<size_t>(id) < dense_.size()) return dense_[id];
+        if (sparse_.empty()) return nullptr;
+        const auto it = sparse_.find(id);
+        return it == sparse_.end() ? nullptr : it->second;
+    }
+    bool contains(int id) const { return find(id) != nullptr; }
+    void insert(int id, RecordImpl* record);  // replaces the one held under that id
+    void erase(int id);
+    void clear();
+
+  private:
+    std::vector<RecordImpl*> dense_;  // by id; null where none
+    std::unordered_map<int, RecordImpl*> sparse_;
+    size_t count_ = 0;
+};
+
+// Blocks of one size carved from chunks, for the value slots of one table's records: no
+// allocator's header on each block, and records made one after another keep their values
+// together. A block given back goes to the next record; the chunks go with the pool.
+class BlockPool {
+  public:
+    BlockPool() = default;
+    ~BlockPool();
+    BlockPool(const BlockPool&) = delete;
+    BlockPool& operator=(const BlockPool&) = delete;
+    void* allocate(size_t bytes);  // every call on one pool asks the same size
+    void deallocate(void* block);
+
+  private:
+    size_t size_ = 0;
+    size_t chunkBlocks_ = 4;  // of the next chunk: doubles up to a chunk of kChunkBytes
+    static constexpr size_t kChunkBytes = 64 * 1024;
+    std::vector<std::pair<std::unique_ptr<char[]>, size_t>> chunks_;  // and their bytes
+    char* next_ = nullptr;  // the first block of the newest chunk never handed out
+    char* end_ = nullptr;
+    void* free_ = nullptr;  // blocks given back, each holding the next one's address
+};
+
 struct Binding {
     qint64 seq = 0;
     VelEventKind kind = VelEventKind::AfterUpdate;
@@ -150,7 +194,7 @@ class TableImpl : public IVelTable, public std::enable_shared_from_this<TableImp
     QString fullName;    // "T.F" for nested tables
     QString bindingKey;  // database and full name in lower case: how bindings find it
     std::vector<std::shared_ptr<RecordImpl>> records;
-    std::unordered_map<int, RecordImpl*> byId;
+    IdIndex byId;
     std::vector<std::unique_ptr<FieldIndex>> indexes;  // by field; null where none
     qint64 tag = 0;
     // Fresh ids follow the largest id seen; past the 32-bit range they are the lowest free ones.
@@ -166,6 +210,8 @@ class TableImpl : public IVelTable, public std::enable_shared_from_this<TableImp
         BindingListPtr afterInsert, beforeInsert, afterDelete, beforeMove;
     };
     mutable ResolvedBindings resolved;
+    // The value slots of its records. Every record holds its table, so the pool outlives them.
+    BlockPool slotPool;
 
     std::shared_ptr<RecordImpl> makeRecord();
     int freshId();  // throws VelException when every positive 32-bit id is taken
@@ -173,7 +219,7 @@ class TableImpl : public IVelTable, public std::enable_shared_from_this<TableImp
     // A new record given another id gives its fresh one back when it was the last one handed
     // out, so that making a record with an id of its own does not use up a fresh id.
     void giveBackId(int id) {
-        if (qint64(id) + 1 == nextId && !byId.count(id)) setIdCounters(nextId - 1, reuseId);
+        if (qint64(id) + 1 == nextId && !byId.contains(id)) setIdCounters(nextId - 1, reuseId);
     }
     void setIdCounters(qint64 next, qint64 reuse);  // journaled
     FieldIndex& ensureIndex(int field);
@@ -187,15 +233,17 @@ class TableImpl : public IVelTable, public std::enable_shared_from_this<TableImp
 };
 
 // A record's values are typed 8-byte slots, one per field: a double, a 64-bit integer, a bool
-// or, for a text field, a QString in place, as the field's data type says; a bit per field says
-// whether it holds a value. Every field starts null. Expression texts are kept in an array made
-// on the first non-empty one, and nested tables only for records of tables with table fields.
+// or, for a text field, a QString in place, as the field's data type says; for a table field, the
+// nested table. A bit per field says whether it holds a value; every field starts null. The
+// slots come from the table's pool; expression texts are kept in an array made on the first
+// non-empty one.
 union ValueSlot {
     double number;
     qint64 integer;
     bool boolean;
-    quint64 bits;  // the words of null bits ahead of the slots
+    quint64 bits;  // a word of null bits
     QString text;
+    std::shared_ptr<TableImpl>* nested;  // owned by the record
     ValueSlot() : bits(0) {}
     ~ValueSlot() {}
     ValueSlot(const ValueSlot&) = delete;
@@ -212,10 +260,8 @@ class RecordImpl : public IVelRecord, public std::enable_shared_from_this<Record
     std::shared_ptr<TableImpl> table;
     int id = 0;
     int pos = -1;
-    bool deleted = false;
     qint64 tag = 0;
-    // By field, null unless a table field; null when the table has no table field.
-    std::unique_ptr<std::shared_ptr<TableImpl>[]> nested;
+    bool deleted = false;
 
     bool inTable() const { return pos >= 0; }
     const FieldSchemaImpl& fieldSchema(int field) const { return table->schema->fields[field]; }
@@ -225,24 +271,25 @@ class RecordImpl : public IVelRecord, public std::enable_shared_from_this<Record
     // The stored value, or for a calculated field the value of its formula now.
     VelFieldValue read(int field) const;
 
-    // The stored state of a field (a calculated field's is null).
+    // The stored state of a field (a calculated or table field's is null).
     VelFieldValue stored(int field) const;
     QVariant storedData(int field) const;  // invalid for null
-    bool storedIsNull(int field) const {
-        return (slots_[field >> 6].bits >> (field & 63) & 1) == 0;
-    }
+    bool storedIsNull(int field) const { return (nullBits(field) >> (field & 63) & 1) == 0; }
     // Whether the stored state equals a value converted to the field's type, as
     // VelFieldValue's == compares them.
     bool holds(int field, const VelFieldValue& value) const;
     // Raw: no index, events or journal (TableImpl::rawStore keeps the indexes). The value is
     // converted to the field's type.
     void store(int field, const VelFieldValue& value);
+    // The nested table of a table field; null for any other field.
+    std::shared_ptr<TableImpl> nestedTable(int field) const;
+    void setNestedTable(int field, std::shared_ptr<TableImpl> nested);
 
   private:
-    ValueSlot& slot(int field) const { return slots_[words_ + field]; }
+    quint64& nullBits(int field) const { return slots_[-1 - (field >> 6)].bits; }
     void setNull(int field, bool isNull);
-    int words_;                               // null bit words ahead of the slots
-    std::unique_ptr<ValueSlot[]> slots_;      // null bits, then one slot per field
+    // One per field; the words of null bits lie just ahead of the first.
+    ValueSlot* slots_ = nullptr;
     std::unique_ptr<QString[]> expressions_;  // by field; null while every one is empty
 };
 

@@ -133,30 +133,63 @@ QVariant convertTo(VelDataType type, const QVariant& value, bool& ok) {
 
 // ---- RecordImpl ----
 
+namespace {
+// A table field's slot holds its nested table; any other text field's slot holds a QString.
+bool holdsText(const FieldSchemaImpl& field) {
+    return field.kind != vfkTable && field.type == VelDataType::String;
+}
+int nullWords(int fields) {
+    return (fields + 63) / 64;
+}
+}  // namespace
+
 RecordImpl::RecordImpl(std::shared_ptr<TableImpl> owner) : table(std::move(owner)) {
     const std::vector<FieldSchemaImpl>& fields = table->schema->fields;
     const int count = static_cast<int>(fields.size());
-    words_ = (count + 63) / 64;
-    slots_ = std::make_unique<ValueSlot[]>(static_cast<size_t>(words_ + count));
-    for (int f = 0; f < count; ++f)
-        if (fields[f].type == VelDataType::String) new (&slot(f).text) QString();
+    if (count == 0) return;
+    const size_t total = static_cast<size_t>(nullWords(count) + count);
+    auto* block = static_cast<ValueSlot*>(table->slotPool.allocate(total * sizeof(ValueSlot)));
+    std::uninitialized_default_construct_n(block, total);
+    slots_ = block + nullWords(count);
+    for (int f = 0; f < count; ++f) {
+        if (fields[f].kind == vfkTable)
+            slots_[f].nested = nullptr;
+        else if (holdsText(fields[f]))
+            new (&slots_[f].text) QString();
+    }
 }
 
 RecordImpl::~RecordImpl() {
     const std::vector<FieldSchemaImpl>& fields = table->schema->fields;
     const int count = static_cast<int>(fields.size());
+    if (count == 0) return;
     for (int f = 0; f < count; ++f) {
-        if (nested && nested[f]) {
-            nested[f]->owner = nullptr;
-            nested[f]->release();
+        if (fields[f].kind == vfkTable) {
+            if (std::shared_ptr<TableImpl>* nested = slots_[f].nested) {
+                (*nested)->owner = nullptr;
+                (*nested)->release();
+                delete nested;
+            }
+        } else if (holdsText(fields[f])) {
+            slots_[f].text.~QString();
         }
-        if (fields[f].type == VelDataType::String) slot(f).text.~QString();
     }
+    table->slotPool.deallocate(slots_ - nullWords(count));
+}
+
+std::shared_ptr<TableImpl> RecordImpl::nestedTable(int field) const {
+    return fieldSchema(field).kind == vfkTable && slots_[field].nested ? *slots_[field].nested
+                                                                       : nullptr;
+}
+
+void RecordImpl::setNestedTable(int field, std::shared_ptr<TableImpl> nested) {
+    delete slots_[field].nested;
+    slots_[field].nested = new std::shared_ptr<TableImpl>(std::move(nested));
 }
 
 QVariant RecordImpl::storedData(int field) const {
     if (storedIsNull(field)) return QVariant();
-    const ValueSlot& value = slot(field);
+    const ValueSlot& value = slots_[field];
     switch (fieldSchema(field).type) {
         case VelDataType::Boolean:
             return value.boolean;
@@ -198,7 +231,7 @@ bool RecordImpl::holds(int field, const VelFieldValue& value) const {
         // QVariants of different types.
         if (value.data.userType() != metaTypeOf(type)) return false;
         const void* data = value.data.constData();
-        const ValueSlot& own = slot(field);
+        const ValueSlot& own = slots_[field];
         switch (type) {
             case VelDataType::Boolean:
                 if (*static_cast<const bool*>(data) != own.boolean) return false;
@@ -219,14 +252,15 @@ bool RecordImpl::holds(int field, const VelFieldValue& value) const {
 
 void RecordImpl::setNull(int field, bool isNull) {
     const quint64 bit = quint64(1) << (field & 63);
-    quint64& word = slots_[field >> 6].bits;
+    quint64& word = nullBits(field);
     word = isNull ? word & ~bit : word | bit;
 }
 
 void RecordImpl::store(int field, const VelFieldValue& value) {
+    if (fieldSchema(field).kind == vfkTable) return;  // its slot holds the nested table
     const bool isNull = value.isNull();
     setNull(field, isNull);
-    ValueSlot& own = slot(field);
+    ValueSlot& own = slots_[field];
     const QVariant& data = value.data;
     switch (fieldSchema(field).type) {
         case VelDataType::Boolean:
@@ -643,7 +677,7 @@ VelRecord VelField::masterRecord() const {
 VelTable VelField::asTable() const {
     if (isEmpty()) return VelTable();
     const RecordImpl* record = Access::impl(record_);
-    const std::shared_ptr<TableImpl> nested = record->nested ? record->nested[index_] : nullptr;
+    const std::shared_ptr<TableImpl> nested = record->nestedTable(index_);
     if (!nested)
         throw VelException(QStringLiteral("field %1.%2 is not a table field")
                                .arg(Access::impl(record_)->table->fullName, fieldName()));

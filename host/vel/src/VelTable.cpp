@@ -5,6 +5,19 @@
 #include "VelImpl.h"
 #include "pax/PaxUtils.h"
 
+// Blocks of a pool that are not handed out are poisoned for the address sanitizer, so that a
+// read of a record's values after the record has gone is caught as it would be without a pool.
+#if defined(__SANITIZE_ADDRESS__)
+#define VEL_POOL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEL_POOL_ASAN 1
+#endif
+#endif
+#ifdef VEL_POOL_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 using namespace vel_detail;
 
 namespace vel_detail {
@@ -86,6 +99,101 @@ RecordImpl* FieldIndex::first(const QVariant& value) const {
     return *std::min_element(found->begin(), found->end(), byPosition);
 }
 
+// ---- BlockPool ----
+
+namespace {
+void poison(void* block, size_t bytes) {
+#ifdef VEL_POOL_ASAN
+    ASAN_POISON_MEMORY_REGION(block, bytes);
+#else
+    (void)block, (void)bytes;
+#endif
+}
+void unpoison(void* block, size_t bytes) {
+#ifdef VEL_POOL_ASAN
+    ASAN_UNPOISON_MEMORY_REGION(block, bytes);
+#else
+    (void)block, (void)bytes;
+#endif
+}
+}  // namespace
+
+BlockPool::~BlockPool() {
+    for (const auto& chunk : chunks_) unpoison(chunk.first.get(), chunk.second);
+}
+
+void* BlockPool::allocate(size_t bytes) {
+    if (size_ == 0) size_ = std::max(sizeof(void*), (bytes + 7) & ~size_t(7));
+    Q_ASSERT(bytes <= size_);
+    void* block = nullptr;
+    if (free_) {
+        block = free_;
+        unpoison(block, size_);
+        free_ = *static_cast<void**>(block);
+        return block;
+    }
+    if (next_ == end_) {
+        const size_t chunk = size_ * chunkBlocks_;
+        chunks_.emplace_back(std::unique_ptr<char[]>(new char[chunk]), chunk);
+        next_ = chunks_.back().first.get();
+        end_ = next_ + chunk;
+        poison(next_, chunk);
+        if (chunk < kChunkBytes) chunkBlocks_ *= 2;
+    }
+    block = next_;
+    next_ += size_;
+    unpoison(block, size_);
+    return block;
+}
+
+void BlockPool::deallocate(void* block) {
+    *static_cast<void**>(block) = free_;
+    free_ = block;
+    poison(block, size_);
+}
+
+// ---- IdIndex ----
+
+void IdIndex::insert(int id, RecordImpl* record) {
+    // The vector grows to take an id that lies within twice the records held: its slots are
+    // never much more than the records.
+    const size_t at = static_cast<size_t>(id);
+    if (id >= 0 && at >= dense_.size() && at < 2 * count_ + 1024) {
+        const size_t size = std::max(at + 1, dense_.size() + dense_.size() / 2);
+        dense_.resize(size, nullptr);
+        for (auto it = sparse_.begin(); it != sparse_.end();) {
+            if (it->first >= 0 && static_cast<size_t>(it->first) < size) {
+                dense_[static_cast<size_t>(it->first)] = it->second;
+                it = sparse_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    if (id >= 0 && at < dense_.size()) {
+        if (!dense_[at]) ++count_;
+        dense_[at] = record;
+        return;
+    }
+    if (sparse_.insert_or_assign(id, record).second) ++count_;
+}
+
+void IdIndex::erase(int id) {
+    const size_t at = static_cast<size_t>(id);
+    if (id >= 0 && at < dense_.size()) {
+        if (dense_[at]) --count_;
+        dense_[at] = nullptr;
+    } else {
+        count_ -= sparse_.erase(id);
+    }
+}
+
+void IdIndex::clear() {
+    dense_.clear();
+    sparse_.clear();
+    count_ = 0;
+}
+
 // ---- TableImpl ----
 
 std::shared_ptr<RecordImpl> TableImpl::makeRecord() {
@@ -93,9 +201,6 @@ std::shared_ptr<RecordImpl> TableImpl::makeRecord() {
     record->id = freshId();
     for (const FieldSchemaImpl& field : schema->fields) {
         if (field.kind != vfkTable) continue;
-        // Only records of a table with table fields hold the list of nested tables.
-        if (!record->nested)
-            record->nested = std::make_unique<std::shared_ptr<TableImpl>[]>(schema->fields.size());
         auto nested = std::make_shared<TableImpl>();
         nested->model = model;
         nested->database = database;
@@ -108,7 +213,7 @@ std::shared_ptr<RecordImpl> TableImpl::makeRecord() {
         nested->indexes.resize(field.nested->fields.size());
         for (const FieldSchemaImpl& f : field.nested->fields)
             if (!f.link.isEmpty()) nested->ensureIndex(f.index);
-        record->nested[field.index] = std::move(nested);
+        record->setNestedTable(field.index, std::move(nested));
     }
     return record;
 }
@@ -120,7 +225,7 @@ int TableImpl::freshId() {
         return id;
     }
     qint64 reuse = reuseId;
-    while (reuse <= INT_MAX && byId.count(static_cast<int>(reuse))) ++reuse;
+    while (reuse <= INT_MAX && byId.contains(static_cast<int>(reuse))) ++reuse;
     if (reuse > INT_MAX)
         throw VelException(QStringLiteral("table %1 has no free record id left").arg(fullName));
     setIdCounters(nextId, reuse + 1);
@@ -158,7 +263,7 @@ void TableImpl::rawInsert(int position, const std::shared_ptr<RecordImpl>& recor
     records.insert(records.begin() + position, record);
     renumber(position, static_cast<int>(records.size()) - 1);
     record->deleted = false;
-    byId[record->id] = record.get();
+    byId.insert(record->id, record.get());
     nextId = std::max<qint64>(nextId, qint64(record->id) + 1);  // raw: an id noted already
     for (auto& index : indexes)
         if (index) index->add(record.get(), record->storedData(index->field()));
@@ -253,8 +358,8 @@ VelRecord VelTable::operator[](int position) const {
 
 VelRecord VelTable::findByID(int id) const {
     if (!impl_) return VelRecord();
-    auto it = impl_->byId.find(id);
-    return it == impl_->byId.end() ? VelRecord() : Access::record(it->second->shared_from_this());
+    RecordImpl* found = impl_->byId.find(id);
+    return found ? Access::record(found->shared_from_this()) : VelRecord();
 }
 
 VelRecord VelTable::locate(const QString& field, const QVariant& value) const {
@@ -293,7 +398,7 @@ bool VelTable::insert(int position, const VelRecord& record) {
     if (r.inTable())
         throw VelException(
             QStringLiteral("record %1 is already in table %2").arg(r.id).arg(impl_->fullName));
-    if (impl_->byId.count(r.id))
+    if (impl_->byId.contains(r.id))
         throw VelException(QStringLiteral("table %1 already has a record with id %2")
                                .arg(impl_->fullName)
                                .arg(r.id));
@@ -301,7 +406,7 @@ bool VelTable::insert(int position, const VelRecord& record) {
     auto model = modelOf(*impl_);
     const bool events = model && model->eventsOn();
     if (events && !model->beforeInsert(*impl_, position, r)) return false;
-    if (impl_->byId.count(r.id))  // a handler inserted one with the same id meanwhile
+    if (impl_->byId.contains(r.id))  // a handler inserted one with the same id meanwhile
         throw VelException(QStringLiteral("table %1 already has a record with id %2")
                                .arg(impl_->fullName)
                                .arg(r.id));

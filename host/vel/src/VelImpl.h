@@ -165,6 +165,42 @@ class BlockPool {
     void* free_ = nullptr;  // blocks given back, each holding the next one's address
 };
 
+// The blocks that one table's records are made in (each with its shared pointer's counts). A
+// record's block goes back after the record has gone, and with it maybe its table: the pool
+// lives on while a block is out, and goes with the last one once its table has let it go.
+class RecordPool {
+  public:
+    void* allocate(size_t bytes);
+    void deallocate(void* block, size_t bytes);
+    void release();  // by the table; deletes the pool now or with the last block back
+
+  private:
+    BlockPool blocks_;
+    size_t size_ = 0;  // of the blocks: the first size asked; any other is the allocator's
+    size_t live_ = 0;
+    bool released_ = false;
+};
+
+// Makes records in their table's pool.
+template <class T>
+struct RecordAllocator {
+    using value_type = T;
+    explicit RecordAllocator(RecordPool* p) : pool(p) {}
+    template <class U>
+    RecordAllocator(const RecordAllocator<U>& other) : pool(other.pool) {}  // NOLINT
+    T* allocate(size_t n) { return static_cast<T*>(pool->allocate(n * sizeof(T))); }
+    void deallocate(T* block, size_t n) { pool->deallocate(block, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const RecordAllocator<U>& other) const {
+        return pool == other.pool;
+    }
+    template <class U>
+    bool operator!=(const RecordAllocator<U>& other) const {
+        return pool != other.pool;
+    }
+    RecordPool* pool;
+};
+
 struct Binding {
     qint64 seq = 0;
     VelEventKind kind = VelEventKind::AfterUpdate;
@@ -187,6 +223,10 @@ struct TableBindings {
 
 class TableImpl : public IVelTable, public std::enable_shared_from_this<TableImpl> {
   public:
+    TableImpl() = default;
+    ~TableImpl() { recordPool->release(); }
+    TableImpl(const TableImpl&) = delete;
+    TableImpl& operator=(const TableImpl&) = delete;
     std::weak_ptr<ModelImpl> model;
     std::weak_ptr<DatabaseImpl> database;
     RecordImpl* owner = nullptr;  // for a nested table: the record whose field holds it
@@ -212,6 +252,7 @@ class TableImpl : public IVelTable, public std::enable_shared_from_this<TableImp
     mutable ResolvedBindings resolved;
     // The value slots of its records. Every record holds its table, so the pool outlives them.
     BlockPool slotPool;
+    RecordPool* recordPool = new RecordPool;  // NOLINT(cppcoreguidelines-owning-memory)
 
     std::shared_ptr<RecordImpl> makeRecord();
     int freshId();  // throws VelException when every positive 32-bit id is taken

@@ -152,6 +152,29 @@ void BlockPool::deallocate(void* block) {
     poison(block, size_);
 }
 
+// ---- RecordPool ----
+
+void* RecordPool::allocate(size_t bytes) {
+    if (size_ == 0) size_ = bytes;
+    if (bytes != size_) return ::operator new(bytes);
+    ++live_;
+    return blocks_.allocate(bytes);
+}
+
+void RecordPool::deallocate(void* block, size_t bytes) {
+    if (bytes != size_) {
+        ::operator delete(block);
+        return;
+    }
+    blocks_.deallocate(block);
+    if (--live_ == 0 && released_) delete this;  // NOLINT(cppcoreguidelines-owning-memory)
+}
+
+void RecordPool::release() {
+    released_ = true;
+    if (live_ == 0) delete this;  // NOLINT(cppcoreguidelines-owning-memory)
+}
+
 // ---- IdIndex ----
 
 void IdIndex::insert(int id, RecordImpl* record) {
@@ -197,7 +220,8 @@ void IdIndex::clear() {
 // ---- TableImpl ----
 
 std::shared_ptr<RecordImpl> TableImpl::makeRecord() {
-    auto record = std::make_shared<RecordImpl>(shared_from_this());
+    auto record = std::allocate_shared<RecordImpl>(RecordAllocator<RecordImpl>(recordPool),
+                                                   shared_from_this());
     record->id = freshId();
     for (const FieldSchemaImpl& field : schema->fields) {
         if (field.kind != vfkTable) continue;

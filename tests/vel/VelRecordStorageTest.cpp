@@ -42,6 +42,9 @@ TEST_F(VelRecordStorageTest, EachTypeNullAndExpressionRoundTripThroughRollbackAn
         {"Quantity", [](VelField& f) { return f.setAsInteger(7); }, "double:7"},
         {"Quantity", [](VelField& f) { return f.setAsString(QStringLiteral(" 4.5 ")); },
          "double:4.5"},
+        // A null variant of the field's own type is null.
+        {"Quantity", [](VelField& f) { return f.setValue(QVariant(QVariant::Double)); }, "null"},
+        {"Count", [](VelField& f) { return f.setValue(QVariant(QVariant::LongLong)); }, "null"},
         {"Count", [](VelField& f) { return f.setAsInteger(-(qint64(1) << 62)); },
          "qlonglong:-4611686018427387904"},
         {"Count", [](VelField& f) { return f.setAsFloat(2.5); }, "qlonglong:3"},

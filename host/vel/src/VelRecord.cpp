@@ -377,12 +377,18 @@ bool writeField(RecordImpl& record, int field, VelFieldValue value, bool flag,
         throw VelException(
             QStringLiteral("value %1 is not a finite number: field %2.%3 cannot hold it")
                 .arg(value.data.toString(), record.table->fullName, schema.name));
-    bool ok = true;
-    const QVariant converted = convertTo(schema.type, value.data, ok);
-    if (!ok)
-        throw VelException(QStringLiteral("value \"%1\" does not fit field %2.%3")
-                               .arg(value.data.toString(), record.table->fullName, schema.name));
-    value.data = converted;
+    // A number or boolean of the field's own type converts to itself; a text is copied so that
+    // the stored one owns its characters, and a null variant of any type is null.
+    if (schema.type == VelDataType::String || value.data.userType() != metaTypeOf(schema.type) ||
+        value.data.isNull()) {
+        bool ok = true;
+        QVariant converted = convertTo(schema.type, value.data, ok);
+        if (!ok)
+            throw VelException(
+                QStringLiteral("value \"%1\" does not fit field %2.%3")
+                    .arg(value.data.toString(), record.table->fullName, schema.name));
+        value.data = std::move(converted);
+    }
     if (schema.kind != vfkExpression)
         value.expression.clear();
     else

@@ -4,7 +4,10 @@
 // the nested tables of its table fields. A record refers back to its table by shared pointer,
 // so that a deleted or outstanding record stays readable; the cycle is broken when a table is
 // released (its database goes, or its owner record goes). Tables refer to their model and
-// database weakly: handles that outlive the model no longer reach it.
+// database weakly: handles that outlive the model no longer reach it. A record and its value
+// slots are made in pools of its table; since every record holds its table, the slots' pool
+// lives as long as any record, and the records' own pool lives on until the last record's
+// block is back.
 //
 // Invariants of a table: records[i]->pos == i; byId holds exactly the records in the table;
 // every FieldIndex holds exactly the non-null values of its field of the records in the table.
@@ -158,7 +161,7 @@ class BlockPool {
   private:
     size_t size_ = 0;
     size_t chunkBlocks_ = 4;  // of the next chunk: doubles up to a chunk of kChunkBytes
-    static constexpr size_t kChunkBytes = 64 * 1024;
+    static constexpr size_t kChunkBytes = size_t(64) * 1024;
     std::vector<std::pair<std::unique_ptr<char[]>, size_t>> chunks_;  // and their bytes
     char* next_ = nullptr;  // the first block of the newest chunk never handed out
     char* end_ = nullptr;

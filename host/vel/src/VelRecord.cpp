@@ -147,7 +147,7 @@ RecordImpl::RecordImpl(std::shared_ptr<TableImpl> owner) : table(std::move(owner
     const std::vector<FieldSchemaImpl>& fields = table->schema->fields;
     const int count = static_cast<int>(fields.size());
     if (count == 0) return;
-    const size_t total = static_cast<size_t>(nullWords(count) + count);
+    const size_t total = static_cast<size_t>(nullWords(count)) + static_cast<size_t>(count);
     auto* block = static_cast<ValueSlot*>(table->slotPool.allocate(total * sizeof(ValueSlot)));
     std::uninitialized_default_construct_n(block, total);
     slots_ = block + nullWords(count);
@@ -256,6 +256,14 @@ void RecordImpl::setNull(int field, bool isNull) {
     word = isNull ? word & ~bit : word | bit;
 }
 
+namespace {
+// A variant's value of type T, read in place when the variant holds that type.
+template <typename T>
+T valueAs(const QVariant& data, int metaType, T (*convert)(const QVariant&)) {
+    return data.userType() == metaType ? *static_cast<const T*>(data.constData()) : convert(data);
+}
+}  // namespace
+
 void RecordImpl::store(int field, const VelFieldValue& value) {
     if (fieldSchema(field).kind == vfkTable) return;  // its slot holds the nested table
     const bool isNull = value.isNull();
@@ -267,16 +275,10 @@ void RecordImpl::store(int field, const VelFieldValue& value) {
             own.boolean = !isNull && variantToBool(data);
             break;
         case VelDataType::Integer:
-            own.integer = isNull ? 0
-                          : data.userType() == QMetaType::LongLong
-                              ? *static_cast<const qint64*>(data.constData())
-                              : variantToInt(data);
+            own.integer = isNull ? 0 : valueAs<qint64>(data, QMetaType::LongLong, variantToInt);
             break;
         case VelDataType::Float:
-            own.number = isNull ? 0.0
-                         : data.userType() == QMetaType::Double
-                             ? *static_cast<const double*>(data.constData())
-                             : variantToFloat(data);
+            own.number = isNull ? 0.0 : valueAs<double>(data, QMetaType::Double, variantToFloat);
             break;
         case VelDataType::String:
             own.text = isNull ? QString() : variantToString(data);

@@ -102,24 +102,21 @@ RecordImpl* FieldIndex::first(const QVariant& value) const {
 // ---- BlockPool ----
 
 namespace {
-void poison(void* block, size_t bytes) {
+// Marks a block as out of bounds for the address sanitizer, or back in bounds.
+void setPoisoned(void* block, size_t bytes, bool poisoned) {
 #ifdef VEL_POOL_ASAN
-    ASAN_POISON_MEMORY_REGION(block, bytes);
+    if (poisoned)
+        ASAN_POISON_MEMORY_REGION(block, bytes);
+    else
+        ASAN_UNPOISON_MEMORY_REGION(block, bytes);
 #else
-    (void)block, (void)bytes;
-#endif
-}
-void unpoison(void* block, size_t bytes) {
-#ifdef VEL_POOL_ASAN
-    ASAN_UNPOISON_MEMORY_REGION(block, bytes);
-#else
-    (void)block, (void)bytes;
+    (void)block, (void)bytes, (void)poisoned;
 #endif
 }
 }  // namespace
 
 BlockPool::~BlockPool() {
-    for (const auto& chunk : chunks_) unpoison(chunk.first.get(), chunk.second);
+    for (const auto& chunk : chunks_) setPoisoned(chunk.first.get(), chunk.second, false);
 }
 
 void* BlockPool::allocate(size_t bytes) {
@@ -128,7 +125,7 @@ void* BlockPool::allocate(size_t bytes) {
     void* block = nullptr;
     if (free_) {
         block = free_;
-        unpoison(block, size_);
+        setPoisoned(block, size_, false);
         free_ = *static_cast<void**>(block);
         return block;
     }
@@ -137,19 +134,19 @@ void* BlockPool::allocate(size_t bytes) {
         chunks_.emplace_back(std::unique_ptr<char[]>(new char[chunk]), chunk);
         next_ = chunks_.back().first.get();
         end_ = next_ + chunk;
-        poison(next_, chunk);
+        setPoisoned(next_, chunk, true);
         if (chunk < kChunkBytes) chunkBlocks_ *= 2;
     }
     block = next_;
     next_ += size_;
-    unpoison(block, size_);
+    setPoisoned(block, size_, false);
     return block;
 }
 
 void BlockPool::deallocate(void* block) {
     *static_cast<void**>(block) = free_;
     free_ = block;
-    poison(block, size_);
+    setPoisoned(block, size_, true);
 }
 
 // ---- RecordPool ----

@@ -160,7 +160,7 @@ class BlockPool {
 
   private:
     size_t size_ = 0;
-    size_t chunkBlocks_ = 4;  // of the next chunk: doubles up to a chunk of kChunkBytes
+    size_t chunkBlocks_ = 2;  // of the next chunk: doubles up to a chunk of kChunkBytes
     static constexpr size_t kChunkBytes = size_t(64) * 1024;
     std::vector<std::pair<std::unique_ptr<char[]>, size_t>> chunks_;  // and their bytes
     char* next_ = nullptr;  // the first block of the newest chunk never handed out
@@ -227,7 +227,9 @@ struct TableBindings {
 class TableImpl : public IVelTable, public std::enable_shared_from_this<TableImpl> {
   public:
     TableImpl() = default;
-    ~TableImpl() { recordPool->release(); }
+    ~TableImpl() {
+        if (recordPool) recordPool->release();
+    }
     TableImpl(const TableImpl&) = delete;
     TableImpl& operator=(const TableImpl&) = delete;
     std::weak_ptr<ModelImpl> model;
@@ -255,7 +257,7 @@ class TableImpl : public IVelTable, public std::enable_shared_from_this<TableImp
     mutable ResolvedBindings resolved;
     // The value slots of its records. Every record holds its table, so the pool outlives them.
     BlockPool slotPool;
-    RecordPool* recordPool = new RecordPool;  // NOLINT(cppcoreguidelines-owning-memory)
+    RecordPool* recordPool = nullptr;  // made with the first record
 
     std::shared_ptr<RecordImpl> makeRecord();
     int freshId();  // throws VelException when every positive 32-bit id is taken

@@ -217,6 +217,7 @@ void IdIndex::clear() {
 // ---- TableImpl ----
 
 std::shared_ptr<RecordImpl> TableImpl::makeRecord() {
+    if (!recordPool) recordPool = new RecordPool;  // NOLINT(cppcoreguidelines-owning-memory)
     auto record = std::allocate_shared<RecordImpl>(RecordAllocator<RecordImpl>(recordPool),
                                                    shared_from_this());
     record->id = freshId();

@@ -327,6 +327,10 @@ class RecordImpl : public IVelRecord, public std::enable_shared_from_this<Record
     // Raw: no index, events or journal (TableImpl::rawStore keeps the indexes). The value is
     // converted to the field's type.
     void store(int field, const VelFieldValue& value);
+    // A stored value as a double or qint64 read converts it, read in place: false (and nothing
+    // read) for a calculated or table field, and for types whose reads need the conversions.
+    template <typename T>
+    bool storedAs(int field, T& value) const;
     // The nested table of a table field; null for any other field.
     std::shared_ptr<TableImpl> nestedTable(int field) const;
     void setNestedTable(int field, std::shared_ptr<TableImpl> nested);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <type_traits>
 #include <utility>
 
 #include "VelImpl.h"
@@ -291,6 +292,30 @@ void RecordImpl::store(int field, const VelFieldValue& value) {
     } else if (expressions_) {
         expressions_[field] = QString();
     }
+}
+
+template <typename T>
+bool RecordImpl::storedAs(int field, T& value) const {
+    const FieldSchemaImpl& schema = fieldSchema(field);
+    if (schema.kind == vfkCalculated || schema.kind == vfkTable) return false;
+    const bool isNull = storedIsNull(field);
+    const ValueSlot& own = slots_[field];
+    switch (schema.type) {
+        case VelDataType::Boolean:
+            value = !isNull && own.boolean ? T(1) : T(0);
+            return true;
+        case VelDataType::Integer:
+            value = isNull ? T(0) : static_cast<T>(own.integer);
+            return true;
+        case VelDataType::Float:
+            // An integer read of a number rounds and bounds it: the conversion does that.
+            if (!std::is_floating_point<T>::value) return false;
+            value = isNull ? T(0) : static_cast<T>(own.number);
+            return true;
+        case VelDataType::String:
+            break;
+    }
+    return false;
 }
 
 int RecordImpl::requireField(const QString& name) const {
@@ -696,22 +721,31 @@ VelFieldValue VelField::value() const {
     return isEmpty() ? VelFieldValue() : Access::impl(record_)->read(index_);
 }
 bool VelField::isNull() const {
+    if (isEmpty()) return true;
+    const RecordImpl& record = *Access::impl(record_);
+    if (record.fieldSchema(index_).kind != vfkCalculated) return record.storedIsNull(index_);
     return value().isNull();
 }
 bool VelField::dataIsNull() const {
-    return value().isNull();
+    return isNull();
 }
 bool VelField::asBoolean() const {
+    double number = 0;
+    if (!isEmpty() && Access::impl(record_)->storedAs(index_, number)) return number != 0;
     return variantToBool(value().data);
 }
 int VelField::asInteger() const {
     // A value beyond 32 bits reads as the nearest end of the range, never as another number.
-    return static_cast<int>(std::clamp<qint64>(variantToInt(value().data), INT_MIN, INT_MAX));
+    return static_cast<int>(std::clamp<qint64>(asInt64(), INT_MIN, INT_MAX));
 }
 qint64 VelField::asInt64() const {
+    qint64 integer = 0;
+    if (!isEmpty() && Access::impl(record_)->storedAs(index_, integer)) return integer;
     return variantToInt(value().data);
 }
 double VelField::asFloat() const {
+    double number = 0;
+    if (!isEmpty() && Access::impl(record_)->storedAs(index_, number)) return number;
     return variantToFloat(value().data);
 }
 QString VelField::asString() const {

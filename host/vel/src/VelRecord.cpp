@@ -432,7 +432,10 @@ bool writeField(RecordImpl& record, int field, VelFieldValue value, bool flag,
     const VelFieldValue before = record.stored(field);
     record.table->rawStore(&record, field, value);
     if (model) {
-        model->record(JournalEntry{JournalEntry::Value, self, nullptr, field, before, 0, 0, 0});
+        // The entry is made only when it is kept: outside updates and transactions a write
+        // copies neither the old value nor the record into one.
+        if (model->journaling())
+            model->record(JournalEntry{JournalEntry::Value, self, nullptr, field, before, 0, 0, 0});
         if (model->observer)
             model->observer->onWrite(Access::record(self), schema.name, before, value);
     }

@@ -256,7 +256,8 @@ int TableImpl::freshId() {
 
 void TableImpl::setIdCounters(qint64 next, qint64 reuse) {
     if (next == nextId && reuse == reuseId) return;
-    if (auto m = model.lock()) {
+    const auto m = model.lock();
+    if (m && m->journaling()) {
         JournalEntry entry{JournalEntry::IdCounter, nullptr, shared_from_this(), -1, {}, 0, 0, 0};
         entry.tag = nextId;
         entry.tag2 = reuseId;
@@ -435,8 +436,9 @@ bool VelTable::insert(int position, const VelRecord& record) {
     position = std::clamp(position, 0, recordCount());
     impl_->rawInsert(position, Access::shared(record));
     if (model) {
-        model->record(JournalEntry{
-            JournalEntry::Insert, Access::shared(record), impl_, -1, {}, position, 0, 0});
+        if (model->journaling())
+            model->record(JournalEntry{
+                JournalEntry::Insert, Access::shared(record), impl_, -1, {}, position, 0, 0});
         if (model->observer) model->observer->onInsert(record, position);
     }
     if (events) model->afterInsert(*impl_, r);

@@ -146,9 +146,9 @@ class IdIndex {
     size_t count_ = 0;
 };
 
-// Blocks of one size carved from chunks, for the value slots of one table's records: no
-// allocator's header on each block, and records made one after another keep their values
-// together. A block given back goes to the next record; the chunks go with the pool.
+// Blocks of one size carved from chunks, for one table's records or their value slots: no
+// allocator's header on each block, and records made one after another lie together. A block
+// given back goes to the next record; the chunks go with the pool.
 class BlockPool {
   public:
     BlockPool() = default;

@@ -135,6 +135,40 @@ TEST_F(VelRecordStorageTest, ARecordMadeWhereOthersHaveGoneStartsNull) {
     EXPECT_EQ(deleted.asFloat(QStringLiteral("Quantity")), 2);
 }
 
+// The row's values live in its nested table's pool, which goes only with the row's last handle.
+TEST(VelRecordLifetimeTest, ARowOfANestedTableStaysReadableAfterItsOwnerAndTheModelAreGone) {
+    VelRecord row;
+    {
+        VelModel model = VelModel::create();
+        VelTable norms =
+            model.addDatabase(QStringLiteral("BusinessDB"))
+                .addTable(VelTableDef{
+                    QStringLiteral("FBFX:NormItem"),
+                    {VelFieldDef{QStringLiteral("Code")},
+                     VelFieldDef{QStringLiteral("Detail"),
+                                 VelDataType::String,
+                                 vfkTable,
+                                 {},
+                                 {},
+                                 {VelFieldDef{QStringLiteral("Expr")},
+                                  VelFieldDef{QStringLiteral("Amount"), VelDataType::Float}}}}});
+        VelRecord owner = norms.newRecord();
+        ASSERT_TRUE(norms.append(owner));
+        VelTable detail = owner.asTable(QStringLiteral("Detail"));
+        row = detail.newRecord();
+        ASSERT_TRUE(row.setAsString(QStringLiteral("Expr"), QStringLiteral("L*2")));
+        ASSERT_TRUE(row.setAsFloat(QStringLiteral("Amount"), 1.5));
+        ASSERT_TRUE(detail.append(row));
+        owner.Delete();
+    }
+    ASSERT_TRUE(row.setAsFloat(QStringLiteral("Amount"), 3));
+    EXPECT_EQ(QStringLiteral("%1 %2 in table %3, owner %4")
+                  .arg(row.asString(QStringLiteral("Expr")), row.asString(QStringLiteral("Amount")))
+                  .arg(QLatin1String(row.isInTable() ? "yes" : "no"),
+                       QLatin1String(row.table().ownerRecord().isEmpty() ? "none" : "kept")),
+              "L*2 3 in table no, owner none");
+}
+
 // Records inserted under ids drawn near together and far apart, some removed, some put back by
 // a rollback: findByID finds exactly the records in the table.
 TEST(VelRecordIdsTest, IdsNearTogetherAndFarApartAreFoundWhileInTheTable) {

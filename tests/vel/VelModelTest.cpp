@@ -132,6 +132,9 @@ TEST_F(VelModelTest, ReadsConvertBetweenTypes) {
         {"Locked", true, true, 1, 1, "true"},
         {"Locked", QStringLiteral("0"), false, 0, 0, "false"},
         {"Quantity", QVariant(), false, 0, 0, ""},
+        {"Count", -2, true, -2, -2, "-2"},
+        {"Count", QVariant(), false, 0, 0, ""},
+        {"Locked", QVariant(), false, 0, 0, ""},
     };
     VelRecord r = items[0];
     for (const Case& c : cases) {

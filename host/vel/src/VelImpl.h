@@ -4,7 +4,10 @@
 // the nested tables of its table fields. A record refers back to its table by shared pointer,
 // so that a deleted or outstanding record stays readable; the cycle is broken when a table is
 // released (its database goes, or its owner record goes). Tables refer to their model and
-// database weakly: handles that outlive the model no longer reach it.
+// database weakly: handles that outlive the model no longer reach it. A record and its value
+// slots are made in pools of its table; since every record holds its table, the slots' pool
+// lives as long as any record, and the records' own pool lives on until the last record's
+// block is back.
 //
 // Invariants of a table: records[i]->pos == i; byId holds exactly the records in the table;
 // every FieldIndex holds exactly the non-null values of its field of the records in the table.
@@ -121,6 +124,86 @@ class FieldIndex {
     std::unordered_map<double, std::vector<RecordImpl*>> byNumber_;
 };
 
+// The records of a table by id. Ids below the dense bound index a vector, any other one a hash:
+// fresh ids run from 1 up, so most tables need the vector alone, and ids set far apart cost no
+// more than a hash.
+class IdIndex {
+  public:
+    RecordImpl* find(int id) const {
+        if (id >= 0 && static_cast<size_t>(id) < dense_.size()) return dense_[id];
+        if (sparse_.empty()) return nullptr;
+        const auto it = sparse_.find(id);
+        return it == sparse_.end() ? nullptr : it->second;
+    }
+    bool contains(int id) const { return find(id) != nullptr; }
+    void insert(int id, RecordImpl* record);  // replaces the one held under that id
+    void erase(int id);
+    void clear();
+
+  private:
+    std::vector<RecordImpl*> dense_;  // by id; null where none
+    std::unordered_map<int, RecordImpl*> sparse_;
+    size_t count_ = 0;
+};
+
+// Blocks of one size carved from chunks, for one table's records or their value slots: no
+// allocator's header on each block, and records made one after another lie together. A block
+// given back goes to the next record; the chunks go with the pool.
+class BlockPool {
+  public:
+    BlockPool() = default;
+    ~BlockPool();
+    BlockPool(const BlockPool&) = delete;
+    BlockPool& operator=(const BlockPool&) = delete;
+    void* allocate(size_t bytes);  // every call on one pool asks the same size
+    void deallocate(void* block);
+
+  private:
+    size_t size_ = 0;
+    size_t chunkBlocks_ = 2;  // of the next chunk: doubles up to a chunk of kChunkBytes
+    static constexpr size_t kChunkBytes = size_t(64) * 1024;
+    std::vector<std::pair<std::unique_ptr<char[]>, size_t>> chunks_;  // and their bytes
+    char* next_ = nullptr;  // the first block of the newest chunk never handed out
+    char* end_ = nullptr;
+    void* free_ = nullptr;  // blocks given back, each holding the next one's address
+};
+
+// The blocks that one table's records are made in (each with its shared pointer's counts). A
+// record's block goes back after the record has gone, and with it maybe its table: the pool
+// lives on while a block is out, and goes with the last one once its table has let it go.
+class RecordPool {
+  public:
+    void* allocate(size_t bytes);
+    void deallocate(void* block, size_t bytes);
+    void release();  // by the table; deletes the pool now or with the last block back
+
+  private:
+    BlockPool blocks_;
+    size_t size_ = 0;  // of the blocks: the first size asked; any other is the allocator's
+    size_t live_ = 0;
+    bool released_ = false;
+};
+
+// Makes records in their table's pool.
+template <class T>
+struct RecordAllocator {
+    using value_type = T;
+    explicit RecordAllocator(RecordPool* p) : pool(p) {}
+    template <class U>
+    RecordAllocator(const RecordAllocator<U>& other) : pool(other.pool) {}  // NOLINT
+    T* allocate(size_t n) { return static_cast<T*>(pool->allocate(n * sizeof(T))); }
+    void deallocate(T* block, size_t n) { pool->deallocate(block, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const RecordAllocator<U>& other) const {
+        return pool == other.pool;
+    }
+    template <class U>
+    bool operator!=(const RecordAllocator<U>& other) const {
+        return pool != other.pool;
+    }
+    RecordPool* pool;
+};
+
 struct Binding {
     qint64 seq = 0;
     VelEventKind kind = VelEventKind::AfterUpdate;
@@ -143,6 +226,12 @@ struct TableBindings {
 
 class TableImpl : public IVelTable, public std::enable_shared_from_this<TableImpl> {
   public:
+    TableImpl() = default;
+    ~TableImpl() {
+        if (recordPool) recordPool->release();
+    }
+    TableImpl(const TableImpl&) = delete;
+    TableImpl& operator=(const TableImpl&) = delete;
     std::weak_ptr<ModelImpl> model;
     std::weak_ptr<DatabaseImpl> database;
     RecordImpl* owner = nullptr;  // for a nested table: the record whose field holds it
@@ -150,7 +239,7 @@ class TableImpl : public IVelTable, public std::enable_shared_from_this<TableImp
     QString fullName;    // "T.F" for nested tables
     QString bindingKey;  // database and full name in lower case: how bindings find it
     std::vector<std::shared_ptr<RecordImpl>> records;
-    std::unordered_map<int, RecordImpl*> byId;
+    IdIndex byId;
     std::vector<std::unique_ptr<FieldIndex>> indexes;  // by field; null where none
     qint64 tag = 0;
     // Fresh ids follow the largest id seen; past the 32-bit range they are the lowest free ones.
@@ -166,6 +255,9 @@ class TableImpl : public IVelTable, public std::enable_shared_from_this<TableImp
         BindingListPtr afterInsert, beforeInsert, afterDelete, beforeMove;
     };
     mutable ResolvedBindings resolved;
+    // The value slots of its records. Every record holds its table, so the pool outlives them.
+    BlockPool slotPool;
+    RecordPool* recordPool = nullptr;  // made with the first record
 
     std::shared_ptr<RecordImpl> makeRecord();
     int freshId();  // throws VelException when every positive 32-bit id is taken
@@ -173,7 +265,7 @@ class TableImpl : public IVelTable, public std::enable_shared_from_this<TableImp
     // A new record given another id gives its fresh one back when it was the last one handed
     // out, so that making a record with an id of its own does not use up a fresh id.
     void giveBackId(int id) {
-        if (qint64(id) + 1 == nextId && !byId.count(id)) setIdCounters(nextId - 1, reuseId);
+        if (qint64(id) + 1 == nextId && !byId.contains(id)) setIdCounters(nextId - 1, reuseId);
     }
     void setIdCounters(qint64 next, qint64 reuse);  // journaled
     FieldIndex& ensureIndex(int field);
@@ -186,24 +278,69 @@ class TableImpl : public IVelTable, public std::enable_shared_from_this<TableImp
     void renumber(int from, int to);
 };
 
+// A record's values are typed 8-byte slots, one per field: a double, a 64-bit integer, a bool
+// or, for a text field, a QString in place, as the field's data type says; for a table field, the
+// nested table. A bit per field says whether it holds a value; every field starts null. The
+// slots come from the table's pool; expression texts are kept in an array made on the first
+// non-empty one.
+union ValueSlot {
+    double number;
+    qint64 integer;
+    bool boolean;
+    quint64 bits;  // a word of null bits
+    QString text;
+    std::shared_ptr<TableImpl>* nested;  // owned by the record
+    ValueSlot() : bits(0) {}
+    ~ValueSlot() {}
+    ValueSlot(const ValueSlot&) = delete;
+    ValueSlot& operator=(const ValueSlot&) = delete;
+};
+static_assert(sizeof(ValueSlot) == 8, "a value slot is 8 bytes");
+
 class RecordImpl : public IVelRecord, public std::enable_shared_from_this<RecordImpl> {
   public:
+    explicit RecordImpl(std::shared_ptr<TableImpl> owner);  // every field null
     ~RecordImpl();
+    RecordImpl(const RecordImpl&) = delete;
+    RecordImpl& operator=(const RecordImpl&) = delete;
     std::shared_ptr<TableImpl> table;
     int id = 0;
     int pos = -1;
-    bool deleted = false;
     qint64 tag = 0;
-    std::vector<VelFieldValue> values;
-    // By field, null unless a table field; empty when the table has no table field.
-    std::vector<std::shared_ptr<TableImpl>> nested;
+    bool deleted = false;
 
     bool inTable() const { return pos >= 0; }
     const FieldSchemaImpl& fieldSchema(int field) const { return table->schema->fields[field]; }
+    int fieldCount() const { return static_cast<int>(table->schema->fields.size()); }
     // The field's index, or throws VelException naming table and field.
     int requireField(const QString& name) const;
     // The stored value, or for a calculated field the value of its formula now.
     VelFieldValue read(int field) const;
+
+    // The stored state of a field (a calculated or table field's is null).
+    VelFieldValue stored(int field) const;
+    QVariant storedData(int field) const;  // invalid for null
+    bool storedIsNull(int field) const { return (nullBits(field) >> (field & 63) & 1) == 0; }
+    // Whether the stored state equals a value converted to the field's type, as
+    // VelFieldValue's == compares them.
+    bool holds(int field, const VelFieldValue& value) const;
+    // Raw: no index, events or journal (TableImpl::rawStore keeps the indexes). The value is
+    // converted to the field's type.
+    void store(int field, const VelFieldValue& value);
+    // A stored value as a double or qint64 read converts it, read in place: false (and nothing
+    // read) for a calculated or table field, and for types whose reads need the conversions.
+    template <typename T>
+    bool storedAs(int field, T& value) const;
+    // The nested table of a table field; null for any other field.
+    std::shared_ptr<TableImpl> nestedTable(int field) const;
+    void setNestedTable(int field, std::shared_ptr<TableImpl> nested);
+
+  private:
+    quint64& nullBits(int field) const { return slots_[-1 - (field >> 6)].bits; }
+    void setNull(int field, bool isNull);
+    // One per field; the words of null bits lie just ahead of the first.
+    ValueSlot* slots_ = nullptr;
+    std::unique_ptr<QString[]> expressions_;  // by field; null while every one is empty
 };
 
 // The raw field that event interfaces receive.

@@ -56,7 +56,7 @@ JournalEntry ModelImpl::inverseOf(const JournalEntry& entry) const {
     JournalEntry inverse = entry;
     switch (entry.kind) {
         case JournalEntry::Value:
-            inverse.old = entry.record->values[entry.field];
+            inverse.old = entry.record->stored(entry.field);
             break;
         case JournalEntry::Insert:
             // Undoing it removes the record: undoing that puts it back where it is now.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <type_traits>
 #include <utility>
 
 #include "VelImpl.h"
@@ -133,12 +134,188 @@ QVariant convertTo(VelDataType type, const QVariant& value, bool& ok) {
 
 // ---- RecordImpl ----
 
+namespace {
+// A table field's slot holds its nested table; any other text field's slot holds a QString.
+bool holdsText(const FieldSchemaImpl& field) {
+    return field.kind != vfkTable && field.type == VelDataType::String;
+}
+int nullWords(int fields) {
+    return (fields + 63) / 64;
+}
+}  // namespace
+
+RecordImpl::RecordImpl(std::shared_ptr<TableImpl> owner) : table(std::move(owner)) {
+    const std::vector<FieldSchemaImpl>& fields = table->schema->fields;
+    const int count = static_cast<int>(fields.size());
+    if (count == 0) return;
+    const size_t total = static_cast<size_t>(nullWords(count)) + static_cast<size_t>(count);
+    auto* block = static_cast<ValueSlot*>(table->slotPool.allocate(total * sizeof(ValueSlot)));
+    std::uninitialized_default_construct_n(block, total);
+    slots_ = block + nullWords(count);
+    for (int f = 0; f < count; ++f) {
+        if (fields[f].kind == vfkTable)
+            slots_[f].nested = nullptr;
+        else if (holdsText(fields[f]))
+            new (&slots_[f].text) QString();
+    }
+}
+
 RecordImpl::~RecordImpl() {
-    for (auto& table : nested)
-        if (table) {
-            table->owner = nullptr;
-            table->release();
+    const std::vector<FieldSchemaImpl>& fields = table->schema->fields;
+    const int count = static_cast<int>(fields.size());
+    if (count == 0) return;
+    for (int f = 0; f < count; ++f) {
+        if (fields[f].kind == vfkTable) {
+            if (std::shared_ptr<TableImpl>* nested = slots_[f].nested) {
+                (*nested)->owner = nullptr;
+                (*nested)->release();
+                delete nested;
+            }
+        } else if (holdsText(fields[f])) {
+            slots_[f].text.~QString();
         }
+    }
+    table->slotPool.deallocate(slots_ - nullWords(count));
+}
+
+std::shared_ptr<TableImpl> RecordImpl::nestedTable(int field) const {
+    return fieldSchema(field).kind == vfkTable && slots_[field].nested ? *slots_[field].nested
+                                                                       : nullptr;
+}
+
+void RecordImpl::setNestedTable(int field, std::shared_ptr<TableImpl> nested) {
+    delete slots_[field].nested;
+    slots_[field].nested = new std::shared_ptr<TableImpl>(std::move(nested));
+}
+
+QVariant RecordImpl::storedData(int field) const {
+    if (storedIsNull(field)) return QVariant();
+    const ValueSlot& value = slots_[field];
+    switch (fieldSchema(field).type) {
+        case VelDataType::Boolean:
+            return value.boolean;
+        case VelDataType::Integer:
+            return static_cast<qlonglong>(value.integer);
+        case VelDataType::Float:
+            return value.number;
+        case VelDataType::String:
+            return value.text;
+    }
+    return QVariant();
+}
+
+VelFieldValue RecordImpl::stored(int field) const {
+    return VelFieldValue{storedData(field), expressions_ ? expressions_[field] : QString()};
+}
+
+namespace {
+int metaTypeOf(VelDataType type) {
+    switch (type) {
+        case VelDataType::Boolean:
+            return QMetaType::Bool;
+        case VelDataType::Integer:
+            return QMetaType::LongLong;
+        case VelDataType::Float:
+            return QMetaType::Double;
+        case VelDataType::String:
+            return QMetaType::QString;
+    }
+    return QMetaType::UnknownType;
+}
+}  // namespace
+
+bool RecordImpl::holds(int field, const VelFieldValue& value) const {
+    if (value.isNull() != storedIsNull(field)) return false;
+    if (!value.isNull()) {
+        const VelDataType type = fieldSchema(field).type;
+        // Values of another type than the field's are never equal to its own, as with
+        // QVariants of different types.
+        if (value.data.userType() != metaTypeOf(type)) return false;
+        const void* data = value.data.constData();
+        const ValueSlot& own = slots_[field];
+        switch (type) {
+            case VelDataType::Boolean:
+                if (*static_cast<const bool*>(data) != own.boolean) return false;
+                break;
+            case VelDataType::Integer:
+                if (*static_cast<const qint64*>(data) != own.integer) return false;
+                break;
+            case VelDataType::Float:
+                if (!qFuzzyCompare(*static_cast<const double*>(data), own.number)) return false;
+                break;
+            case VelDataType::String:
+                if (*static_cast<const QString*>(data) != own.text) return false;
+                break;
+        }
+    }
+    return value.expression == (expressions_ ? expressions_[field] : QString());
+}
+
+void RecordImpl::setNull(int field, bool isNull) {
+    const quint64 bit = quint64(1) << (field & 63);
+    quint64& word = nullBits(field);
+    word = isNull ? word & ~bit : word | bit;
+}
+
+namespace {
+// A variant's value of type T, read in place when the variant holds that type.
+template <typename T>
+T valueAs(const QVariant& data, int metaType, T (*convert)(const QVariant&)) {
+    return data.userType() == metaType ? *static_cast<const T*>(data.constData()) : convert(data);
+}
+}  // namespace
+
+void RecordImpl::store(int field, const VelFieldValue& value) {
+    if (fieldSchema(field).kind == vfkTable) return;  // its slot holds the nested table
+    const bool isNull = value.isNull();
+    setNull(field, isNull);
+    ValueSlot& own = slots_[field];
+    const QVariant& data = value.data;
+    switch (fieldSchema(field).type) {
+        case VelDataType::Boolean:
+            own.boolean = !isNull && variantToBool(data);
+            break;
+        case VelDataType::Integer:
+            own.integer = isNull ? 0 : valueAs<qint64>(data, QMetaType::LongLong, variantToInt);
+            break;
+        case VelDataType::Float:
+            own.number = isNull ? 0.0 : valueAs<double>(data, QMetaType::Double, variantToFloat);
+            break;
+        case VelDataType::String:
+            own.text = isNull ? QString() : variantToString(data);
+            break;
+    }
+    if (!value.expression.isEmpty()) {
+        if (!expressions_)
+            expressions_ = std::make_unique<QString[]>(static_cast<size_t>(fieldCount()));
+        expressions_[field] = value.expression;
+    } else if (expressions_) {
+        expressions_[field] = QString();
+    }
+}
+
+template <typename T>
+bool RecordImpl::storedAs(int field, T& value) const {
+    const FieldSchemaImpl& schema = fieldSchema(field);
+    if (schema.kind == vfkCalculated || schema.kind == vfkTable) return false;
+    const bool isNull = storedIsNull(field);
+    const ValueSlot& own = slots_[field];
+    switch (schema.type) {
+        case VelDataType::Boolean:
+            value = !isNull && own.boolean ? T(1) : T(0);
+            return true;
+        case VelDataType::Integer:
+            value = isNull ? T(0) : static_cast<T>(own.integer);
+            return true;
+        case VelDataType::Float:
+            // An integer read of a number rounds and bounds it: the conversion does that.
+            if (!std::is_floating_point<T>::value) return false;
+            value = isNull ? T(0) : static_cast<T>(own.number);
+            return true;
+        case VelDataType::String:
+            break;
+    }
+    return false;
 }
 
 int RecordImpl::requireField(const QString& name) const {
@@ -180,7 +357,7 @@ class Evaluating {
 
 VelFieldValue RecordImpl::read(int field) const {
     const FieldSchemaImpl& schema = fieldSchema(field);
-    if (schema.kind != vfkCalculated) return values[field];
+    if (schema.kind != vfkCalculated) return stored(field);
     const CalculatedKey key(this, field);
     CalculatedReads& reads = calculatedReads;
     const auto known = reads.known.find(key);
@@ -227,17 +404,23 @@ bool writeField(RecordImpl& record, int field, VelFieldValue value, bool flag,
         throw VelException(
             QStringLiteral("value %1 is not a finite number: field %2.%3 cannot hold it")
                 .arg(value.data.toString(), record.table->fullName, schema.name));
-    bool ok = true;
-    const QVariant converted = convertTo(schema.type, value.data, ok);
-    if (!ok)
-        throw VelException(QStringLiteral("value \"%1\" does not fit field %2.%3")
-                               .arg(value.data.toString(), record.table->fullName, schema.name));
-    value.data = converted;
+    // A number or boolean of the field's own type converts to itself; a text is copied so that
+    // the stored one owns its characters, and a null variant of any type is null.
+    if (schema.type == VelDataType::String || value.data.userType() != metaTypeOf(schema.type) ||
+        value.data.isNull()) {
+        bool ok = true;
+        QVariant converted = convertTo(schema.type, value.data, ok);
+        if (!ok)
+            throw VelException(
+                QStringLiteral("value \"%1\" does not fit field %2.%3")
+                    .arg(value.data.toString(), record.table->fullName, schema.name));
+        value.data = std::move(converted);
+    }
     if (schema.kind != vfkExpression)
         value.expression.clear();
     else
         value.expression = pax::ownedCopy(value.expression);
-    if (record.values[field] == value) return true;
+    if (record.holds(field, value)) return true;
 
     auto self = record.shared_from_this();
     auto model = modelOf(*record.table);
@@ -245,11 +428,14 @@ bool writeField(RecordImpl& record, int field, VelFieldValue value, bool flag,
     if (events &&
         !model->beforeUpdate(record, field, proposed.isValid() ? proposed : value.data, flag))
         return false;
-    const VelFieldValue before = record.values[field];
-    if (before == value) return true;  // a before-handler wrote the same value meanwhile
+    if (record.holds(field, value)) return true;  // a before-handler wrote it meanwhile
+    const VelFieldValue before = record.stored(field);
     record.table->rawStore(&record, field, value);
     if (model) {
-        model->record(JournalEntry{JournalEntry::Value, self, nullptr, field, before, 0, 0, 0});
+        // The entry is made only when it is kept: outside updates and transactions a write
+        // copies neither the old value nor the record into one.
+        if (model->journaling())
+            model->record(JournalEntry{JournalEntry::Value, self, nullptr, field, before, 0, 0, 0});
         if (model->observer)
             model->observer->onWrite(Access::record(self), schema.name, before, value);
     }
@@ -365,7 +551,7 @@ VelField VelRecord::fieldByName(const QString& name) const {
 }
 
 int VelRecord::fieldCount() const {
-    return impl_ ? static_cast<int>(impl_->values.size()) : 0;
+    return impl_ ? impl_->fieldCount() : 0;
 }
 VelField VelRecord::field(int index) const {
     return index >= 0 && index < fieldCount() ? VelField(*this, index) : VelField();
@@ -527,9 +713,7 @@ VelRecord VelField::masterRecord() const {
 VelTable VelField::asTable() const {
     if (isEmpty()) return VelTable();
     const RecordImpl* record = Access::impl(record_);
-    const size_t field = static_cast<size_t>(index_);
-    const std::shared_ptr<TableImpl> nested =
-        field < record->nested.size() ? record->nested[field] : nullptr;
+    const std::shared_ptr<TableImpl> nested = record->nestedTable(index_);
     if (!nested)
         throw VelException(QStringLiteral("field %1.%2 is not a table field")
                                .arg(Access::impl(record_)->table->fullName, fieldName()));
@@ -540,22 +724,31 @@ VelFieldValue VelField::value() const {
     return isEmpty() ? VelFieldValue() : Access::impl(record_)->read(index_);
 }
 bool VelField::isNull() const {
+    if (isEmpty()) return true;
+    const RecordImpl& record = *Access::impl(record_);
+    if (record.fieldSchema(index_).kind != vfkCalculated) return record.storedIsNull(index_);
     return value().isNull();
 }
 bool VelField::dataIsNull() const {
-    return value().isNull();
+    return isNull();
 }
 bool VelField::asBoolean() const {
+    double number = 0;
+    if (!isEmpty() && Access::impl(record_)->storedAs(index_, number)) return number != 0;
     return variantToBool(value().data);
 }
 int VelField::asInteger() const {
     // A value beyond 32 bits reads as the nearest end of the range, never as another number.
-    return static_cast<int>(std::clamp<qint64>(variantToInt(value().data), INT_MIN, INT_MAX));
+    return static_cast<int>(std::clamp<qint64>(asInt64(), INT_MIN, INT_MAX));
 }
 qint64 VelField::asInt64() const {
+    qint64 integer = 0;
+    if (!isEmpty() && Access::impl(record_)->storedAs(index_, integer)) return integer;
     return variantToInt(value().data);
 }
 double VelField::asFloat() const {
+    double number = 0;
+    if (!isEmpty() && Access::impl(record_)->storedAs(index_, number)) return number;
     return variantToFloat(value().data);
 }
 QString VelField::asString() const {

@@ -5,6 +5,19 @@
 #include "VelImpl.h"
 #include "pax/PaxUtils.h"
 
+// Blocks of a pool that are not handed out are poisoned for the address sanitizer, so that a
+// read of a record's values after the record has gone is caught as it would be without a pool.
+#if defined(__SANITIZE_ADDRESS__)
+#define VEL_POOL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEL_POOL_ASAN 1
+#endif
+#endif
+#ifdef VEL_POOL_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 using namespace vel_detail;
 
 namespace vel_detail {
@@ -86,17 +99,130 @@ RecordImpl* FieldIndex::first(const QVariant& value) const {
     return *std::min_element(found->begin(), found->end(), byPosition);
 }
 
+// ---- BlockPool ----
+
+namespace {
+// Marks a block as out of bounds for the address sanitizer, or back in bounds.
+void setPoisoned(void* block, size_t bytes, bool poisoned) {
+#ifdef VEL_POOL_ASAN
+    if (poisoned)
+        ASAN_POISON_MEMORY_REGION(block, bytes);
+    else
+        ASAN_UNPOISON_MEMORY_REGION(block, bytes);
+#else
+    (void)block, (void)bytes, (void)poisoned;
+#endif
+}
+}  // namespace
+
+BlockPool::~BlockPool() {
+    for (const auto& chunk : chunks_) setPoisoned(chunk.first.get(), chunk.second, false);
+}
+
+void* BlockPool::allocate(size_t bytes) {
+    if (size_ == 0) size_ = std::max(sizeof(void*), (bytes + 7) & ~size_t(7));
+    Q_ASSERT(bytes <= size_);
+    void* block = nullptr;
+    if (free_) {
+        block = free_;
+        setPoisoned(block, size_, false);
+        free_ = *static_cast<void**>(block);
+        return block;
+    }
+    if (next_ == end_) {
+        const size_t chunk = size_ * chunkBlocks_;
+        chunks_.emplace_back(std::unique_ptr<char[]>(new char[chunk]), chunk);
+        next_ = chunks_.back().first.get();
+        end_ = next_ + chunk;
+        setPoisoned(next_, chunk, true);
+        if (chunk < kChunkBytes) chunkBlocks_ *= 2;
+    }
+    block = next_;
+    next_ += size_;
+    setPoisoned(block, size_, false);
+    return block;
+}
+
+void BlockPool::deallocate(void* block) {
+    *static_cast<void**>(block) = free_;
+    free_ = block;
+    setPoisoned(block, size_, true);
+}
+
+// ---- RecordPool ----
+
+void* RecordPool::allocate(size_t bytes) {
+    if (size_ == 0) size_ = bytes;
+    if (bytes != size_) return ::operator new(bytes);
+    ++live_;
+    return blocks_.allocate(bytes);
+}
+
+void RecordPool::deallocate(void* block, size_t bytes) {
+    if (bytes != size_) {
+        ::operator delete(block);
+        return;
+    }
+    blocks_.deallocate(block);
+    if (--live_ == 0 && released_) delete this;  // NOLINT(cppcoreguidelines-owning-memory)
+}
+
+void RecordPool::release() {
+    released_ = true;
+    if (live_ == 0) delete this;  // NOLINT(cppcoreguidelines-owning-memory)
+}
+
+// ---- IdIndex ----
+
+void IdIndex::insert(int id, RecordImpl* record) {
+    // The vector grows to take an id that lies within twice the records held: its slots are
+    // never much more than the records.
+    const size_t at = static_cast<size_t>(id);
+    if (id >= 0 && at >= dense_.size() && at < 2 * count_ + 1024) {
+        const size_t size = std::max(at + 1, dense_.size() + dense_.size() / 2);
+        dense_.resize(size, nullptr);
+        for (auto it = sparse_.begin(); it != sparse_.end();) {
+            if (it->first >= 0 && static_cast<size_t>(it->first) < size) {
+                dense_[static_cast<size_t>(it->first)] = it->second;
+                it = sparse_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    if (id >= 0 && at < dense_.size()) {
+        if (!dense_[at]) ++count_;
+        dense_[at] = record;
+        return;
+    }
+    if (sparse_.insert_or_assign(id, record).second) ++count_;
+}
+
+void IdIndex::erase(int id) {
+    const size_t at = static_cast<size_t>(id);
+    if (id >= 0 && at < dense_.size()) {
+        if (dense_[at]) --count_;
+        dense_[at] = nullptr;
+    } else {
+        count_ -= sparse_.erase(id);
+    }
+}
+
+void IdIndex::clear() {
+    dense_.clear();
+    sparse_.clear();
+    count_ = 0;
+}
+
 // ---- TableImpl ----
 
 std::shared_ptr<RecordImpl> TableImpl::makeRecord() {
-    auto record = std::make_shared<RecordImpl>();
-    record->table = shared_from_this();
+    if (!recordPool) recordPool = new RecordPool;  // NOLINT(cppcoreguidelines-owning-memory)
+    auto record = std::allocate_shared<RecordImpl>(RecordAllocator<RecordImpl>(recordPool),
+                                                   shared_from_this());
     record->id = freshId();
-    record->values.resize(schema->fields.size());
     for (const FieldSchemaImpl& field : schema->fields) {
         if (field.kind != vfkTable) continue;
-        // Only records of a table with table fields hold the list of nested tables.
-        if (record->nested.empty()) record->nested.resize(schema->fields.size());
         auto nested = std::make_shared<TableImpl>();
         nested->model = model;
         nested->database = database;
@@ -109,7 +235,7 @@ std::shared_ptr<RecordImpl> TableImpl::makeRecord() {
         nested->indexes.resize(field.nested->fields.size());
         for (const FieldSchemaImpl& f : field.nested->fields)
             if (!f.link.isEmpty()) nested->ensureIndex(f.index);
-        record->nested[field.index] = std::move(nested);
+        record->setNestedTable(field.index, std::move(nested));
     }
     return record;
 }
@@ -121,7 +247,7 @@ int TableImpl::freshId() {
         return id;
     }
     qint64 reuse = reuseId;
-    while (reuse <= INT_MAX && byId.count(static_cast<int>(reuse))) ++reuse;
+    while (reuse <= INT_MAX && byId.contains(static_cast<int>(reuse))) ++reuse;
     if (reuse > INT_MAX)
         throw VelException(QStringLiteral("table %1 has no free record id left").arg(fullName));
     setIdCounters(nextId, reuse + 1);
@@ -130,7 +256,8 @@ int TableImpl::freshId() {
 
 void TableImpl::setIdCounters(qint64 next, qint64 reuse) {
     if (next == nextId && reuse == reuseId) return;
-    if (auto m = model.lock()) {
+    const auto m = model.lock();
+    if (m && m->journaling()) {
         JournalEntry entry{JournalEntry::IdCounter, nullptr, shared_from_this(), -1, {}, 0, 0, 0};
         entry.tag = nextId;
         entry.tag2 = reuseId;
@@ -144,7 +271,7 @@ FieldIndex& TableImpl::ensureIndex(int field) {
     if (!indexes[field]) {
         indexes[field] = std::make_unique<FieldIndex>(field, schema->fields[field].type);
         for (const auto& record : records)
-            indexes[field]->add(record.get(), record->values[field].data);
+            indexes[field]->add(record.get(), record->storedData(field));
     }
     return *indexes[field];
 }
@@ -159,10 +286,10 @@ void TableImpl::rawInsert(int position, const std::shared_ptr<RecordImpl>& recor
     records.insert(records.begin() + position, record);
     renumber(position, static_cast<int>(records.size()) - 1);
     record->deleted = false;
-    byId[record->id] = record.get();
+    byId.insert(record->id, record.get());
     nextId = std::max<qint64>(nextId, qint64(record->id) + 1);  // raw: an id noted already
     for (auto& index : indexes)
-        if (index) index->add(record.get(), record->values[index->field()].data);
+        if (index) index->add(record.get(), record->storedData(index->field()));
 }
 
 void TableImpl::rawRemove(RecordImpl* record) {
@@ -171,7 +298,7 @@ void TableImpl::rawRemove(RecordImpl* record) {
         records[position].get() != record)
         return;
     for (auto& index : indexes)
-        if (index) index->remove(record, record->values[index->field()].data);
+        if (index) index->remove(record, record->storedData(index->field()));
     byId.erase(record->id);
     std::shared_ptr<RecordImpl> keep = records[position];
     records.erase(records.begin() + position);
@@ -189,12 +316,14 @@ void TableImpl::rawMove(int from, int to) {
 }
 
 void TableImpl::rawStore(RecordImpl* record, int field, const VelFieldValue& value) {
-    VelFieldValue& slot = record->values[field];
-    if (record->inTable() && indexes[field] && slot.data != value.data) {
-        indexes[field]->remove(record, slot.data);
-        indexes[field]->add(record, value.data);
+    if (record->inTable() && indexes[field]) {
+        const QVariant old = record->storedData(field);
+        if (old != value.data) {
+            indexes[field]->remove(record, old);
+            indexes[field]->add(record, value.data);
+        }
     }
-    slot = value;
+    record->store(field, value);
 }
 
 void TableImpl::release() {
@@ -258,8 +387,8 @@ VelRecord VelTable::operator[](int position) const {
 
 VelRecord VelTable::findByID(int id) const {
     if (!impl_) return VelRecord();
-    auto it = impl_->byId.find(id);
-    return it == impl_->byId.end() ? VelRecord() : Access::record(it->second->shared_from_this());
+    RecordImpl* found = impl_->byId.find(id);
+    return found ? Access::record(found->shared_from_this()) : VelRecord();
 }
 
 VelRecord VelTable::locate(const QString& field, const QVariant& value) const {
@@ -275,7 +404,7 @@ VelRecord VelTable::locate(const QString& field, const QVariant& value) const {
         return found ? Access::record(found->shared_from_this()) : VelRecord();
     }
     for (const auto& record : impl_->records) {
-        const QVariant& data = record->values[f].data;
+        const QVariant data = record->storedData(f);
         if (data.isValid() && data == key) return Access::record(record);
     }
     return VelRecord();
@@ -298,7 +427,7 @@ bool VelTable::insert(int position, const VelRecord& record) {
     if (r.inTable())
         throw VelException(
             QStringLiteral("record %1 is already in table %2").arg(r.id).arg(impl_->fullName));
-    if (impl_->byId.count(r.id))
+    if (impl_->byId.contains(r.id))
         throw VelException(QStringLiteral("table %1 already has a record with id %2")
                                .arg(impl_->fullName)
                                .arg(r.id));
@@ -306,15 +435,16 @@ bool VelTable::insert(int position, const VelRecord& record) {
     auto model = modelOf(*impl_);
     const bool events = model && model->eventsOn();
     if (events && !model->beforeInsert(*impl_, position, r)) return false;
-    if (impl_->byId.count(r.id))  // a handler inserted one with the same id meanwhile
+    if (impl_->byId.contains(r.id))  // a handler inserted one with the same id meanwhile
         throw VelException(QStringLiteral("table %1 already has a record with id %2")
                                .arg(impl_->fullName)
                                .arg(r.id));
     position = std::clamp(position, 0, recordCount());
     impl_->rawInsert(position, Access::shared(record));
     if (model) {
-        model->record(JournalEntry{
-            JournalEntry::Insert, Access::shared(record), impl_, -1, {}, position, 0, 0});
+        if (model->journaling())
+            model->record(JournalEntry{
+                JournalEntry::Insert, Access::shared(record), impl_, -1, {}, position, 0, 0});
         if (model->observer) model->observer->onInsert(record, position);
     }
     if (events) model->afterInsert(*impl_, r);
@@ -426,8 +556,10 @@ VelView VelTable::createStaticView(const QString& name, const QString& condition
         return VelView(name, matches);
     }
     for (const auto& r : impl_->records) {
-        if (field >= 0 && !(r->values[field].data.isValid() && r->values[field].data == key))
-            continue;
+        if (field >= 0) {
+            const QVariant data = r->storedData(field);
+            if (!(data.isValid() && data == key)) continue;
+        }
         const VelRecord record = Access::record(r);
         if (filter.accept(record)) matches.add(record);
     }

@@ -385,10 +385,8 @@ void registerAll(const Sizes& sizes) {
 
 }  // namespace zorbench
 
-// Inserts under one title, and at 1,000,000 spread over 1,000 titles, stop at sizes where the
-// lock roll-up that each insert sets off (it reads every item of the title) still ends in
-// seconds: its cost grows with the items of the title.
-const std::vector<int> kW3Full{10000, 100000};
+// W1, W3 and W4 at each size of the full run.
+const std::vector<int> kScale{10000, 100000, 1000000};
 
 int main(int argc, char** argv) {
     std::string size = "small";
@@ -402,9 +400,8 @@ int main(int argc, char** argv) {
             rest.push_back(argv[i]);
     }
     const zorbench::Sizes sizes =
-        size == "full"
-            ? zorbench::Sizes{{10000, 100000, 1000000}, kW3Full, 100000, 10000, 6, 5, 20, 3}
-            : zorbench::Sizes{{1000, 10000}, {1000, 10000}, 10000, 1000, 3, 3, 2, 1};
+        size == "full" ? zorbench::Sizes{kScale, kScale, 100000, 100000, 6, 5, 20, 3}
+                       : zorbench::Sizes{{1000, 10000}, {1000, 10000}, 10000, 1000, 3, 3, 2, 1};
     zorbench::registerAll(sizes);
     zorbench::warmUp();
     int count = static_cast<int>(rest.size());

@@ -67,41 +67,58 @@ enum Key {
     kKeyCount
 };
 
+// The keys' names, by slot.
+const QLatin1String kKeyNames[kKeyCount] = {
+    QLatin1String("op"),     QLatin1String("database"), QLatin1String("failRoutine"),
+    QLatin1String("expect"), QLatin1String("comment"),  QLatin1String("table"),
+    QLatin1String("id"),     QLatin1String("field"),    QLatin1String("value"),
+    QLatin1String("flag"),   QLatin1String("values"),   QLatin1String("at"),
+    QLatin1String("from"),   QLatin1String("to")};
+
 int keyOf(const QString& name) {
-    static const QHash<QString, int> keys = {{QStringLiteral("op"), kOp},
-                                             {QStringLiteral("database"), kDatabase},
-                                             {QStringLiteral("failRoutine"), kFailRoutine},
-                                             {QStringLiteral("expect"), kExpect},
-                                             {QStringLiteral("comment"), kComment},
-                                             {QStringLiteral("table"), kTable},
-                                             {QStringLiteral("id"), kId},
-                                             {QStringLiteral("field"), kField},
-                                             {QStringLiteral("value"), kValue},
-                                             {QStringLiteral("flag"), kFlag},
-                                             {QStringLiteral("values"), kValues},
-                                             {QStringLiteral("at"), kAt},
-                                             {QStringLiteral("from"), kFrom},
-                                             {QStringLiteral("to"), kTo}};
-    return keys.value(name, -1);
+    for (int key = 0; key < kKeyCount; ++key)
+        if (name == kKeyNames[key]) return key;
+    return -1;
 }
 
-// The keys that an op's form takes, beside those every edit may have.
-unsigned formKeys(const OpForm& form) {
+unsigned maskOf(const QStringList& keys) {
     unsigned mask = 0;
-    for (const QString& key : form.required) mask |= 1u << keyOf(key);
-    for (const QString& key : form.optional) mask |= 1u << keyOf(key);
+    for (const QString& key : keys) mask |= 1u << keyOf(key);
     return mask;
 }
 
-// An edit's values by key, read in one pass; texts for messages are built only on error.
+// The keys every edit may have.
+constexpr unsigned kCommonKeys =
+    (1u << kOp) | (1u << kDatabase) | (1u << kFailRoutine) | (1u << kExpect) | (1u << kComment);
+
+// An op's form as masks of key slots: the keys it needs, and all it takes.
+struct FormMasks {
+    unsigned required = 0;
+    unsigned allowed = 0;
+};
+
+const std::vector<FormMasks>& formMasks() {
+    static const std::vector<FormMasks> masks = [] {
+        std::vector<FormMasks> all;
+        for (const auto& entry : opForms())
+            all.push_back({maskOf(entry.second.required), kCommonKeys |
+                                                              maskOf(entry.second.required) |
+                                                              maskOf(entry.second.optional)});
+        return all;
+    }();
+    return masks;
+}
+
+// An edit's values by key, each found by its name among the keys the op takes; texts for
+// messages are built only on error.
 struct EditKeys {
-    EditKeys() {
-        for (QJsonValue& value : values) value = QJsonValue(QJsonValue::Undefined);  // as absent
-    }
-    QJsonValue values[kKeyCount];
+    QJsonObject::const_iterator values[kKeyCount];
     unsigned present = 0;
     bool has(Key key) const { return present & (1u << key); }
-    const QJsonValue& operator[](Key key) const { return values[key]; }
+    // The value, undefined when the key is absent.
+    QJsonValue operator[](Key key) const {
+        return has(key) ? values[key].value() : QJsonValue(QJsonValue::Undefined);
+    }
 };
 
 int readInt(const QJsonValue& value, const QString& key, int minimum, const JsonSource& source,
@@ -126,26 +143,32 @@ QString readString(const QJsonValue& value, const QString& key, const JsonSource
     return text;
 }
 
-Edit readEdit(const QJsonValue& value, const JsonSource& source, const JsonPlace& place) {
+// What stays the same from one edit of a script to the next: where the script is, and the
+// last table address read (scripts name the same table edit after edit).
+struct ScriptReader {
+    const JsonSource& source;
+    QString scriptPlace;  // the array's JSON path
+    QString lastTableText;
+    TableAddress lastTable;
+};
+
+Edit readEdit(const QJsonValue& value, ScriptReader& script, const JsonPlace& place, int index) {
+    const JsonSource& source = script.source;
     if (!value.isObject())
         source.fail(place,
                     QStringLiteral("an edit must be an object, not %1").arg(jsonTypeName(value)));
     const QJsonObject object = value.toObject();
-    const QJsonValue opValue = object.value(QStringLiteral("op"));
-    if (opValue.isUndefined()) source.fail(place, QStringLiteral("the edit has no \"op\""));
-    static const std::vector<unsigned> formMasks = [] {
-        std::vector<unsigned> masks;
-        for (const auto& entry : opForms()) masks.push_back(formKeys(entry.second));
-        return masks;
-    }();
+    const auto opAt = object.constFind(kKeyNames[kOp]);
+    if (opAt == object.constEnd()) source.fail(place, QStringLiteral("the edit has no \"op\""));
+    const QJsonValue opValue = opAt.value();
     const OpForm* form = nullptr;
-    unsigned allowedMask = 0;
+    FormMasks masks;
     const QString opName = opValue.toString();
     if (opValue.isString()) {
         for (size_t i = 0; i < opForms().size(); ++i) {
             if (opName == opForms()[i].first) {
                 form = &opForms()[i].second;
-                allowedMask = formMasks[i];
+                masks = formMasks()[i];
                 break;
             }
         }
@@ -157,36 +180,38 @@ Edit readEdit(const QJsonValue& value, const JsonSource& source, const JsonPlace
                     QStringLiteral("unknown op %1 (expected %2)")
                         .arg(jsonText(opValue), names.join(QStringLiteral(", "))));
     }
-    allowedMask |=
-        (1u << kOp) | (1u << kDatabase) | (1u << kFailRoutine) | (1u << kExpect) | (1u << kComment);
 
-    // One pass over the keys: each known one into its slot, the first the form does not take
-    // remembered for its message.
+    // Each key the form takes, found by its name (no text is made of the keys); when fewer are
+    // found than the edit has, one the form does not take is among them.
     EditKeys keys;
-    QString unknown;
-    bool anyUnknown = false;
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        const QString key = it.key();
-        const int slot = keyOf(key);
-        if (slot < 0 || !(allowedMask & (1u << slot))) {
-            if (!anyUnknown) {
-                anyUnknown = true;
-                unknown = key;
-            }
-            continue;
-        }
-        keys.values[slot] = it.value();
+    int found = 0;
+    for (int slot = 0; slot < kKeyCount; ++slot) {
+        if (!(masks.allowed & (1u << slot))) continue;
+        const auto at = object.constFind(kKeyNames[slot]);
+        if (at == object.constEnd()) continue;
+        keys.values[slot] = at;
         keys.present |= 1u << slot;
+        ++found;
     }
 
     Edit edit;
     edit.op = form->op;
-    edit.place = place.toString();
+    edit.place = EditPlace(script.scriptPlace, index);
     edit.source = source.name();
-    for (const QString& key : form->required)
-        if (!(keys.present & (1u << keyOf(key))))
-            source.fail(place, QStringLiteral("a %1 edit needs \"%2\"").arg(opName, key));
-    if (anyUnknown) {
+    if ((keys.present & masks.required) != masks.required) {
+        for (const QString& key : form->required)
+            if (!(keys.present & (1u << keyOf(key))))
+                source.fail(place, QStringLiteral("a %1 edit needs \"%2\"").arg(opName, key));
+    }
+    if (found != object.size()) {
+        QString unknown;
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            const int slot = keyOf(it.key());
+            if (slot < 0 || !(masks.allowed & (1u << slot))) {
+                unknown = it.key();
+                break;
+            }
+        }
         QStringList allowed = form->required + form->optional;
         allowed << QStringLiteral("database") << QStringLiteral("failRoutine")
                 << QStringLiteral("comment");
@@ -214,9 +239,14 @@ Edit readEdit(const QJsonValue& value, const JsonSource& source, const JsonPlace
     if (keys.has(kTable)) {
         const QString text = readString(keys[kTable], QStringLiteral("table"), source, place,
                                         QStringLiteral("\"table\""));
-        QString error;
-        edit.table = TableAddress::parse(text, error);
-        if (edit.table.isEmpty()) source.fail(place.key(QStringLiteral("table")), error);
+        if (text != script.lastTableText || script.lastTable.isEmpty()) {
+            QString error;
+            TableAddress address = TableAddress::parse(text, error);
+            if (address.isEmpty()) source.fail(place.key(QStringLiteral("table")), error);
+            script.lastTable = std::move(address);
+            script.lastTableText = text;
+        }
+        edit.table = script.lastTable;
     }
     if (keys.has(kId))
         edit.id = readInt(keys[kId], QStringLiteral("id"), 1, source, place,
@@ -287,6 +317,11 @@ Edit readEdit(const QJsonValue& value, const JsonSource& source, const JsonPlace
 
 }  // namespace
 
+QString EditPlace::toString() const {
+    if (index_ < 0) return script_;
+    return script_ + QLatin1Char('[') + QString::number(index_) + QLatin1Char(']');
+}
+
 QString editOpName(EditOp op) {
     for (const auto& [name, form] : opForms())
         if (form.op == op) return name;
@@ -302,8 +337,9 @@ std::vector<Edit> readEdits(const QJsonValue& value, const JsonSource& source,
     const QJsonArray array = value.toArray();
     std::vector<Edit> edits;
     edits.reserve(array.size());
+    ScriptReader script{source, place.toString(), QString(), TableAddress()};
     for (int i = 0; i < array.size(); ++i) {
-        edits.push_back(readEdit(array[i], source, place.index(i)));
+        edits.push_back(readEdit(array[i], script, place.index(i), i));
         edits.back().number = i + 1;
     }
     return edits;

@@ -109,8 +109,7 @@ const std::vector<FormMasks>& formMasks() {
     return masks;
 }
 
-// An edit's values by key, each found by its name among the keys the op takes; texts for
-// messages are built only on error.
+// An edit's values by key, read in one pass; texts for messages are built only on error.
 struct EditKeys {
     QJsonObject::const_iterator values[kKeyCount];
     unsigned present = 0;
@@ -158,9 +157,21 @@ Edit readEdit(const QJsonValue& value, ScriptReader& script, const JsonPlace& pl
         source.fail(place,
                     QStringLiteral("an edit must be an object, not %1").arg(jsonTypeName(value)));
     const QJsonObject object = value.toObject();
-    const auto opAt = object.constFind(kKeyNames[kOp]);
-    if (opAt == object.constEnd()) source.fail(place, QStringLiteral("the edit has no \"op\""));
-    const QJsonValue opValue = opAt.value();
+    // One pass over the keys: each known one into its slot; what the op does not take is
+    // looked for again only for its message.
+    EditKeys keys;
+    bool anyUnknown = false;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const int slot = keyOf(it.key());
+        if (slot < 0) {
+            anyUnknown = true;
+            continue;
+        }
+        keys.values[slot] = it;
+        keys.present |= 1u << slot;
+    }
+    if (!keys.has(kOp)) source.fail(place, QStringLiteral("the edit has no \"op\""));
+    const QJsonValue opValue = keys[kOp];
     const OpForm* form = nullptr;
     FormMasks masks;
     const QString opName = opValue.toString();
@@ -181,19 +192,6 @@ Edit readEdit(const QJsonValue& value, ScriptReader& script, const JsonPlace& pl
                         .arg(jsonText(opValue), names.join(QStringLiteral(", "))));
     }
 
-    // Each key the form takes, found by its name (no text is made of the keys); when fewer are
-    // found than the edit has, one the form does not take is among them.
-    EditKeys keys;
-    int found = 0;
-    for (int slot = 0; slot < kKeyCount; ++slot) {
-        if (!(masks.allowed & (1u << slot))) continue;
-        const auto at = object.constFind(kKeyNames[slot]);
-        if (at == object.constEnd()) continue;
-        keys.values[slot] = at;
-        keys.present |= 1u << slot;
-        ++found;
-    }
-
     Edit edit;
     edit.op = form->op;
     edit.place = EditPlace(script.scriptPlace, index);
@@ -203,7 +201,7 @@ Edit readEdit(const QJsonValue& value, ScriptReader& script, const JsonPlace& pl
             if (!(keys.present & (1u << keyOf(key))))
                 source.fail(place, QStringLiteral("a %1 edit needs \"%2\"").arg(opName, key));
     }
-    if (found != object.size()) {
+    if (anyUnknown || (keys.present & ~masks.allowed)) {
         QString unknown;
         for (auto it = object.begin(); it != object.end(); ++it) {
             const int slot = keyOf(it.key());

@@ -80,6 +80,68 @@ TEST(EditScript, ReadsEveryOp) {
               "12 cancelUpdate $[11]");
 }
 
+// A script of that many set edits on the table, the edit at position `at` replaced.
+QByteArray longScript(int count, const char* table, int at, const char* edit) {
+    QByteArray json = "[";
+    for (int i = 0; i < count; ++i) {
+        if (i) json += ",";
+        json += i == at ? QByteArray(edit)
+                        : QByteArray(R"({"op": "set", "table": ")") + table +
+                              R"(", "id": 1, "field": "F", "value": 1})";
+    }
+    return json + "]";
+}
+
+// Edits read one after the other share what they can (the script's place, a table address
+// named again): each still has its own place and table.
+TEST(EditScript, EditsOfALongScriptKeepTheirOwnPlaceAndTable) {
+    QByteArray json = "[";
+    const char* const tables[] = {"A", "A", "B[2].F", "B[2].F", "A", "C"};
+    for (int i = 0; i < 1200; ++i)
+        json += QByteArray(i ? "," : "") + R"({"op": "delete", "table": ")" + tables[i % 6] +
+                R"(", "id": 1})";
+    json += "]";
+    const QJsonArray array = parseJson(json, QStringLiteral("e.json")).array();
+    const JsonPlace root;
+    const JsonPlace edits = root.key(QStringLiteral("edits"));
+    const std::vector<Edit> read = readEdits(array, JsonSource(QStringLiteral("e.json")), edits);
+    ASSERT_EQ(read.size(), 1200u);
+    QStringList seen;
+    for (size_t i = 0; i < read.size(); ++i)
+        if (read[i].place.toString() != QStringLiteral("$.edits[%1]").arg(i) ||
+            read[i].table.toString() != QLatin1String(tables[i % 6]))
+            seen << QStringLiteral("%1: %2 %3").arg(i).arg(read[i].place, read[i].table.toString());
+    EXPECT_EQ(seen.join(QLatin1Char('\n')).toStdString(), "");
+}
+
+struct LongScriptCase {
+    int at;
+    const char* table;  // of the other edits
+    const char* edit;
+    const char* message;
+};
+
+// A fault far into a script names its own edit and place, also where the edits before it
+// named the same table or took keys it may not have.
+TEST(EditScript, AFaultDeepInALongScriptNamesItsEditAndPlace) {
+    const LongScriptCase cases[] = {
+        {1234, "A", R"({"op": "set", "table": "A[", "id": 1, "field": "F", "value": 1})",
+         "e.json: $[1234].table: cannot read table address \"A[\": \"[\" without \"]\""},
+        {1500, "A", R"({"op": "set", "table": "A", "field": "F", "value": 1})",
+         "e.json: $[1500]: a set edit needs \"id\""},
+        {1999, "A",
+         R"({"op": "set", "table": "A", "id": 1, "field": "F", "value": 1, "values": {}})",
+         "e.json: $[1999].values: a set edit has no key \"values\" (it takes table, id, field, "
+         "value, flag, database, failRoutine, comment)"},
+        {700, "A", R"({"op": "set", "table": "A", "id": 1, "field": "F", "value": 1, "fild": 2})",
+         "e.json: $[700].fild: a set edit has no key \"fild\" (it takes table, id, field, value, "
+         "flag, database, failRoutine, comment)"},
+    };
+    for (const LongScriptCase& c : cases)
+        EXPECT_EQ(scriptError(longScript(2000, c.table, c.at, c.edit)).toStdString(), c.message)
+            << c.edit;
+}
+
 struct AddressCase {
     const char* text;
     const char* read;  // the address read back, or the error

@@ -4,7 +4,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStringList>
+#include <charconv>
 #include <climits>
+#include <cmath>
+#include <cstring>
+#include <string_view>
 
 namespace zorhost {
 
@@ -75,7 +79,9 @@ const QLatin1String kKeyNames[kKeyCount] = {
     QLatin1String("flag"),   QLatin1String("values"),   QLatin1String("at"),
     QLatin1String("from"),   QLatin1String("to")};
 
-int keyOf(const QString& name) {
+// The slot of a key's name (a QString or a QLatin1String), or -1 for a key no edit has.
+template <typename Name>
+int keyOf(const Name& name) {
     for (int key = 0; key < kKeyCount; ++key)
         if (name == kKeyNames[key]) return key;
     return -1;
@@ -111,12 +117,16 @@ const std::vector<FormMasks>& formMasks() {
 
 // An edit's values by key, read in one pass; texts for messages are built only on error.
 struct EditKeys {
-    QJsonObject::const_iterator values[kKeyCount];
+    QJsonValue values[kKeyCount];
     unsigned present = 0;
     bool has(Key key) const { return present & (1u << key); }
     // The value, undefined when the key is absent.
     QJsonValue operator[](Key key) const {
-        return has(key) ? values[key].value() : QJsonValue(QJsonValue::Undefined);
+        return has(key) ? values[key] : QJsonValue(QJsonValue::Undefined);
+    }
+    void set(int key, QJsonValue value) {
+        values[key] = std::move(value);
+        present |= 1u << key;
     }
 };
 
@@ -151,25 +161,11 @@ struct ScriptReader {
     TableAddress lastTable;
 };
 
-Edit readEdit(const QJsonValue& value, ScriptReader& script, const JsonPlace& place, int index) {
+// Reads an edit from its keys. The object is the edit as parsed, for the message naming a key
+// that is not known or that the op does not take (anyUnknown: a key not known is among them).
+Edit readEditKeys(const EditKeys& keys, bool anyUnknown, const QJsonObject& object,
+                  ScriptReader& script, const JsonPlace& place, int index) {
     const JsonSource& source = script.source;
-    if (!value.isObject())
-        source.fail(place,
-                    QStringLiteral("an edit must be an object, not %1").arg(jsonTypeName(value)));
-    const QJsonObject object = value.toObject();
-    // One pass over the keys: each known one into its slot; what the op does not take is
-    // looked for again only for its message.
-    EditKeys keys;
-    bool anyUnknown = false;
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        const int slot = keyOf(it.key());
-        if (slot < 0) {
-            anyUnknown = true;
-            continue;
-        }
-        keys.values[slot] = it;
-        keys.present |= 1u << slot;
-    }
     if (!keys.has(kOp)) source.fail(place, QStringLiteral("the edit has no \"op\""));
     const QJsonValue opValue = keys[kOp];
     const OpForm* form = nullptr;
@@ -313,6 +309,176 @@ Edit readEdit(const QJsonValue& value, ScriptReader& script, const JsonPlace& pl
     return edit;
 }
 
+Edit readEdit(const QJsonValue& value, ScriptReader& script, const JsonPlace& place, int index) {
+    if (!value.isObject())
+        script.source.fail(
+            place, QStringLiteral("an edit must be an object, not %1").arg(jsonTypeName(value)));
+    const QJsonObject object = value.toObject();
+    // One pass over the keys: each known one into its slot; what the op does not take is
+    // looked for again only for its message.
+    EditKeys keys;
+    bool anyUnknown = false;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const int slot = keyOf(it.key());
+        if (slot < 0)
+            anyUnknown = true;
+        else
+            keys.set(slot, it.value());
+    }
+    return readEditKeys(keys, anyUnknown, object, script, place, index);
+}
+
+// Reads the plainest scripts straight from their text, with no document in between: an array
+// of objects whose keys are known edit keys, each once, and whose values are ASCII strings
+// without escapes, numbers, true, false or null, all in strict JSON with JSON's white space.
+// Such a text is one the parser accepts whole, and each value is read as the parser reads it
+// (a number without fraction or exponent as a 64-bit integer where it fits). For any other text
+// it gives up, as it does for a script whose edits are wrong: then the script is read from its
+// document, whose messages are the script's.
+class FlatScript {
+  public:
+    FlatScript(const QByteArray& text, const JsonSource& source)
+        : p_(text.constData()), end_(text.constData() + text.size()), source_(source) {}
+
+    // The edits, or false when the text is not of this plainest form or an edit is wrong.
+    bool read(std::vector<Edit>& edits) {
+        space();
+        if (!take('[')) return false;
+        ScriptReader script{source_, QStringLiteral("$"), QString(), TableAddress()};
+        const JsonPlace root;
+        const QJsonObject none;
+        space();
+        if (!take(']')) {
+            for (int i = 0;; ++i) {
+                EditKeys keys;
+                if (!object(keys)) return false;
+                try {
+                    edits.push_back(readEditKeys(keys, false, none, script, root.index(i), i));
+                } catch (const RunnerError&) {
+                    return false;
+                }
+                edits.back().number = i + 1;
+                space();
+                if (take(']')) break;
+                if (!take(',')) return false;
+                space();
+            }
+        }
+        space();
+        return p_ == end_;
+    }
+
+  private:
+    void space() {
+        while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
+    }
+    bool take(char c) {
+        if (p_ >= end_ || *p_ != c) return false;
+        ++p_;
+        return true;
+    }
+    // At the opening quote: printable ASCII up to the closing one, no escape.
+    bool string(std::string_view& text) {
+        if (!take('"')) return false;
+        const char* start = p_;
+        while (p_ < end_ && *p_ != '"') {
+            if (*p_ < 0x20 || *p_ > 0x7e || *p_ == '\\') return false;
+            ++p_;
+        }
+        text = std::string_view(start, static_cast<size_t>(p_ - start));
+        return take('"');
+    }
+    static bool digit(char c) { return c >= '0' && c <= '9'; }
+    // A number in JSON's form.
+    bool number(QJsonValue& value) {
+        const char* start = p_;
+        take('-');
+        if (take('0')) {
+        } else if (p_ < end_ && digit(*p_) && *p_ != '0') {
+            while (p_ < end_ && digit(*p_)) ++p_;
+        } else {
+            return false;
+        }
+        bool whole = true;
+        if (take('.')) {
+            whole = false;
+            if (p_ >= end_ || !digit(*p_)) return false;
+            while (p_ < end_ && digit(*p_)) ++p_;
+        }
+        if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+            whole = false;
+            ++p_;
+            if (!take('+')) take('-');
+            if (p_ >= end_ || !digit(*p_)) return false;
+            while (p_ < end_ && digit(*p_)) ++p_;
+        }
+        if (whole) {
+            qint64 n = 0;
+            const auto [end, error] = std::from_chars(start, p_, n);
+            if (error == std::errc() && end == p_) {
+                value = QJsonValue(n);
+                return true;
+            }
+        }
+        double d = 0;
+        const auto [end, error] = std::from_chars(start, p_, d);
+        if (error != std::errc() || end != p_ || !std::isfinite(d)) return false;
+        value = QJsonValue(d);
+        return true;
+    }
+    bool word(const char* text, QJsonValue value, QJsonValue& into) {
+        const size_t size = strlen(text);
+        if (static_cast<size_t>(end_ - p_) < size || memcmp(p_, text, size) != 0) return false;
+        p_ += size;
+        into = std::move(value);
+        return true;
+    }
+    bool scalar(QJsonValue& value) {
+        if (p_ >= end_) return false;
+        switch (*p_) {
+            case '"': {
+                std::string_view text;
+                if (!string(text)) return false;
+                value = QString::fromLatin1(text.data(), static_cast<int>(text.size()));
+                return true;
+            }
+            case 't':
+                return word("true", QJsonValue(true), value);
+            case 'f':
+                return word("false", QJsonValue(false), value);
+            case 'n':
+                return word("null", QJsonValue(QJsonValue::Null), value);
+            default:
+                return number(value);
+        }
+    }
+    bool object(EditKeys& keys) {
+        if (!take('{')) return false;
+        space();
+        if (take('}')) return true;
+        for (;;) {
+            std::string_view name;
+            if (!string(name)) return false;
+            const int slot = keyOf(QLatin1String(name.data(), static_cast<int>(name.size())));
+            if (slot < 0 || keys.present & (1u << slot)) return false;
+            space();
+            if (!take(':')) return false;
+            space();
+            QJsonValue value;
+            if (!scalar(value)) return false;
+            keys.set(slot, std::move(value));
+            space();
+            if (take('}')) return true;
+            if (!take(',')) return false;
+            space();
+        }
+    }
+
+    const char* p_;
+    const char* end_;
+    const JsonSource& source_;
+};
+
 }  // namespace
 
 QString EditPlace::toString() const {
@@ -344,7 +510,11 @@ std::vector<Edit> readEdits(const QJsonValue& value, const JsonSource& source,
 }
 
 std::vector<Edit> loadEditFile(const QString& fileName) {
-    return readEdits(readJsonRoot(fileName), JsonSource(displayName(fileName)), JsonPlace());
+    const QByteArray text = readInputFile(fileName);
+    const JsonSource source(displayName(fileName));
+    std::vector<Edit> edits;
+    if (FlatScript(text, source).read(edits)) return edits;
+    return readEdits(documentRoot(parseJson(text, source.name())), source, JsonPlace());
 }
 
 }  // namespace zorhost

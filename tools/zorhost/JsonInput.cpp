@@ -214,6 +214,10 @@ QJsonDocument parseJson(const QByteArray& text, const QString& name) {
 }
 
 QJsonDocument readJsonFile(const QString& fileName, qint64 limit) {
+    return parseJson(readInputFile(fileName, limit), displayName(fileName));
+}
+
+QByteArray readInputFile(const QString& fileName, qint64 limit) {
     const QString name = displayName(fileName);
     QFile file;
     bool opened = false;
@@ -251,7 +255,7 @@ QJsonDocument readJsonFile(const QString& fileName, qint64 limit) {
         if (text.size() > limit) throw RunnerError(overLimit);
         if (got == 0) break;  // the end: reads block until there is more
     }
-    return parseJson(text, name);
+    return text;
 }
 
 QJsonValue documentRoot(const QJsonDocument& document) {

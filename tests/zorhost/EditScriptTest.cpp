@@ -5,6 +5,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTemporaryDir>
+#include <cstring>
 
 using namespace zorhost;
 
@@ -140,6 +142,143 @@ TEST(EditScript, AFaultDeepInALongScriptNamesItsEditAndPlace) {
     for (const LongScriptCase& c : cases)
         EXPECT_EQ(scriptError(longScript(2000, c.table, c.at, c.edit)).toStdString(), c.message)
             << c.edit;
+}
+
+// A script read from its file, or its message: everything each edit carries, its value down to
+// the type and the bits of its number.
+std::string readFromFile(const QString& path) {
+    try {
+        QStringList lines;
+        for (const Edit& e : loadEditFile(path)) {
+            const double number = e.value.toDouble();
+            quint64 bits = 0;
+            memcpy(&bits, &number, sizeof bits);
+            lines << describe(e) + QStringLiteral(" type=%1 bits=%2 source=%3")
+                                       .arg(e.value.type())
+                                       .arg(bits, 0, 16)
+                                       .arg(e.source);
+        }
+        return lines.join(QLatin1Char('\n')).toStdString();
+    } catch (const RunnerError& e) {
+        return "error: " + e.message().toStdString();
+    }
+}
+
+// The same script read through its parsed document, as any script can be.
+std::string readFromDocument(const QString& path, const QByteArray& text) {
+    try {
+        const QJsonDocument document = parseJson(text, path);
+        QStringList lines;
+        for (const Edit& e : readEdits(documentRoot(document), JsonSource(path), JsonPlace())) {
+            const double number = e.value.toDouble();
+            quint64 bits = 0;
+            memcpy(&bits, &number, sizeof bits);
+            lines << describe(e) + QStringLiteral(" type=%1 bits=%2 source=%3")
+                                       .arg(e.value.type())
+                                       .arg(bits, 0, 16)
+                                       .arg(e.source);
+        }
+        return lines.join(QLatin1Char('\n')).toStdString();
+    } catch (const RunnerError& e) {
+        return "error: " + e.message().toStdString();
+    }
+}
+
+// A script file is read straight from its text when it is plain enough, else through its
+// document: either way the edits, their values and the messages are the same.
+TEST(EditScript, AScriptFileReadsAsItsDocumentDoes) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("e.json"));
+    auto check = [&](const QByteArray& text) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+        file.close();
+        EXPECT_EQ(readFromFile(path), readFromDocument(path, text)) << text.toStdString();
+    };
+    // Numbers as the parser reads them: whole ones as 64-bit integers where they fit.
+    for (const char* number : {"0",
+                               "-0",
+                               "7",
+                               "-1",
+                               "2.5",
+                               "0.1",
+                               "1e2",
+                               "1E-2",
+                               "-1.5e+3",
+                               "100000000000000000000",
+                               "9007199254740993",
+                               "9223372036854775807",
+                               "9223372036854775808",
+                               "-9223372036854775808",
+                               "-9223372036854775809",
+                               "1e308",
+                               "1e400",
+                               "1e-400",
+                               "4.9e-324",
+                               "01",
+                               "1.",
+                               ".5",
+                               "-",
+                               "+1",
+                               "1e",
+                               "0x10",
+                               "1.5.2",
+                               "2,"})
+        check(QByteArray(R"([{"op": "set", "table": "T", "id": 1, "field": "F", "value": )") +
+              number + "}]");
+    const QByteArray plain = R"([
+        {"op": "set", "table": "FBFX:BQItem", "id": 1, "field": "Quantity", "value": 2.5},
+        {"op": "set", "table": "T", "id": 2, "field": "F", "value": null, "flag": false, "database": "NormDB"},
+        {"op": "set", "table": "T", "id": 2, "field": "F", "value": "text", "flag": true},
+        {"op": "setExpr", "table": "FBFX:NormItem", "id": 3, "field": "QuantityExpr", "value": "2*QDL"},
+        {"op": "insert", "table": "BidNode[3].PrjInfo", "at": 0},
+        {"op": "insert", "table": "Summary"},
+        {"op": "delete", "table": "Summary", "id": 5, "comment": "why"},
+        {"op": "move", "table": "BidNode", "from": 2, "to": 0},
+        {"op": "commandMode", "value": 1},
+        {"op": "tableTag", "table": "BidNode", "value": -7},
+        {"op": "beginUpdate", "failRoutine": "ZorShareQuantityUtils::calcNormItemUsage"},
+        {"op": "endUpdate", "expect": true},
+        {"op": "cancelUpdate"}
+    ])";
+    const QByteArray texts[] = {
+        plain,
+        "[]",
+        " [ ] ",
+        "\xEF\xBB\xBF[]",
+        "{}",
+        "[1]",
+        "[{}]",
+        "[{\"op\": \"endUpdate\"}] x",
+        "[{\"op\": \"endUpdate\"},]",
+        "[{\"op\": \"endUpdate\"}",
+        "[{\"op\": \"endUpdate\",}]",
+        "[{\"op\":\"endUpdate\"}\f]",
+        "[{\"op\": \"end\\u0055pdate\"}]",
+        "[{\"op\": \"endUpdate\", \"comment\": \"\xE4\xB8\xAD\"}]",
+        "[{\"op\": \"endUpdate\", \"comment\": \"a\tb\"}]",
+        "[{\"op\": \"endUpdate\", \"op\": \"endUpdate\"}]",
+        "[{\"op\": \"endUpdate\", \"nope\": 1}]",
+        "[{\"op\": \"endUpdate\", \"table\": \"T\"}]",
+        "[{\"op\": \"insert\", \"table\": \"T\", \"values\": {\"$id\": 3}}]",
+        "[{\"op\": \"set\", \"table\": \"T\", \"id\": 1, \"field\": \"F\", \"value\": [1]}]",
+        "[{\"op\": \"set\", \"table\": \"T[\", \"id\": 1, \"field\": \"F\", \"value\": 1}]",
+        "[{\"op\": \"endUpdate\"}, {\"op\": \"endUpdate\"}, {\"op\": \"move\"}]",
+        "[{\"op\": \"endUpdate\"}, {\"op\": \"endUpdate\"}] [",
+        "[{\"op\": TRUE}]",
+        "[{\"op\": nul}]",
+        "[{\"op\": \"commandMode\", \"value\": 4294967296}]"};
+    for (const QByteArray& text : texts) check(text);
+    // Every text a byte away from the plain script, as far as the parser and the reader agree.
+    for (int i = 0; i < plain.size(); i += 3) {
+        check(QByteArray(plain).remove(i, 1));
+        for (const char c : {'"', ',', '1', '{', ' ', 'x', '\\'}) {
+            QByteArray changed = plain;
+            changed[i] = c;
+            check(changed);
+        }
+    }
 }
 
 struct AddressCase {

@@ -50,8 +50,8 @@ QString describe(const Edit& e) {
     return parts.join(QLatin1Char(' '));
 }
 
-TEST(EditScript, ReadsEveryOp) {
-    const std::vector<Edit> edits = parse(R"([
+// A script of every op, with every key each takes.
+const char* const kEveryOp = R"([
         {"op": "set", "table": "FBFX:BQItem", "id": 1, "field": "Quantity", "value": 2.5},
         {"op": "set", "table": "T", "id": 2, "field": "F", "value": null, "flag": false, "database": "NormDB"},
         {"op": "setExpr", "table": "FBFX:NormItem", "id": 3, "field": "QuantityExpr", "value": "2*QDL"},
@@ -64,7 +64,10 @@ TEST(EditScript, ReadsEveryOp) {
         {"op": "beginUpdate", "failRoutine": "ZorShareQuantityUtils::calcNormItemUsage"},
         {"op": "endUpdate", "expect": {"outcome": "ok"}},
         {"op": "cancelUpdate"}
-    ])");
+    ])";
+
+TEST(EditScript, ReadsEveryOp) {
+    const std::vector<Edit> edits = parse(kEveryOp);
     QStringList lines;
     for (const Edit& edit : edits) lines << describe(edit);
     EXPECT_EQ(lines.join(QLatin1Char('\n')).toStdString(),
@@ -144,32 +147,13 @@ TEST(EditScript, AFaultDeepInALongScriptNamesItsEditAndPlace) {
             << c.edit;
 }
 
-// A script read from its file, or its message: everything each edit carries, its value down to
-// the type and the bits of its number.
-std::string readFromFile(const QString& path) {
+// Everything each edit of a script carries, its value down to the type and the bits of its
+// number; or the message of a script that cannot be read.
+template <typename Read>
+std::string readOrMessage(Read read) {
     try {
         QStringList lines;
-        for (const Edit& e : loadEditFile(path)) {
-            const double number = e.value.toDouble();
-            quint64 bits = 0;
-            memcpy(&bits, &number, sizeof bits);
-            lines << describe(e) + QStringLiteral(" type=%1 bits=%2 source=%3")
-                                       .arg(e.value.type())
-                                       .arg(bits, 0, 16)
-                                       .arg(e.source);
-        }
-        return lines.join(QLatin1Char('\n')).toStdString();
-    } catch (const RunnerError& e) {
-        return "error: " + e.message().toStdString();
-    }
-}
-
-// The same script read through its parsed document, as any script can be.
-std::string readFromDocument(const QString& path, const QByteArray& text) {
-    try {
-        const QJsonDocument document = parseJson(text, path);
-        QStringList lines;
-        for (const Edit& e : readEdits(documentRoot(document), JsonSource(path), JsonPlace())) {
+        for (const Edit& e : read()) {
             const double number = e.value.toDouble();
             quint64 bits = 0;
             memcpy(&bits, &number, sizeof bits);
@@ -194,7 +178,12 @@ TEST(EditScript, AScriptFileReadsAsItsDocumentDoes) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(text);
         file.close();
-        EXPECT_EQ(readFromFile(path), readFromDocument(path, text)) << text.toStdString();
+        // Through the parsed document, as any script can be read.
+        const std::string document = readOrMessage([&] {
+            return readEdits(documentRoot(parseJson(text, path)), JsonSource(path), JsonPlace());
+        });
+        EXPECT_EQ(readOrMessage([&] { return loadEditFile(path); }), document)
+            << text.toStdString();
     };
     // Numbers as the parser reads them: whole ones as 64-bit integers where they fit.
     for (const char* number : {"0",
@@ -227,23 +216,14 @@ TEST(EditScript, AScriptFileReadsAsItsDocumentDoes) {
                                "2,"})
         check(QByteArray(R"([{"op": "set", "table": "T", "id": 1, "field": "F", "value": )") +
               number + "}]");
-    const QByteArray plain = R"([
-        {"op": "set", "table": "FBFX:BQItem", "id": 1, "field": "Quantity", "value": 2.5},
-        {"op": "set", "table": "T", "id": 2, "field": "F", "value": null, "flag": false, "database": "NormDB"},
-        {"op": "set", "table": "T", "id": 2, "field": "F", "value": "text", "flag": true},
-        {"op": "setExpr", "table": "FBFX:NormItem", "id": 3, "field": "QuantityExpr", "value": "2*QDL"},
-        {"op": "insert", "table": "BidNode[3].PrjInfo", "at": 0},
-        {"op": "insert", "table": "Summary"},
-        {"op": "delete", "table": "Summary", "id": 5, "comment": "why"},
-        {"op": "move", "table": "BidNode", "from": 2, "to": 0},
-        {"op": "commandMode", "value": 1},
-        {"op": "tableTag", "table": "BidNode", "value": -7},
-        {"op": "beginUpdate", "failRoutine": "ZorShareQuantityUtils::calcNormItemUsage"},
-        {"op": "endUpdate", "expect": true},
-        {"op": "cancelUpdate"}
-    ])";
+    // The script of every op, its values and expectation made plain.
+    const QByteArray plain = QByteArray(kEveryOp)
+                                 .replace(R"("values": {"$id": 9, "Code": "X"}, )", "")
+                                 .replace(R"({"outcome": "ok"})", "true");
     const QByteArray texts[] = {
+        kEveryOp,
         plain,
+        R"([{"op": "set", "table": "T", "id": 2, "field": "F", "value": "text", "flag": true}])",
         "[]",
         " [ ] ",
         "\xEF\xBB\xBF[]",

@@ -115,18 +115,33 @@ const std::vector<FormMasks>& formMasks() {
     return masks;
 }
 
-// An edit's values by key, read in one pass; texts for messages are built only on error.
+// An edit's values by key, read in one pass; texts for messages are built only on error. A
+// string read straight from a script's text is kept as a text, and made a JSON value only where
+// one is needed.
 struct EditKeys {
     QJsonValue values[kKeyCount];
+    QString texts[kKeyCount];
     unsigned present = 0;
+    unsigned textual = 0;  // the keys whose string is in texts
     bool has(Key key) const { return present & (1u << key); }
     // The value, undefined when the key is absent.
     QJsonValue operator[](Key key) const {
+        if (textual & (1u << key)) return QJsonValue(texts[key]);
         return has(key) ? values[key] : QJsonValue(QJsonValue::Undefined);
+    }
+    bool isString(Key key) const { return textual & (1u << key) || values[key].isString(); }
+    // The string, or "" for a value that is not one.
+    QString string(Key key) const {
+        return textual & (1u << key) ? texts[key] : values[key].toString();
     }
     void set(int key, QJsonValue value) {
         values[key] = std::move(value);
         present |= 1u << key;
+    }
+    void setText(int key, QString text) {
+        texts[key] = std::move(text);
+        present |= 1u << key;
+        textual |= 1u << key;
     }
 };
 
@@ -142,13 +157,12 @@ int readInt(const QJsonValue& value, const QString& key, int minimum, const Json
     return static_cast<int>(value.toDouble());
 }
 
-QString readString(const QJsonValue& value, const QString& key, const JsonSource& source,
+QString readString(const EditKeys& keys, Key slot, const QString& key, const JsonSource& source,
                    const JsonPlace& place, const QString& what) {
-    QString text = value.toString();
-    if (!value.isString() || text.isEmpty())
-        source.fail(
-            place.key(key),
-            QStringLiteral("%1 must be a non-empty string, not %2").arg(what, jsonText(value)));
+    QString text = keys.string(slot);
+    if (!keys.isString(slot) || text.isEmpty())
+        source.fail(place.key(key), QStringLiteral("%1 must be a non-empty string, not %2")
+                                        .arg(what, jsonText(keys[slot])));
     return text;
 }
 
@@ -167,11 +181,10 @@ Edit readEditKeys(const EditKeys& keys, bool anyUnknown, const QJsonObject& obje
                   ScriptReader& script, const JsonPlace& place, int index) {
     const JsonSource& source = script.source;
     if (!keys.has(kOp)) source.fail(place, QStringLiteral("the edit has no \"op\""));
-    const QJsonValue opValue = keys[kOp];
     const OpForm* form = nullptr;
     FormMasks masks;
-    const QString opName = opValue.toString();
-    if (opValue.isString()) {
+    const QString opName = keys.string(kOp);
+    if (keys.isString(kOp)) {
         for (size_t i = 0; i < opForms().size(); ++i) {
             if (opName == opForms()[i].first) {
                 form = &opForms()[i].second;
@@ -185,7 +198,7 @@ Edit readEditKeys(const EditKeys& keys, bool anyUnknown, const QJsonObject& obje
         for (const auto& entry : opForms()) names << entry.first;
         source.fail(place.key(QStringLiteral("op")),
                     QStringLiteral("unknown op %1 (expected %2)")
-                        .arg(jsonText(opValue), names.join(QStringLiteral(", "))));
+                        .arg(jsonText(keys[kOp]), names.join(QStringLiteral(", "))));
     }
 
     Edit edit;
@@ -215,23 +228,23 @@ Edit readEditKeys(const EditKeys& keys, bool anyUnknown, const QJsonObject& obje
     }
 
     if (keys.has(kDatabase))
-        edit.database = readString(keys[kDatabase], QStringLiteral("database"), source, place,
+        edit.database = readString(keys, kDatabase, QStringLiteral("database"), source, place,
                                    QStringLiteral("\"database\""));
     if (keys.has(kFailRoutine)) {
-        edit.failRoutine = readString(keys[kFailRoutine], QStringLiteral("failRoutine"), source,
+        edit.failRoutine = readString(keys, kFailRoutine, QStringLiteral("failRoutine"), source,
                                       place, QStringLiteral("\"failRoutine\""));
         if (!edit.failRoutine.contains(QLatin1String("::")))
             source.fail(place.key(QStringLiteral("failRoutine")),
                         QStringLiteral("a routine is named as \"Family::routine\", not %1")
                             .arg(jsonText(QJsonValue(edit.failRoutine))));
     }
-    if (keys.has(kComment) && !keys[kComment].isString())
+    if (keys.has(kComment) && !keys.isString(kComment))
         source.fail(place.key(QStringLiteral("comment")),
                     QStringLiteral("a comment must be a string"));
     edit.expect = keys[kExpect];
 
     if (keys.has(kTable)) {
-        const QString text = readString(keys[kTable], QStringLiteral("table"), source, place,
+        const QString text = readString(keys, kTable, QStringLiteral("table"), source, place,
                                         QStringLiteral("\"table\""));
         if (text != script.lastTableText || script.lastTable.isEmpty()) {
             QString error;
@@ -246,7 +259,7 @@ Edit readEditKeys(const EditKeys& keys, bool anyUnknown, const QJsonObject& obje
         edit.id = readInt(keys[kId], QStringLiteral("id"), 1, source, place,
                           QStringLiteral("a record id"));
     if (keys.has(kField))
-        edit.field = readString(keys[kField], QStringLiteral("field"), source, place,
+        edit.field = readString(keys, kField, QStringLiteral("field"), source, place,
                                 QStringLiteral("\"field\""));
     if (keys.has(kFlag)) {
         const QJsonValue& flag = keys[kFlag];
@@ -433,13 +446,15 @@ class FlatScript {
         into = std::move(value);
         return true;
     }
-    bool scalar(QJsonValue& value) {
+    // A scalar: a string into textValue (isText set), any other into value.
+    bool scalar(QJsonValue& value, QString& textValue, bool& isText) {
         if (p_ >= end_) return false;
         switch (*p_) {
             case '"': {
                 std::string_view text;
                 if (!string(text)) return false;
-                value = QString::fromLatin1(text.data(), static_cast<int>(text.size()));
+                textValue = QString::fromLatin1(text.data(), static_cast<int>(text.size()));
+                isText = true;
                 return true;
             }
             case 't':
@@ -465,8 +480,13 @@ class FlatScript {
             if (!take(':')) return false;
             space();
             QJsonValue value;
-            if (!scalar(value)) return false;
-            keys.set(slot, std::move(value));
+            QString text;
+            bool isText = false;
+            if (!scalar(value, text, isText)) return false;
+            if (isText)
+                keys.setText(slot, std::move(text));
+            else
+                keys.set(slot, std::move(value));
             space();
             if (take('}')) return true;
             if (!take(',')) return false;

@@ -408,7 +408,7 @@ TEST_F(CommandLine, RefusedAndFailedEditsLeaveTheModelAsItWas) {
 // The plain lines of a long run are written in blocks, the others through the stream: a failed
 // and a refused edit past the first block, and one at the end, stay in their places.
 TEST_F(CommandLine, TheOutcomesOfALongScriptKeepTheirOrder) {
-    const int count = 7000;  // about 90 KB of lines
+    const int count = 7000;  // about 90 KB of lines, past several blocks
     const int failed = 6000, refused = 6001;
     QByteArray edits = "[";
     std::string expected;

@@ -12,7 +12,7 @@ namespace zorhost {
 namespace {
 
 constexpr int kProgressThreshold = 200;
-constexpr size_t kBlock = 1 << 16;  // the bytes of outcome lines written at a time
+constexpr size_t kBlock = 1 << 14;  // the bytes of outcome lines written at a time, as the stream
 
 }  // namespace
 

@@ -598,6 +598,62 @@ TEST_F(VelEventsTest, TheObserverSeesChangesAndHandlerCallsNested) {
               "end veltest::AfterUpdate\nmove 0->1\ndelete 2@0");
 }
 
+// An observer that wants some calls only: the table of a handler call, and notes, besides what
+// the recorder logs.
+class Choosy : public Recorder {
+  public:
+    explicit Choosy(unsigned wanted) : wanted_(wanted) {}
+    unsigned wantedCalls() const override { return wanted_; }
+    void onHandlerBegin(VelEventKind k, const VelTable& t, const QString& f, const QString& c,
+                        bool) override {
+        log << QStringLiteral("begin %1 [%2] [%3] %4").arg(velEventKindName(k), t.fullName(), f, c);
+    }
+    void onNote(const QString& topic, const QString& text) override {
+        log << QStringLiteral("note %1: %2").arg(topic, text);
+    }
+
+  private:
+    unsigned wanted_;
+};
+
+TEST_F(VelEventsTest, TheModelMakesOnlyTheCallsTheObserverWants) {
+    const struct Case {
+        unsigned wanted;
+        const char* log;
+    } cases[] = {
+        {vocAll,
+         "write 1.Code A->X\nbegin after-update [FBFX:BQItem] [Code] veltest::AfterUpdate\n"
+         "write 1.Count ->7\nend veltest::AfterUpdate\n"
+         "write 3.Code ->C\nwrite 3.Quantity ->3\ninsert 3@2\nmove 0->1\ndelete 2@0\n"
+         "note topic: text"},
+        {0, ""},
+        {vocWrite | vocNote,
+         "write 1.Code A->X\nwrite 1.Count ->7\nwrite 3.Code ->C\nwrite 3.Quantity ->3\n"
+         "note topic: text"},
+        {vocHandlerKinds,
+         "begin after-update [] [] veltest::AfterUpdate\nend veltest::AfterUpdate"},
+        {vocHandlers | vocHandlerKinds,
+         "begin after-update [FBFX:BQItem] [Code] veltest::AfterUpdate\nend veltest::AfterUpdate"},
+        {vocInsert | vocMove | vocDelete, "insert 3@2\nmove 0->1\ndelete 2@0"},
+    };
+    AfterUpdate copy(trace, QStringLiteral("copy"), [](const VelField& field) {
+        field.record().setAsInteger(QStringLiteral("Count"), 7);
+    });
+    for (const Case& c : cases) {
+        SetUp();
+        bindAfter(copy, QStringLiteral("Code"));
+        Choosy observer(c.wanted);
+        model.setObserver(&observer);
+        items[0].setAsString(QStringLiteral("Code"), QStringLiteral("X"));
+        addRecord(items, 3, QStringLiteral("C"), 3);
+        items.move(0, 1);
+        items[0].Delete();
+        model.note(QStringLiteral("topic"), QStringLiteral("text"));
+        model.setObserver(nullptr);
+        EXPECT_EQ(observer.log.join(QLatin1Char('\n')).toStdString(), c.log) << c.wanted;
+    }
+}
+
 }  // namespace
 
 // A record made for an id of its own gives back the fresh id it was made with: the next new

@@ -405,6 +405,39 @@ TEST_F(CommandLine, RefusedAndFailedEditsLeaveTheModelAsItWas) {
     EXPECT_NE(readFile(path(QStringLiteral("after.json"))), before);
 }
 
+// The plain lines of a long run are written in blocks, the others through the stream: a failed
+// and a refused edit past the first block, and one at the end, stay in their places.
+TEST_F(CommandLine, TheOutcomesOfALongScriptKeepTheirOrder) {
+    const int count = 7000;  // about 90 KB of lines, past several blocks
+    const int failed = 6000, refused = 6001;
+    QByteArray edits = "[";
+    std::string expected;
+    for (int i = 1; i <= count; ++i) {
+        if (i > 1) edits += ",\n";
+        const std::string number = std::to_string(i);
+        if (i == failed || i == count) {
+            edits +=
+                R"({"op": "set", "table": "Summary", "id": 99, "field": "Remark", "value": "x"})";
+            expected += "edit " + number + ": failed: table Summary has no record 99\n";
+        } else if (i == refused) {
+            edits +=
+                R"({"op": "set", "table": "BidNode", "id": 3, "field": "NodeName", "value": "A"})";
+            expected += "edit " + number + ": refused: 项目 P 下已存在同名的单项工程 (code -1)\n";
+        } else {
+            edits +=
+                QByteArray(
+                    R"({"op": "set", "table": "Summary", "id": 1, "field": "Remark", "value": "r)") +
+                QByteArray::number(i) + "\"}";
+            expected += "edit " + number + ": ok\n";
+        }
+    }
+    edits += "]";
+    const Result result = zorhost({QStringLiteral("run"), write(QStringLiteral("p.json"), kProject),
+                                   write(QStringLiteral("e.json"), edits)});
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(result.out.toStdString(), expected);
+}
+
 TEST_F(CommandLine, TheWrittenModelReadsBack) {
     const QString examples = QStringLiteral(ZOR_SOURCE_DIR "/examples/");
     const Result first =

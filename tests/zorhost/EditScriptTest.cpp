@@ -5,6 +5,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTemporaryDir>
+#include <cstring>
 
 using namespace zorhost;
 
@@ -48,8 +50,8 @@ QString describe(const Edit& e) {
     return parts.join(QLatin1Char(' '));
 }
 
-TEST(EditScript, ReadsEveryOp) {
-    const std::vector<Edit> edits = parse(R"([
+// A script of every op, with every key each takes.
+const char* const kEveryOp = R"([
         {"op": "set", "table": "FBFX:BQItem", "id": 1, "field": "Quantity", "value": 2.5},
         {"op": "set", "table": "T", "id": 2, "field": "F", "value": null, "flag": false, "database": "NormDB"},
         {"op": "setExpr", "table": "FBFX:NormItem", "id": 3, "field": "QuantityExpr", "value": "2*QDL"},
@@ -62,7 +64,10 @@ TEST(EditScript, ReadsEveryOp) {
         {"op": "beginUpdate", "failRoutine": "ZorShareQuantityUtils::calcNormItemUsage"},
         {"op": "endUpdate", "expect": {"outcome": "ok"}},
         {"op": "cancelUpdate"}
-    ])");
+    ])";
+
+TEST(EditScript, ReadsEveryOp) {
+    const std::vector<Edit> edits = parse(kEveryOp);
     QStringList lines;
     for (const Edit& edit : edits) lines << describe(edit);
     EXPECT_EQ(lines.join(QLatin1Char('\n')).toStdString(),
@@ -78,6 +83,182 @@ TEST(EditScript, ReadsEveryOp) {
               "10 beginUpdate $[9] fail=ZorShareQuantityUtils::calcNormItemUsage\n"
               "11 endUpdate $[10] expect\n"
               "12 cancelUpdate $[11]");
+}
+
+// A script of that many set edits on the table, the edit at position `at` replaced.
+QByteArray longScript(int count, const char* table, int at, const char* edit) {
+    QByteArray json = "[";
+    for (int i = 0; i < count; ++i) {
+        if (i) json += ",";
+        json += i == at ? QByteArray(edit)
+                        : QByteArray(R"({"op": "set", "table": ")") + table +
+                              R"(", "id": 1, "field": "F", "value": 1})";
+    }
+    return json + "]";
+}
+
+// Edits read one after the other share what they can (the script's place, a table address
+// named again): each still has its own place and table.
+TEST(EditScript, EditsOfALongScriptKeepTheirOwnPlaceAndTable) {
+    QByteArray json = "[";
+    const char* const tables[] = {"A", "A", "B[2].F", "B[2].F", "A", "C"};
+    for (int i = 0; i < 1200; ++i)
+        json += QByteArray(i ? "," : "") + R"({"op": "delete", "table": ")" + tables[i % 6] +
+                R"(", "id": 1})";
+    json += "]";
+    const QJsonArray array = parseJson(json, QStringLiteral("e.json")).array();
+    const JsonPlace root;
+    const JsonPlace edits = root.key(QStringLiteral("edits"));
+    const std::vector<Edit> read = readEdits(array, JsonSource(QStringLiteral("e.json")), edits);
+    ASSERT_EQ(read.size(), 1200u);
+    QStringList seen;
+    for (size_t i = 0; i < read.size(); ++i)
+        if (read[i].place.toString() != QStringLiteral("$.edits[%1]").arg(i) ||
+            read[i].table.toString() != QLatin1String(tables[i % 6]))
+            seen << QStringLiteral("%1: %2 %3").arg(i).arg(read[i].place, read[i].table.toString());
+    EXPECT_EQ(seen.join(QLatin1Char('\n')).toStdString(), "");
+}
+
+struct LongScriptCase {
+    int at;
+    const char* table;  // of the other edits
+    const char* edit;
+    const char* message;
+};
+
+// A fault far into a script names its own edit and place, also where the edits before it
+// named the same table or took keys it may not have.
+TEST(EditScript, AFaultDeepInALongScriptNamesItsEditAndPlace) {
+    const LongScriptCase cases[] = {
+        {1234, "A", R"({"op": "set", "table": "A[", "id": 1, "field": "F", "value": 1})",
+         "e.json: $[1234].table: cannot read table address \"A[\": \"[\" without \"]\""},
+        {1500, "A", R"({"op": "set", "table": "A", "field": "F", "value": 1})",
+         "e.json: $[1500]: a set edit needs \"id\""},
+        {1999, "A",
+         R"({"op": "set", "table": "A", "id": 1, "field": "F", "value": 1, "values": {}})",
+         "e.json: $[1999].values: a set edit has no key \"values\" (it takes table, id, field, "
+         "value, flag, database, failRoutine, comment)"},
+        {700, "A", R"({"op": "set", "table": "A", "id": 1, "field": "F", "value": 1, "fild": 2})",
+         "e.json: $[700].fild: a set edit has no key \"fild\" (it takes table, id, field, value, "
+         "flag, database, failRoutine, comment)"},
+    };
+    for (const LongScriptCase& c : cases)
+        EXPECT_EQ(scriptError(longScript(2000, c.table, c.at, c.edit)).toStdString(), c.message)
+            << c.edit;
+}
+
+// Everything each edit of a script carries, its value down to the type and the bits of its
+// number; or the message of a script that cannot be read.
+template <typename Read>
+std::string readOrMessage(Read read) {
+    try {
+        QStringList lines;
+        for (const Edit& e : read()) {
+            const double number = e.value.toDouble();
+            quint64 bits = 0;
+            memcpy(&bits, &number, sizeof bits);
+            lines << describe(e) + QStringLiteral(" type=%1 bits=%2 source=%3")
+                                       .arg(e.value.type())
+                                       .arg(bits, 0, 16)
+                                       .arg(e.source);
+        }
+        return lines.join(QLatin1Char('\n')).toStdString();
+    } catch (const RunnerError& e) {
+        return "error: " + e.message().toStdString();
+    }
+}
+
+// A script file is read straight from its text when it is plain enough, else through its
+// document: either way the edits, their values and the messages are the same.
+TEST(EditScript, AScriptFileReadsAsItsDocumentDoes) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("e.json"));
+    auto check = [&](const QByteArray& text) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+        file.close();
+        // Through the parsed document, as any script can be read.
+        const std::string document = readOrMessage([&] {
+            return readEdits(documentRoot(parseJson(text, path)), JsonSource(path), JsonPlace());
+        });
+        EXPECT_EQ(readOrMessage([&] { return loadEditFile(path); }), document)
+            << text.toStdString();
+    };
+    // Numbers as the parser reads them: whole ones as 64-bit integers where they fit.
+    for (const char* number : {"0",
+                               "-0",
+                               "7",
+                               "-1",
+                               "2.5",
+                               "0.1",
+                               "1e2",
+                               "1E-2",
+                               "-1.5e+3",
+                               "100000000000000000000",
+                               "9007199254740993",
+                               "9223372036854775807",
+                               "9223372036854775808",
+                               "-9223372036854775808",
+                               "-9223372036854775809",
+                               "1e308",
+                               "1e400",
+                               "1e-400",
+                               "4.9e-324",
+                               "01",
+                               "1.",
+                               ".5",
+                               "-",
+                               "+1",
+                               "1e",
+                               "0x10",
+                               "1.5.2",
+                               "2,"})
+        check(QByteArray(R"([{"op": "set", "table": "T", "id": 1, "field": "F", "value": )") +
+              number + "}]");
+    // The script of every op, its values and expectation made plain.
+    const QByteArray plain = QByteArray(kEveryOp)
+                                 .replace(R"("values": {"$id": 9, "Code": "X"}, )", "")
+                                 .replace(R"({"outcome": "ok"})", "true");
+    const QByteArray texts[] = {
+        kEveryOp,
+        plain,
+        R"([{"op": "set", "table": "T", "id": 2, "field": "F", "value": "text", "flag": true}])",
+        "[]",
+        " [ ] ",
+        "\xEF\xBB\xBF[]",
+        "{}",
+        "[1]",
+        "[{}]",
+        "[{\"op\": \"endUpdate\"}] x",
+        "[{\"op\": \"endUpdate\"},]",
+        "[{\"op\": \"endUpdate\"}",
+        "[{\"op\": \"endUpdate\",}]",
+        "[{\"op\":\"endUpdate\"}\f]",
+        "[{\"op\": \"end\\u0055pdate\"}]",
+        "[{\"op\": \"endUpdate\", \"comment\": \"\xE4\xB8\xAD\"}]",
+        "[{\"op\": \"endUpdate\", \"comment\": \"a\tb\"}]",
+        "[{\"op\": \"endUpdate\", \"op\": \"endUpdate\"}]",
+        "[{\"op\": \"endUpdate\", \"nope\": 1}]",
+        "[{\"op\": \"endUpdate\", \"table\": \"T\"}]",
+        "[{\"op\": \"insert\", \"table\": \"T\", \"values\": {\"$id\": 3}}]",
+        "[{\"op\": \"set\", \"table\": \"T\", \"id\": 1, \"field\": \"F\", \"value\": [1]}]",
+        "[{\"op\": \"set\", \"table\": \"T[\", \"id\": 1, \"field\": \"F\", \"value\": 1}]",
+        "[{\"op\": \"endUpdate\"}, {\"op\": \"endUpdate\"}, {\"op\": \"move\"}]",
+        "[{\"op\": \"endUpdate\"}, {\"op\": \"endUpdate\"}] [",
+        "[{\"op\": TRUE}]",
+        "[{\"op\": nul}]",
+        "[{\"op\": \"commandMode\", \"value\": 4294967296}]"};
+    for (const QByteArray& text : texts) check(text);
+    // Every text a byte away from the plain script, as far as the parser and the reader agree.
+    for (int i = 0; i < plain.size(); i += 3) {
+        check(QByteArray(plain).remove(i, 1));
+        for (const char c : {'"', ',', '1', '{', ' ', 'x', '\\'}) {
+            QByteArray changed = plain;
+            changed[i] = c;
+            check(changed);
+        }
+    }
 }
 
 struct AddressCase {

@@ -111,8 +111,8 @@ void checkEditRoutines(const std::vector<Edit>& edits) {
         if (edit.failRoutine.isEmpty()) continue;
         const QString error = routineNameError(edit.failRoutine);
         if (!error.isEmpty())
-            throw RunnerError(
-                QStringLiteral("%1: %2.failRoutine: %3").arg(edit.source, edit.place, error));
+            throw RunnerError(QStringLiteral("%1: %2.failRoutine: %3")
+                                  .arg(edit.source, edit.place.toString(), error));
     }
 }
 
@@ -171,14 +171,15 @@ int runEdits(const RunSettings& settings, const Context& context) {
     int failedEdits = 0;
     std::vector<RecordedEdit> recorded;
     Progress progress(static_cast<int>(edits.size()), context.err);
+    EditPrinter printer(settings.output, context.out);
     for (const Edit& edit : edits) {
         const EditOutcome outcome = runner.apply(edit);
         if (outcome.kind == EditOutcome::Kind::Failed) ++failedEdits;
-        if (settings.output.picture.isEmpty())
-            reportEdit(edit, outcome, trace, settings.output, context.out);
+        if (settings.output.picture.isEmpty()) printer.print(edit, outcome, trace);
         if (keep) recorded.push_back(recordEdit(edit, outcome, trace));
         progress.done(edit.number);
     }
+    printer.flush();
 
     std::vector<VelBindingInfo> bindings;
     if (!settings.pictures.isEmpty()) bindings = session.model().bindings();

@@ -32,11 +32,26 @@ enum class EditOp {
 // The op's name as scripts spell it ("setExpr").
 QString editOpName(EditOp op);
 
+// An edit's JSON path, for messages ("$[3]", "$.edits[0]"), written out only when one needs
+// it: the path of its script's array and its index there, or a path given whole ("$").
+class EditPlace {
+  public:
+    EditPlace() = default;
+    EditPlace(QString text) : script_(std::move(text)) {}  // NOLINT: a path is a place
+    EditPlace(QString script, int index) : script_(std::move(script)), index_(index) {}
+    QString toString() const;
+    operator QString() const { return toString(); }  // NOLINT: read as the path's text
+
+  private:
+    QString script_;
+    int index_ = -1;
+};
+
 struct Edit {
     int number = 0;  // from 1, in script order
     EditOp op = EditOp::Set;
-    QString place;   // the edit's JSON path, for messages ("$[3]")
-    QString source;  // the file's display name, for messages
+    EditPlace place;  // the edit's JSON path, for messages ("$[3]")
+    QString source;   // the file's display name, for messages
 
     QString
         database;  // optional: the database to look the table up in (else the first that has it)

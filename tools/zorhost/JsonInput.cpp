@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <list>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -149,20 +150,30 @@ class DuplicateKeys {
     void object() {
         ++p_;
         ++depth_;
-        // Keys in their UTF-8 form: the raw bytes, or decoded where they hold an escape. A few
-        // are compared one by one; many go into a hash set.
-        std::vector<std::string> keys;
-        std::unordered_set<std::string> many;
+        // Keys in their UTF-8 form: the raw bytes, or decoded where they hold an escape (kept in
+        // unescaped, whose elements stay put). A few are compared one by one; many go into a hash
+        // set.
+        constexpr size_t kFew = 16;
+        std::string_view few[kFew];
+        size_t count = 0;
+        std::unordered_set<std::string_view> many;
+        std::list<std::string> unescaped;
         space();
         while (p_ < end_ && *p_ == '"') {
             const std::string_view raw = rawString();
-            std::string key = escaped(raw) ? decoded(raw).toStdString() : std::string(raw);
-            if (std::find(keys.begin(), keys.end(), key) != keys.end() || many.count(key))
+            std::string_view key = raw;
+            if (escaped(raw)) {
+                unescaped.push_back(decoded(raw).toStdString());
+                key = unescaped.back();
+            }
+            if (std::find(few, few + std::min(count, kFew), key) != few + std::min(count, kFew) ||
+                many.count(key))
                 fail(raw);
-            if (keys.size() < 16)
-                keys.push_back(std::move(key));
+            if (count < kFew)
+                few[count] = key;
             else
-                many.insert(std::move(key));
+                many.insert(key);
+            ++count;
             space();
             next();  // ':'
             path_.push_back({raw, -1});
@@ -188,8 +199,11 @@ class DuplicateKeys {
 }  // namespace
 
 QJsonDocument parseJson(const QByteArray& text, const QString& name) {
-    if (text.trimmed().isEmpty())
-        throw RunnerError(QStringLiteral("%1: the file is empty").arg(name));
+    // Blank as QByteArray::trimmed reads it, without copying the text.
+    const bool blank = std::all_of(text.begin(), text.end(), [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    });
+    if (blank) throw RunnerError(QStringLiteral("%1: the file is empty").arg(name));
     DuplicateKeys(text, JsonSource(name)).check();
     QJsonParseError error;
     QJsonDocument document = QJsonDocument::fromJson(text, &error);
@@ -200,6 +214,10 @@ QJsonDocument parseJson(const QByteArray& text, const QString& name) {
 }
 
 QJsonDocument readJsonFile(const QString& fileName, qint64 limit) {
+    return parseJson(readInputFile(fileName, limit), displayName(fileName));
+}
+
+QByteArray readInputFile(const QString& fileName, qint64 limit) {
     const QString name = displayName(fileName);
     QFile file;
     bool opened = false;
@@ -237,7 +255,7 @@ QJsonDocument readJsonFile(const QString& fileName, qint64 limit) {
         if (text.size() > limit) throw RunnerError(overLimit);
         if (got == 0) break;  // the end: reads block until there is more
     }
-    return parseJson(text, name);
+    return text;
 }
 
 QJsonValue documentRoot(const QJsonDocument& document) {

@@ -57,6 +57,10 @@ constexpr qint64 kInputLimit = qint64(1) << 30;
 // naming the file and, for a syntax error, the line and column.
 QJsonDocument readJsonFile(const QString& fileName, qint64 limit = kInputLimit);
 
+// Reads a file ("-": standard input) whole, as readJsonFile does before it parses: at most
+// limit bytes, and no NUL byte. Throws RunnerError.
+QByteArray readInputFile(const QString& fileName, qint64 limit = kInputLimit);
+
 // Parses JSON text; a syntax error names the line and column, a key given twice in one object
 // its place. Throws RunnerError.
 QJsonDocument parseJson(const QByteArray& text, const QString& displayName);

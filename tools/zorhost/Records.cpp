@@ -26,10 +26,22 @@ class FieldLookup {
         return index;
     }
     const VelTableSchema& schema() const { return schema_; }
+    // The positions of the table fields, in schema order.
+    const std::vector<int>& tableFields() {
+        if (!tableFieldsRead_) {
+            const VelFieldSchemas fields = schema_.fieldSchemas();
+            for (int index = 0; index < fields.count(); ++index)
+                if (fields[index].fieldKind() == vfkTable) tableFields_.push_back(index);
+            tableFieldsRead_ = true;
+        }
+        return tableFields_;
+    }
 
   private:
     VelTableSchema schema_;
     QHash<QString, int> cache_;
+    std::vector<int> tableFields_;
+    bool tableFieldsRead_ = false;
 };
 
 void fillValues(const VelRecord& record, const QJsonObject& values, FieldLookup& lookup,
@@ -39,11 +51,11 @@ void fillValues(const VelRecord& record, const QJsonObject& values, FieldLookup&
     // Expressions evaluate on the record, so they are set once its data is.
     std::vector<std::pair<int, QString>> expressions;
     for (auto it = values.begin(); it != values.end(); ++it) {
-        if (it.key() == kId) continue;
-        const int index = lookup.find(it.key());
+        const QString key = it.key();  // made anew at each call
+        if (key == kId) continue;
+        const int index = lookup.find(key);
         if (index < 0)
-            source.fail(place.key(it.key()),
-                        QStringLiteral("table %1 has no field %2").arg(table, it.key()));
+            source.fail(place.key(key), QStringLiteral("table %1 has no field %2").arg(table, key));
         const VelFieldSchema field = fields[index];
         const QJsonValue value = it.value();
         switch (field.fieldKind()) {
@@ -54,7 +66,7 @@ void fillValues(const VelRecord& record, const QJsonObject& values, FieldLookup&
                 if (value.isNull()) break;
                 if (!value.isString())
                     source.fail(
-                        place.key(it.key()),
+                        place.key(key),
                         QStringLiteral("expression field %1 of table %2 takes its expression "
                                        "text as a string, not %3")
                             .arg(field.name(), table, jsonTypeName(value)));
@@ -65,7 +77,7 @@ void fillValues(const VelRecord& record, const QJsonObject& values, FieldLookup&
                 const QVariant data = fieldValueFromJson(field.dataType(), value, error);
                 if (!error.isEmpty())
                     source.fail(
-                        place.key(it.key()),
+                        place.key(key),
                         QStringLiteral("field %1 of table %2 %3").arg(field.name(), table, error));
                 if (data.isValid()) record.field(index).setValue(data);
             }
@@ -91,9 +103,9 @@ class Filling {
 
 void fillNested(const VelRecord& record, const QJsonObject& values, FieldLookup& lookup,
                 const JsonSource& source, const JsonPlace& place, const FillingHook& filling) {
+    if (lookup.tableFields().empty()) return;
     const VelFieldSchemas fields = lookup.schema().fieldSchemas();
-    for (int index = 0; index < fields.count(); ++index) {
-        if (fields[index].fieldKind() != vfkTable) continue;
+    for (const int index : lookup.tableFields()) {
         const QString name = fields[index].name();
         // The key as written: field names are matched without regard to letter case.
         for (auto it = values.begin(); it != values.end(); ++it) {

@@ -120,7 +120,7 @@ bool Runner::perform(const Edit& edit) {
                 record.setId(value);
             }
             const JsonSource source(edit.source);
-            const JsonPlace values(edit.place + QStringLiteral(".values"));
+            const JsonPlace values(edit.place.toString() + QStringLiteral(".values"));
             {
                 SuspendTrace quiet(trace_);
                 fillRecordValues(record, edit.values, source, values);

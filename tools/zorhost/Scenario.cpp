@@ -321,7 +321,7 @@ Scenario readScenario(const QJsonValue& root, const JsonSource& source, const QS
     scenario.edits = readEdits(object.value(QStringLiteral("edits")), source, editsAt);
     for (const Edit& edit : scenario.edits)
         scenario.expectations.push_back(readExpectation(
-            edit.expect, source, JsonPlace(edit.place + QStringLiteral(".expect"))));
+            edit.expect, source, JsonPlace(edit.place.toString() + QStringLiteral(".expect"))));
     if (object.contains(QStringLiteral("failRoutines"))) {
         const JsonPlace at = place.key(QStringLiteral("failRoutines"));
         const QJsonArray array = requireArray(object.value(QStringLiteral("failRoutines")), source,

@@ -72,7 +72,9 @@ class Trace : public VelObserver, public ZorShareJournalSink {
     // empty one; the runner's outcome flags are kept.
     std::unique_ptr<TraceNode> takeTree();
 
-    // VelObserver.
+    // VelObserver. A trace that keeps no tree wants only the handler calls' kinds, which tell
+    // refusals from failures.
+    unsigned wantedCalls() const override { return recording_ ? vocAll : vocHandlerKinds; }
     void onWrite(const VelRecord& record, const QString& field, const VelFieldValue& before,
                  const VelFieldValue& after) override;
     void onInsert(const VelRecord& record, int position) override;

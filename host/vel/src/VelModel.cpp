@@ -286,15 +286,18 @@ class CallFrame {
                                    .arg(where));
         }
         ++model_.depth;
-        if (model_.observer) {
+        if (model_.observer && model_.observer->wants(vocHandlers)) {
             model_.observer->onHandlerBegin(
                 kind, Access::table(table.shared_from_this()),
                 field >= 0 ? table.schema->fields[field].name : QString(), handlerClass, delayed);
+        } else if (model_.observer && model_.observer->wants(vocHandlerKinds)) {
+            model_.observer->onHandlerBegin(kind, VelTable(), QString(), handlerClass, delayed);
         }
     }
     ~CallFrame() {
         --model_.depth;
-        if (model_.observer) model_.observer->onHandlerEnd(kind_, handlerClass_);
+        if (model_.observer && model_.observer->wants(vocHandlers | vocHandlerKinds))
+            model_.observer->onHandlerEnd(kind_, handlerClass_);
     }
 
   private:
@@ -794,7 +797,8 @@ VelObserver* VelModel::observer() const {
 }
 
 void VelModel::note(const QString& topic, const QString& text) const {
-    if (impl_ && impl_->observer) impl_->observer->onNote(topic, text);
+    if (impl_ && impl_->observer && impl_->observer->wants(vocNote))
+        impl_->observer->onNote(topic, text);
 }
 
 QString velEventKindName(VelEventKind kind) {

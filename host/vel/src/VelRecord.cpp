@@ -436,7 +436,7 @@ bool writeField(RecordImpl& record, int field, VelFieldValue value, bool flag,
         // copies neither the old value nor the record into one.
         if (model->journaling())
             model->record(JournalEntry{JournalEntry::Value, self, nullptr, field, before, 0, 0, 0});
-        if (model->observer)
+        if (model->observer && model->observer->wants(vocWrite))
             model->observer->onWrite(Access::record(self), schema.name, before, value);
     }
     if (events) model->afterUpdate(record, field, flag);

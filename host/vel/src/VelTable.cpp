@@ -445,7 +445,8 @@ bool VelTable::insert(int position, const VelRecord& record) {
         if (model->journaling())
             model->record(JournalEntry{
                 JournalEntry::Insert, Access::shared(record), impl_, -1, {}, position, 0, 0});
-        if (model->observer) model->observer->onInsert(record, position);
+        if (model->observer && model->observer->wants(vocInsert))
+            model->observer->onInsert(record, position);
     }
     if (events) model->afterInsert(*impl_, r);
     return true;
@@ -482,7 +483,8 @@ bool VelTable::remove(const VelRecord& record) {
     if (!model) return true;
     model->record(
         JournalEntry{JournalEntry::Delete, Access::shared(record), impl_, -1, {}, position, 0, 0});
-    if (model->observer) model->observer->onDelete(record, position);
+    if (model->observer && model->observer->wants(vocDelete))
+        model->observer->onDelete(record, position);
     if (model->eventsOn()) model->afterDelete(*impl_, r);
     return true;
 }
@@ -498,7 +500,8 @@ bool VelTable::move(int from, int to) {
     impl_->rawMove(from, to);
     if (model) {
         model->record(JournalEntry{JournalEntry::Move, nullptr, impl_, -1, {}, from, to, 0});
-        if (model->observer) model->observer->onMove(*this, from, to);
+        if (model->observer && model->observer->wants(vocMove))
+            model->observer->onMove(*this, from, to);
     }
     return true;
 }

@@ -529,12 +529,14 @@ std::vector<Edit> readEdits(const QJsonValue& value, const JsonSource& source,
     return edits;
 }
 
-std::vector<Edit> loadEditFile(const QString& fileName) {
-    const QByteArray text = readInputFile(fileName);
-    const JsonSource source(displayName(fileName));
+std::vector<Edit> readEditText(const QByteArray& text, const JsonSource& source) {
     std::vector<Edit> edits;
     if (FlatScript(text, source).read(edits)) return edits;
     return readEdits(documentRoot(parseJson(text, source.name())), source, JsonPlace());
+}
+
+std::vector<Edit> loadEditFile(const QString& fileName) {
+    return readEditText(readInputFile(fileName), JsonSource(displayName(fileName)));
 }
 
 }  // namespace zorhost

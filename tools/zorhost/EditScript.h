@@ -53,8 +53,8 @@ struct Edit {
     EditPlace place;  // the edit's JSON path, for messages ("$[3]")
     QString source;   // the file's display name, for messages
 
-    QString
-        database;  // optional: the database to look the table up in (else the first that has it)
+    // Optional: the database to look the table up in (else the first that has it).
+    QString database;
     TableAddress table;   // set, setExpr, insert, delete, move, tableTag
     int id = 0;           // set, setExpr, delete
     QString field;        // set, setExpr
@@ -73,6 +73,10 @@ struct Edit {
 // Reads an array of edits. Throws RunnerError.
 std::vector<Edit> readEdits(const QJsonValue& edits, const JsonSource& source,
                             const JsonPlace& place);
+
+// Reads an edit script's text: the plainest scripts straight from the text, any other through
+// its parsed document, with the same edits and the same messages either way. Throws RunnerError.
+std::vector<Edit> readEditText(const QByteArray& text, const JsonSource& source);
 
 // Reads an edit script file ("-": standard input). Throws RunnerError.
 std::vector<Edit> loadEditFile(const QString& fileName);

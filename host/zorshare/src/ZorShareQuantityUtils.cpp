@@ -177,6 +177,7 @@ QString zorshare_detail::expressionText(const VelRecord& record, const QString& 
 
 QVector<ZorQuantityDetailRow> zorshare_detail::unpackQuantityDetail(const QString& text) {
     QVector<ZorQuantityDetailRow> rows;
+    if (text.isEmpty()) return rows;  // the common case of an item without detail, built nothing
     QString lines = text;
     lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), '\n');
     for (const QString& line : lines.split(QLatin1Char('\n'))) {

@@ -345,7 +345,31 @@ Lock stateAfter(const VelRecord& title, const VelRecord& child) {
 // Follows a change of the child (its lock, its coming or its going) up the titles above it: each
 // in turn takes the state its children give, up to the root, also above a title left as it was
 // (a title above one cleared to null may not show its children yet).
-void followUp(VelRecord child, bool flag, QSet<int> visited = {}) {
+// The titles a walk up has passed, against a cycle in the links: the first few inline, since a
+// walk up from an edit is short and most edits make one, the rest in a set.
+class Passed {
+  public:
+    Passed() = default;
+    explicit Passed(int id) { insert(id); }
+
+    bool contains(int id) const {
+        return std::find(near_.begin(), near_.begin() + count_, id) != near_.begin() + count_ ||
+               far_.contains(id);
+    }
+    void insert(int id) {
+        if (count_ < near_.size())
+            near_[count_++] = id;
+        else
+            far_.insert(id);
+    }
+
+  private:
+    std::array<int, 16> near_{};
+    size_t count_ = 0;
+    QSet<int> far_;
+};
+
+void followUp(VelRecord child, bool flag, Passed visited = Passed()) {
     VelRecord title = titleAbove(child);
     while (isTitle(title) && !visited.contains(title.id())) {
         visited.insert(title.id());
@@ -367,7 +391,7 @@ void recount(VelRecord title, bool flag) {
 void recountAndFollowUp(VelRecord title, bool flag) {
     if (!isTitle(title)) return;
     recount(title, flag);
-    followUp(title, flag, {title.id()});
+    followUp(title, flag, Passed(title.id()));
 }
 
 // The record that a push-down is writing and the lock it writes, while it writes it. The
@@ -503,7 +527,7 @@ void ZorShareBQItemUtils::sysonlyTitleItemBQRateLocked(const VelRecordList& chil
     if (title.isEmpty()) return;
     const TableFacts facts;
     setLockFromChildren(title, children, true);
-    followUp(title, true, {title.id()});
+    followUp(title, true, Passed(title.id()));
 }
 
 void ZorShareBQItemUtils::sysTitleItemBQRateLocked(const VelRecord& item,

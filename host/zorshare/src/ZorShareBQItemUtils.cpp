@@ -11,7 +11,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <array>
-#include <deque>
+#include <list>
 #include <vector>
 
 #include "ZorShareFields.h"
@@ -111,11 +111,21 @@ class TableFacts {
             fill(loose, table);
             return loose;
         }
-        for (Entry& entry : current_->entries_)
+        TableFacts& facts = *current_;
+        for (size_t i = 0; i < facts.nearCount_; ++i)
+            if (facts.near_[i].table == table) return facts.near_[i].facts;
+        for (Entry& entry : facts.far_)
             if (entry.table == table) return entry.facts;
-        current_->entries_.push_back(Entry{table, Facts{}});
-        fill(current_->entries_.back().facts, table);
-        return current_->entries_.back().facts;
+        Entry* entry = nullptr;
+        if (facts.nearCount_ < facts.near_.size()) {
+            entry = &facts.near_[facts.nearCount_++];
+        } else {
+            facts.far_.emplace_back();
+            entry = &facts.far_.back();
+        }
+        entry->table = table;
+        fill(entry->facts, table);
+        return entry->facts;
     }
 
   private:
@@ -129,7 +139,11 @@ class TableFacts {
     };
     static thread_local TableFacts* current_;
     TableFacts* const outer_;
-    std::deque<Entry> entries_;  // a deque: the facts handed out stay where they are
+    // The first tables inline, since a call meets few (an item table and a title table); the
+    // rest in a list. Neither moves an entry: the facts handed out stay where they are.
+    std::array<Entry, 4> near_;
+    size_t nearCount_ = 0;
+    std::list<Entry> far_;
 };
 thread_local TableFacts* TableFacts::current_ = nullptr;
 

@@ -327,8 +327,8 @@ bool childTitlesShow(const VelRecord& title, Lock lock) {
 // changed by an item or title that shows the same state, nor by the going of one; a mixed title
 // stays mixed while a remembered child differs from the changed one. The title is the one above
 // the child, as its link reads now: the child is one of its children while it is in its table.
-Lock stateAfter(const VelRecord& title, const VelRecord& child) {
-    const Lock held = lockOf(title);
+// The title shows held, as its lock field reads now.
+Lock stateAfter(const VelRecord& title, Lock held, const VelRecord& child) {
     const bool present = child.isInTable();
     const Lock shown = lockOf(child);
     if (held != kMixed && shown == held && childTitlesShow(title, held)) return held;
@@ -387,9 +387,10 @@ void followUp(VelRecord child, bool flag, Passed visited = Passed()) {
     VelRecord title = titleAbove(child);
     while (isTitle(title) && !visited.contains(title.id())) {
         visited.insert(title.id());
-        if (hasLock(title)) {
-            const Lock now = stateAfter(title, child);
-            if (now != kNone && now != lockOf(title)) writeLock(title, now, flag);
+        const Lock held = lockOf(title);  // kNone: the title has no lock field
+        if (held != kNone) {
+            const Lock now = stateAfter(title, held, child);
+            if (now != kNone && now != held) writeLock(title, now, flag);
         }
         child = title;
         title = titleAbove(title);

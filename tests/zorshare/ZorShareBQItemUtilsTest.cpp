@@ -347,3 +347,30 @@ TEST(BQItemLocks, EachRoutineIsJournaledAndCanBeMadeToFailBeforeItWrites) {
 }
 
 }  // namespace
+
+// The walk up keeps the first titles it passes inline and the rest in a set: a chain or a cycle
+// longer than the inline part is still followed to its end, and a cycle still ends the walk.
+TEST(BQItemLocks, AWalkUpPastManyTitlesReachesTheRootAndEndsOnACycle) {
+    const int depth = 40;
+    struct Case {
+        const char* name;
+        bool cycle;  // the top title's parent is the bottom one
+        const char* topLock;
+        const char* bottomLock;
+    } cases[] = {
+        {"a chain", false, "1{BQRateLocked=true}", "40{BQRateLocked=true}"},
+        {"a cycle", true, "1{BQRateLocked=null}", "40{BQRateLocked=null}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LockModel m;
+        for (int id = 1; id <= depth; ++id)
+            m.title(id, false, id > 1 ? QVariant(id - 1) : c.cycle ? QVariant(depth) : kNull);
+        const VelRecord item = m.item(100, true, depth);
+        ZorShareBQItemUtils::afterBQRateLockedChange(item.findField(pfnBQRateLocked), true,
+                                                     pfnBQItemID);
+        const QStringList titles = zortest::render(m.titles, {pfnBQRateLocked}).split(' ');
+        EXPECT_EQ(titles.first() + ' ' + titles.last(),
+                  QString::fromLatin1(c.topLock) + ' ' + c.bottomLock);
+    }
+}

@@ -11,7 +11,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <array>
-#include <deque>
+#include <list>
 #include <vector>
 
 #include "ZorShareFields.h"
@@ -111,11 +111,21 @@ class TableFacts {
             fill(loose, table);
             return loose;
         }
-        for (Entry& entry : current_->entries_)
+        TableFacts& facts = *current_;
+        for (size_t i = 0; i < facts.nearCount_; ++i)
+            if (facts.near_[i].table == table) return facts.near_[i].facts;
+        for (Entry& entry : facts.far_)
             if (entry.table == table) return entry.facts;
-        current_->entries_.push_back(Entry{table, Facts{}});
-        fill(current_->entries_.back().facts, table);
-        return current_->entries_.back().facts;
+        Entry* entry = nullptr;
+        if (facts.nearCount_ < facts.near_.size()) {
+            entry = &facts.near_[facts.nearCount_++];
+        } else {
+            facts.far_.emplace_back();
+            entry = &facts.far_.back();
+        }
+        entry->table = table;
+        fill(entry->facts, table);
+        return entry->facts;
     }
 
   private:
@@ -129,7 +139,11 @@ class TableFacts {
     };
     static thread_local TableFacts* current_;
     TableFacts* const outer_;
-    std::deque<Entry> entries_;  // a deque: the facts handed out stay where they are
+    // The first tables inline, since a call meets few (an item table and a title table); the
+    // rest in a list. Neither moves an entry: the facts handed out stay where they are.
+    std::array<Entry, 4> near_;
+    size_t nearCount_ = 0;
+    std::list<Entry> far_;
 };
 thread_local TableFacts* TableFacts::current_ = nullptr;
 
@@ -313,8 +327,8 @@ bool childTitlesShow(const VelRecord& title, Lock lock) {
 // changed by an item or title that shows the same state, nor by the going of one; a mixed title
 // stays mixed while a remembered child differs from the changed one. The title is the one above
 // the child, as its link reads now: the child is one of its children while it is in its table.
-Lock stateAfter(const VelRecord& title, const VelRecord& child) {
-    const Lock held = lockOf(title);
+// The title shows held, as its lock field reads now.
+Lock stateAfter(const VelRecord& title, Lock held, const VelRecord& child) {
     const bool present = child.isInTable();
     const Lock shown = lockOf(child);
     if (held != kMixed && shown == held && childTitlesShow(title, held)) return held;
@@ -345,13 +359,38 @@ Lock stateAfter(const VelRecord& title, const VelRecord& child) {
 // Follows a change of the child (its lock, its coming or its going) up the titles above it: each
 // in turn takes the state its children give, up to the root, also above a title left as it was
 // (a title above one cleared to null may not show its children yet).
-void followUp(VelRecord child, bool flag, QSet<int> visited = {}) {
+// The titles a walk up has passed, against a cycle in the links: the first few inline, since a
+// walk up from an edit is short and most edits make one, the rest in a set.
+class Passed {
+  public:
+    Passed() = default;
+    explicit Passed(int id) { insert(id); }
+
+    bool contains(int id) const {
+        return std::find(near_.begin(), near_.begin() + count_, id) != near_.begin() + count_ ||
+               far_.contains(id);
+    }
+    void insert(int id) {
+        if (count_ < near_.size())
+            near_[count_++] = id;
+        else
+            far_.insert(id);
+    }
+
+  private:
+    std::array<int, 16> near_{};
+    size_t count_ = 0;
+    QSet<int> far_;
+};
+
+void followUp(VelRecord child, bool flag, Passed visited = Passed()) {
     VelRecord title = titleAbove(child);
     while (isTitle(title) && !visited.contains(title.id())) {
         visited.insert(title.id());
-        if (hasLock(title)) {
-            const Lock now = stateAfter(title, child);
-            if (now != kNone && now != lockOf(title)) writeLock(title, now, flag);
+        const Lock held = lockOf(title);  // kNone: the title has no lock field
+        if (held != kNone) {
+            const Lock now = stateAfter(title, held, child);
+            if (now != kNone && now != held) writeLock(title, now, flag);
         }
         child = title;
         title = titleAbove(title);
@@ -367,7 +406,7 @@ void recount(VelRecord title, bool flag) {
 void recountAndFollowUp(VelRecord title, bool flag) {
     if (!isTitle(title)) return;
     recount(title, flag);
-    followUp(title, flag, {title.id()});
+    followUp(title, flag, Passed(title.id()));
 }
 
 // The record that a push-down is writing and the lock it writes, while it writes it. The
@@ -503,7 +542,7 @@ void ZorShareBQItemUtils::sysonlyTitleItemBQRateLocked(const VelRecordList& chil
     if (title.isEmpty()) return;
     const TableFacts facts;
     setLockFromChildren(title, children, true);
-    followUp(title, true, {title.id()});
+    followUp(title, true, Passed(title.id()));
 }
 
 void ZorShareBQItemUtils::sysTitleItemBQRateLocked(const VelRecord& item,

@@ -65,17 +65,24 @@ QString cleanRowText(const QString& text) {
     return clean.trimmed();
 }
 
-// The rows of an item in one detail table, in table order.
-VelRecordList itemRows(const VelRecord& item, const VelTable& detailTable,
-                       const QString& linkField) {
+// The rows of an item in one detail table, in table order, where item, table and link field are
+// all there and the table has the link field.
+VelRecordList linkedRows(const VelRecord& item, const VelTable& detailTable,
+                         const QString& linkField) {
     VelRecordList rows;
-    if (item.isEmpty() || detailTable.isEmpty() || linkField.isEmpty()) return rows;
-    if (detailTable.tableSchema().findFieldSchema(linkField).isEmpty()) return rows;
     const VelRecordList found =
         item.detailRecords(detailTable.fullName(), QLatin1Char('~') + linkField, false);
     for (const VelRecord& row : found)
         if (row.table() == detailTable) rows.add(row);
     return rows;
+}
+
+// The rows of an item in one detail table, in table order; none where any of them is missing.
+VelRecordList itemRows(const VelRecord& item, const VelTable& detailTable,
+                       const QString& linkField) {
+    if (item.isEmpty() || detailTable.isEmpty() || linkField.isEmpty()) return VelRecordList();
+    if (detailTable.tableSchema().findFieldSchema(linkField).isEmpty()) return VelRecordList();
+    return linkedRows(item, detailTable, linkField);
 }
 
 // Detail records read as packed rows; a record blank on both sides is no row.
@@ -177,6 +184,7 @@ QString zorshare_detail::expressionText(const VelRecord& record, const QString& 
 
 QVector<ZorQuantityDetailRow> zorshare_detail::unpackQuantityDetail(const QString& text) {
     QVector<ZorQuantityDetailRow> rows;
+    if (text.isEmpty()) return rows;  // the common case of an item without detail, built nothing
     QString lines = text;
     lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), '\n');
     for (const QString& line : lines.split(QLatin1Char('\n'))) {
@@ -267,7 +275,7 @@ void ZorShareQuantityUtils::synQuantityDetailFromFieldToTbl(VelRecord item, VelT
     if (detailTable.tableSchema().findFieldSchema(linkField).isEmpty()) return;
     const QVector<ZorQuantityDetailRow> wanted =
         unpackQuantityDetail(expressionText(item, pfnQuantityDetail));
-    const VelRecordList current = itemRows(item, detailTable, linkField);
+    const VelRecordList current = linkedRows(item, detailTable, linkField);
     if (rowsOf(current) == wanted) return;
 
     const VelModel model = detailTable.model();
@@ -302,7 +310,7 @@ void ZorShareQuantityUtils::synQuantityDetailFromTblToField(VelRecord item, VelT
                             syncArgs(item, detailTable, linkField));
     if (item.isEmpty() || detailTable.isEmpty() || linkField.isEmpty()) return;
     if (detailTable.tableSchema().findFieldSchema(linkField).isEmpty()) return;
-    const VelRecordList rows = itemRows(item, detailTable, linkField);
+    const VelRecordList rows = linkedRows(item, detailTable, linkField);
     VelField text = item.findField(pfnQuantityDetail);
     if (!text.isEmpty()) {
         const QVector<ZorQuantityDetailRow> held = rowsOf(rows);

@@ -1,6 +1,6 @@
 set terminal pngcairo size 1000,480 noenhanced
 set output 'bench/results/chart.png'
-set title 'Cost per operation: ours with every trigger attached / SQLite with row triggers (red: equal; green: the target, 5 times faster)'
+set title 'Ours with every trigger / SQLite with row triggers, per operation (red: equal; green: the target, 5 times faster)'
 set style fill solid 0.8
 set boxwidth 0.7
 set logscale y

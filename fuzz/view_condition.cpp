@@ -73,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (eq <= 0) return 0;
     const QString name = condition.left(eq).trimmed();
     for (const char* field : {"L", "S", "F", "B"}) {
-        if (name.compare(QLatin1String(field), Qt::CaseInsensitive) != 0) continue;
+        // The platform ignores letter case as lower case does (a long s is not an s).
+        if (name.toLower() != QString::fromLatin1(field).toLower()) continue;
         const QString twin = QLatin1String(field) + QStringLiteral("2 =") + condition.mid(eq + 1);
         const QString plain = select(table, twin);
         if (plain != indexed)

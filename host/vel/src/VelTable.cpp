@@ -81,6 +81,16 @@ static QVariant lookupKey(VelDataType type, const QVariant& value, bool& ok) {
     return convertTo(type, value, ok);
 }
 
+// Whether a record's stored value equals a key as the field's index compares them: texts as
+// texts, every other type as its number, exactly. A scan that compared values within a fuzzy
+// bound would select other records than the index does for the same condition.
+static bool holdsKey(const RecordImpl& record, int field, bool text, const QVariant& key) {
+    const QVariant data = record.storedData(field);
+    if (!data.isValid() || !key.isValid()) return false;  // null matches nothing
+    if (text) return variantToString(data) == variantToString(key);
+    return variantToFloat(data) == variantToFloat(key);
+}
+
 static bool byPosition(const RecordImpl* a, const RecordImpl* b) {
     return a->pos < b->pos;
 }
@@ -403,9 +413,9 @@ VelRecord VelTable::locate(const QString& field, const QVariant& value) const {
         RecordImpl* found = impl_->indexes[f]->first(key);
         return found ? Access::record(found->shared_from_this()) : VelRecord();
     }
+    const bool text = impl_->schema->fields[f].type == VelDataType::String;
     for (const auto& record : impl_->records) {
-        const QVariant data = record->storedData(f);
-        if (data.isValid() && data == key) return Access::record(record);
+        if (holdsKey(*record, f, text, key)) return Access::record(record);
     }
     return VelRecord();
 }
@@ -558,11 +568,9 @@ VelView VelTable::createStaticView(const QString& name, const QString& condition
         }
         return VelView(name, matches);
     }
+    const bool text = field >= 0 && impl_->schema->fields[field].type == VelDataType::String;
     for (const auto& r : impl_->records) {
-        if (field >= 0) {
-            const QVariant data = r->storedData(field);
-            if (!(data.isValid() && data == key)) continue;
-        }
+        if (field >= 0 && !holdsKey(*r, field, text, key)) continue;
         const VelRecord record = Access::record(r);
         if (filter.accept(record)) matches.add(record);
     }

@@ -27,20 +27,7 @@ QByteArray readFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A project that the common-core trigger binds to (its summary rows spell out base amounts),
-// with a bid structure whose single works must keep distinct names.
-const char* const kProject = R"({"tables": [
-  {"name": "BidNode", "fields": [{"name": "NodeName", "type": "string"}, {"name": "NodeType", "type": "int"},
-                                 {"name": "PID", "type": "int", "link": "BidNode"}],
-   "records": [{"$id": 1, "NodeName": "P", "NodeType": 0}, {"$id": 2, "NodeName": "A", "NodeType": 1, "PID": 1},
-               {"$id": 3, "NodeName": "B", "NodeType": 1, "PID": 1}]},
-  {"name": "Summary", "fields": [{"name": "CostCode", "type": "string"}, {"name": "Description", "type": "string"},
-                                 {"name": "BaseAmount", "type": "float", "kind": "expression"},
-                                 {"name": "Remark", "type": "string"},
-                                 {"name": "Double", "type": "float", "kind": "calculated", "expr": "BaseAmount*2"}],
-   "records": [{"$id": 1, "CostCode": "F1", "Description": "分部分项", "BaseAmount": "100"},
-               {"$id": 2, "CostCode": "F2", "Description": "措施项目", "BaseAmount": "20"},
-               {"$id": 3, "CostCode": "F3", "Description": "合计", "BaseAmount": "F1"}]}]})";
+const QByteArray kProject = zorhosttest::bidAndSummaryProject();
 
 const char* const kRemarkEdit =
     R"([{"op": "setExpr", "table": "Summary", "id": 3, "field": "BaseAmount", "value": "F1+F2"}])";
@@ -128,8 +115,8 @@ struct BadFile {
 class BadFiles : public CommandLine, public ::testing::WithParamInterface<BadFile> {};
 
 TEST_P(BadFiles, ExitWithTwoAndRunAndWriteNothing) {
-    const QString project =
-        write(QStringLiteral("p.json"), GetParam().project ? GetParam().project : kProject);
+    const QString project = write(QStringLiteral("p.json"),
+                                  GetParam().project ? QByteArray(GetParam().project) : kProject);
     const QString edits = write(QStringLiteral("e.json"), GetParam().edits);
     const Result result = zorhost({QStringLiteral("run"), project, edits, QStringLiteral("--out"),
                                    path(QStringLiteral("out.json"))});

@@ -149,19 +149,7 @@ QString subLetting(const QString& rendering) {
     return kept.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
-// A bid structure whose single works keep distinct names, and summary rows whose base amounts
-// are spelt out in their remarks.
-const char* const kBidProject = R"({"tables": [
-  {"name": "BidNode", "fields": [{"name": "NodeName", "type": "string"}, {"name": "NodeType", "type": "int"},
-                                 {"name": "PID", "type": "int", "link": "BidNode"}],
-   "records": [{"$id": 1, "NodeName": "P", "NodeType": 0}, {"$id": 2, "NodeName": "A", "NodeType": 1, "PID": 1},
-               {"$id": 3, "NodeName": "B", "NodeType": 1, "PID": 1}]},
-  {"name": "Summary", "fields": [{"name": "CostCode", "type": "string"}, {"name": "Description", "type": "string"},
-                                 {"name": "BaseAmount", "type": "float", "kind": "expression"},
-                                 {"name": "Remark", "type": "string"}],
-   "records": [{"$id": 1, "CostCode": "F1", "Description": "分部分项", "BaseAmount": "100"},
-               {"$id": 2, "CostCode": "F2", "Description": "措施项目", "BaseAmount": "20"},
-               {"$id": 3, "CostCode": "F3", "Description": "合计", "BaseAmount": "F1"}]}]})";
+const QByteArray kBidProject = zorhosttest::bidAndSummaryProject();
 
 // A norm item tree 1 > 2 > 3 > 4, and 5 on its own: the sub-letting mark travels down it one
 // level per nested event.

@@ -13,23 +13,11 @@
 
 namespace {
 
-// Bid nodes whose single works keep distinct names, summary rows whose base amounts the
-// common-core trigger spells out, and a table with nested records.
-const char* const kProject = R"({"tables": [
-  {"name": "BidNode", "fields": [{"name": "NodeName", "type": "string"}, {"name": "NodeType", "type": "int"},
-                                 {"name": "PID", "type": "int", "link": "BidNode"}],
-   "records": [{"$id": 1, "NodeName": "P", "NodeType": 0}, {"$id": 2, "NodeName": "A", "NodeType": 1, "PID": 1},
-               {"$id": 3, "NodeName": "B", "NodeType": 1, "PID": 1}]},
-  {"name": "Summary", "fields": [{"name": "CostCode", "type": "string"}, {"name": "Description", "type": "string"},
-                                 {"name": "BaseAmount", "type": "float", "kind": "expression"},
-                                 {"name": "Remark", "type": "string"},
-                                 {"name": "Double", "type": "float", "kind": "calculated", "expr": "BaseAmount*2"}],
-   "records": [{"$id": 1, "CostCode": "F1", "Description": "分部分项", "BaseAmount": "100"},
-               {"$id": 2, "CostCode": "F2", "Description": "措施项目", "BaseAmount": "20"},
-               {"$id": 3, "CostCode": "F3", "Description": "合计", "BaseAmount": "F1"}]},
+// Bid nodes and summary rows, and a table with nested records.
+const QByteArray kProject = zorhosttest::bidAndSummaryProject(R"(,
   {"name": "Note", "fields": [{"name": "Title", "type": "string"}, {"name": "Done", "type": "bool"},
                               {"name": "Lines", "kind": "table", "fields": [{"name": "Text", "type": "string"}]}],
-   "records": [{"$id": 1, "Title": "t", "Lines": [{"$id": 1, "Text": "x"}]}]}]})";
+   "records": [{"$id": 1, "Title": "t", "Lines": [{"$id": 1, "Text": "x"}]}]})");
 
 using Result = zorhosttest::ZorhostResult;
 

@@ -77,4 +77,23 @@ class TempFiles : public ::testing::Test {
     QTemporaryDir dir;
 };
 
+// A project that the common-core trigger binds to (its summary rows spell out base amounts in
+// their remarks), with a bid structure whose single works must keep distinct names, and any
+// further tables given (JSON objects, each after a comma).
+inline QByteArray bidAndSummaryProject(const char* moreTables = "") {
+    return QByteArray(R"({"tables": [
+  {"name": "BidNode", "fields": [{"name": "NodeName", "type": "string"}, {"name": "NodeType", "type": "int"},
+                                 {"name": "PID", "type": "int", "link": "BidNode"}],
+   "records": [{"$id": 1, "NodeName": "P", "NodeType": 0}, {"$id": 2, "NodeName": "A", "NodeType": 1, "PID": 1},
+               {"$id": 3, "NodeName": "B", "NodeType": 1, "PID": 1}]},
+  {"name": "Summary", "fields": [{"name": "CostCode", "type": "string"}, {"name": "Description", "type": "string"},
+                                 {"name": "BaseAmount", "type": "float", "kind": "expression"},
+                                 {"name": "Remark", "type": "string"},
+                                 {"name": "Double", "type": "float", "kind": "calculated", "expr": "BaseAmount*2"}],
+   "records": [{"$id": 1, "CostCode": "F1", "Description": "分部分项", "BaseAmount": "100"},
+               {"$id": 2, "CostCode": "F2", "Description": "措施项目", "BaseAmount": "20"},
+               {"$id": 3, "CostCode": "F3", "Description": "合计", "BaseAmount": "F1"}]})") +
+           moreTables + "]}";
+}
+
 }  // namespace zorhosttest

@@ -37,6 +37,20 @@ struct Notes : VelObserver {
     QStringList notes;
 };
 
+// The notes of attaching and detaching every trigger on an empty model, which detach leaves with
+// no binding.
+QStringList notesOfAttachAndDetach(ZorAttachTriggersFn attach, ZorDetachTriggersFn detach) {
+    VelModel model = VelModel::create();
+    model.addDatabase(QStringLiteral("BusinessDB"));
+    Notes observer;
+    model.setObserver(&observer);
+    attach(model);
+    detach(model);
+    model.setObserver(nullptr);
+    EXPECT_EQ(model.bindingCount(), 0);
+    return observer.notes;
+}
+
 TEST(PluginTest, LoadsAttachesDetachesAndUnloads) {
     void* plugin = dlopen(ZOR_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(plugin, nullptr) << dlerror();
@@ -46,20 +60,13 @@ TEST(PluginTest, LoadsAttachesDetachesAndUnloads) {
     ASSERT_TRUE(attach && detach && init);
 
     init(QStringLiteral("MaxEventDepth=1000"));
-    VelModel model = VelModel::create();
-    model.addDatabase(QStringLiteral("BusinessDB"));
-    Notes observer;
-    model.setObserver(&observer);
-    attach(model);
-    detach(model);
-    model.setObserver(nullptr);
-    EXPECT_EQ(model.bindingCount(), 0);
-    ASSERT_FALSE(observer.notes.isEmpty());
-    const int half = observer.notes.size() / 2;
-    EXPECT_EQ(observer.notes.first(), "attach ZorBQRateLockedTrigger");
-    EXPECT_EQ(observer.notes[half - 1], "attach ZorBaseAmountRemarkTrigger");
-    EXPECT_EQ(observer.notes[half], "detach ZorBQRateLockedTrigger");
-    EXPECT_EQ(observer.notes.last(), "detach ZorBaseAmountRemarkTrigger");
+    const QStringList notes = notesOfAttachAndDetach(attach, detach);
+    ASSERT_FALSE(notes.isEmpty());
+    const int half = notes.size() / 2;
+    EXPECT_EQ(notes.first(), "attach ZorBQRateLockedTrigger");
+    EXPECT_EQ(notes[half - 1], "attach ZorBaseAmountRemarkTrigger");
+    EXPECT_EQ(notes[half], "detach ZorBQRateLockedTrigger");
+    EXPECT_EQ(notes.last(), "detach ZorBaseAmountRemarkTrigger");
     EXPECT_EQ(dlclose(plugin), 0);
 }
 
@@ -112,18 +119,11 @@ TEST(PluginTest, AttachesEveryTriggerInTheRegistrysOrder) {
         "attach ZorTradeSummaryFieldUpdateTrigger",
         "attach ZorBaseAmountRemarkTrigger",
     };
-    {
-        VelModel model = VelModel::create();
-        model.addDatabase(QStringLiteral("BusinessDB"));
-        Notes observer;
-        model.setObserver(&observer);
-        attach(model);
-        detach(model);
-        model.setObserver(nullptr);
-        EXPECT_EQ(observer.notes.mid(0, expected.size()).join(QLatin1Char('\n')).toStdString(),
-                  expected.join(QLatin1Char('\n')).toStdString());
-        EXPECT_EQ(model.bindingCount(), 0);
-    }
+    EXPECT_EQ(notesOfAttachAndDetach(attach, detach)
+                  .mid(0, expected.size())
+                  .join(QLatin1Char('\n'))
+                  .toStdString(),
+              expected.join(QLatin1Char('\n')).toStdString());
     EXPECT_EQ(dlclose(plugin), 0);
 }
 

@@ -429,16 +429,15 @@ bool writeField(RecordImpl& record, int field, VelFieldValue value, bool flag,
         !model->beforeUpdate(record, field, proposed.isValid() ? proposed : value.data, flag))
         return false;
     if (record.holds(field, value)) return true;  // a before-handler wrote it meanwhile
-    const VelFieldValue before = record.stored(field);
+    // The old value is read only for the journal (outside updates and transactions it keeps
+    // nothing) and for an observer that wants writes.
+    const bool journaled = model && model->journaling();
+    const bool observed = model && model->observer && model->observer->wants(vocWrite);
+    const VelFieldValue before = journaled || observed ? record.stored(field) : VelFieldValue();
     record.table->rawStore(&record, field, value);
-    if (model) {
-        // The entry is made only when it is kept: outside updates and transactions a write
-        // copies neither the old value nor the record into one.
-        if (model->journaling())
-            model->record(JournalEntry{JournalEntry::Value, self, nullptr, field, before, 0, 0, 0});
-        if (model->observer && model->observer->wants(vocWrite))
-            model->observer->onWrite(Access::record(self), schema.name, before, value);
-    }
+    if (journaled)
+        model->record(JournalEntry{JournalEntry::Value, self, nullptr, field, before, 0, 0, 0});
+    if (observed) model->observer->onWrite(Access::record(self), schema.name, before, value);
     if (events) model->afterUpdate(record, field, flag);
     return true;
 }

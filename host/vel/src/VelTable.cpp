@@ -81,15 +81,28 @@ static QVariant lookupKey(VelDataType type, const QVariant& value, bool& ok) {
     return convertTo(type, value, ok);
 }
 
-// Whether a record's stored value equals a key as the field's index compares them: texts as
-// texts, every other type as its number, exactly. A scan that compared values within a fuzzy
-// bound would select other records than the index does for the same condition.
-static bool holdsKey(const RecordImpl& record, int field, bool text, const QVariant& key) {
-    const QVariant data = record.storedData(field);
-    if (!data.isValid() || !key.isValid()) return false;  // null matches nothing
-    if (text) return variantToString(data) == variantToString(key);
-    return variantToFloat(data) == variantToFloat(key);
-}
+// A key as the field's index compares records with it: texts as texts, every other type as its
+// number, exactly. A scan that compared values within a fuzzy bound would select other records
+// than the index does for the same condition. A null key matches nothing.
+class IndexKey {
+  public:
+    IndexKey(VelDataType type, const QVariant& key)
+        : valid_(key.isValid()),
+          text_(type == VelDataType::String),
+          keyText_(text_ && valid_ ? variantToString(key) : QString()),
+          keyNumber_(!text_ && valid_ ? variantToFloat(key) : 0) {}
+    bool heldBy(const RecordImpl& record, int field) const {
+        if (!valid_) return false;
+        const QVariant data = record.storedData(field);
+        if (!data.isValid()) return false;
+        return text_ ? variantToString(data) == keyText_ : variantToFloat(data) == keyNumber_;
+    }
+
+  private:
+    bool valid_, text_;
+    QString keyText_;
+    double keyNumber_;
+};
 
 static bool byPosition(const RecordImpl* a, const RecordImpl* b) {
     return a->pos < b->pos;
@@ -413,9 +426,9 @@ VelRecord VelTable::locate(const QString& field, const QVariant& value) const {
         RecordImpl* found = impl_->indexes[f]->first(key);
         return found ? Access::record(found->shared_from_this()) : VelRecord();
     }
-    const bool text = impl_->schema->fields[f].type == VelDataType::String;
+    const IndexKey match(impl_->schema->fields[f].type, key);
     for (const auto& record : impl_->records) {
-        if (holdsKey(*record, f, text, key)) return Access::record(record);
+        if (match.heldBy(*record, f)) return Access::record(record);
     }
     return VelRecord();
 }
@@ -568,9 +581,9 @@ VelView VelTable::createStaticView(const QString& name, const QString& condition
         }
         return VelView(name, matches);
     }
-    const bool text = field >= 0 && impl_->schema->fields[field].type == VelDataType::String;
+    const IndexKey match(field >= 0 ? impl_->schema->fields[field].type : VelDataType::String, key);
     for (const auto& r : impl_->records) {
-        if (field >= 0 && !holdsKey(*r, field, text, key)) continue;
+        if (field >= 0 && !match.heldBy(*r, field)) continue;
         const VelRecord record = Access::record(r);
         if (filter.accept(record)) matches.add(record);
     }

@@ -1,6 +1,7 @@
 #include "triggers/fees/ZorGrossRateTrigger.h"
 
 #include "framework/ZorCommandMode.h"
+#include "framework/ZorPassDown.h"
 #include "vel/VelModel.h"
 #include "zorshare/ZorGrossRateUtils.h"
 #include "zorshare/ZorNames.h"
@@ -28,9 +29,18 @@ void ZorAfterTraSumIDChangeEvent::doAfterUpdateField(const VelField& field, bool
         record.setDataIsNull(pfnGrossRateTempletID, true);
     const VelTable table = record.table();
     if (table.name().compare(ptnNormItem, Qt::CaseInsensitive) != 0) return;
-    const VelRecordList children =
-        record.detailRecords(table.fullName(), QStringLiteral("~") + pfnPID, true);
-    for (VelRecord child : children) child.setValue(pfnTradeSummaryID, field.asVariant());
+    const QString normItems = table.fullName();
+    const QString byParent = QStringLiteral("~") + pfnPID;
+    // A norm item below that takes the trade summary is matched and passes it on through its own
+    // event; one that holds it already raises none and keeps its template, and the walk goes on
+    // below it.
+    zorPassDown(
+        record,
+        [&](const VelRecord& item) { return item.detailRecords(normItems, byParent, true); },
+        [&field](const VelRecord& child) {
+            return child.findField(pfnTradeSummaryID).value() == field.value();
+        },
+        [&field](VelRecord child) { child.setValue(pfnTradeSummaryID, field.asVariant()); });
 }
 
 void ZorAfterGrossRateTempletIDChangeEvent::doAfterUpdateField(const VelField& field, bool flag) {

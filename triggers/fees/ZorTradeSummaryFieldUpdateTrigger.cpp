@@ -1,6 +1,7 @@
 #include "triggers/fees/ZorTradeSummaryFieldUpdateTrigger.h"
 
 #include "framework/ZorCommandMode.h"
+#include "framework/ZorPassDown.h"
 #include "vel/VelModel.h"
 #include "zorshare/ZorJobInfoUtils.h"
 #include "zorshare/ZorNames.h"
@@ -31,11 +32,22 @@ void ZorAfterTitleTradeSummaryUpdateEvent::doAfterUpdateField(const VelField& fi
     const VelField parent = title.findField(pfnPID);
     if (!parent.isEmpty() && parent.isNull()) return;  // a top-level title keeps its change
     static const QString byParent = QStringLiteral("~") + pfnPID;  // built once, not per edit
-    const VelRecordList children = title.detailRecords(title.table().fullName(), byParent, false);
-    for (const VelRecord& child : children) {
-        VelField own = child.findField(pfnTradeSummaryID);
-        if (!own.isEmpty()) own.assign(field);
-    }
+    const QString titles = title.table().fullName();
+    // A title below that takes the value passes it on through its own event; one that holds it
+    // already raises none, and the walk goes on below it.
+    zorPassDown(
+        title,
+        [&titles](const VelRecord& record) {
+            return record.detailRecords(titles, byParent, false);
+        },
+        [&field](const VelRecord& child) {
+            const VelField own = child.findField(pfnTradeSummaryID);
+            return !own.isEmpty() && own.value() == field.value();
+        },
+        [&field](const VelRecord& child) {
+            VelField own = child.findField(pfnTradeSummaryID);
+            if (!own.isEmpty()) own.assign(field);
+        });
 }
 
 void ZorAfterAutoTradeSummaryIsReferedCodesChangeEvent::doAfterUpdateField(const VelField& field,

@@ -34,13 +34,16 @@ void ZorAfterTraSumIDChangeEvent::doAfterUpdateField(const VelField& field, bool
     // A norm item below that takes the trade summary is matched and passes it on through its own
     // event; one that holds it already raises none and keeps its template, and the walk goes on
     // below it.
+    const ZorPassedValue passed(field);
     zorPassDown(
         record,
         [&](const VelRecord& item) { return item.detailRecords(normItems, byParent, true); },
-        [&field](const VelRecord& child) {
-            return child.findField(pfnTradeSummaryID).value() == field.value();
-        },
-        [&field](VelRecord child) { child.setValue(pfnTradeSummaryID, field.asVariant()); });
+        [&field, &passed](const VelRecord& child) {
+            VelField own = child.findField(pfnTradeSummaryID);
+            if (passed.heldBy(own)) return true;
+            own.setValue(field.asVariant());
+            return false;
+        });
 }
 
 void ZorAfterGrossRateTempletIDChangeEvent::doAfterUpdateField(const VelField& field, bool flag) {

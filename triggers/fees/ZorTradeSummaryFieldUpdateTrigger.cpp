@@ -35,18 +35,18 @@ void ZorAfterTitleTradeSummaryUpdateEvent::doAfterUpdateField(const VelField& fi
     const QString titles = title.table().fullName();
     // A title below that takes the value passes it on through its own event; one that holds it
     // already raises none, and the walk goes on below it.
+    const ZorPassedValue passed(field);
     zorPassDown(
         title,
         [&titles](const VelRecord& record) {
             return record.detailRecords(titles, byParent, false);
         },
-        [&field](const VelRecord& child) {
-            const VelField own = child.findField(pfnTradeSummaryID);
-            return !own.isEmpty() && own.value() == field.value();
-        },
-        [&field](const VelRecord& child) {
+        [&field, &passed](const VelRecord& child) {
             VelField own = child.findField(pfnTradeSummaryID);
-            if (!own.isEmpty()) own.assign(field);
+            if (own.isEmpty()) return false;
+            if (passed.heldBy(own)) return true;
+            own.assign(field);
+            return false;
         });
 }
 

@@ -39,19 +39,19 @@ void ZorAfterNormItemIsSubLettingFieldUpdateEvent::doAfterUpdateField(const VelF
     const QString parentLink = QStringLiteral("~") + pfnPID;
     // A norm item below that takes the mark passes it on through its own event; one that holds it
     // already raises none, and the walk goes on below it.
+    const ZorPassedValue passed(field);
     zorPassDown(
         record,
         [&](const VelRecord& item) {
             return byParent.isEmpty() ? item.detailRecords(table.fullName(), parentLink)
                                       : byParent.records(QVariant(item.id()));
         },
-        [&field](const VelRecord& child) {
-            const VelField mark = writableMark(child);
-            return !mark.isEmpty() && mark.value() == field.value();
-        },
-        [&field](const VelRecord& child) {
+        [&field, &passed](const VelRecord& child) {
             VelField mark = writableMark(child);
-            if (!mark.isEmpty()) mark.assign(field);
+            if (mark.isEmpty()) return false;
+            if (passed.heldBy(mark)) return true;
+            mark.assign(field);
+            return false;
         });
 }
 

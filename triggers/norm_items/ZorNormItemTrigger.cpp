@@ -44,10 +44,11 @@ void ZorAfterBQMeasureItemIDChangeEvent::doAfterUpdateField(const VelField& fiel
                     return normItem.detailRecords(normItems, QStringLiteral("~PID"), true);
                 },
                 [&link, item](const VelRecord& child) {
-                    const VelField own = child.findField(link);
-                    return !own.isNull() && own.asInt64() == item;
-                },
-                [&link, item](VelRecord child) { child.setAsInteger(link, item); });
+                    VelField own = child.findField(link);
+                    if (!own.isNull() && own.asInt64() == item) return true;
+                    own.setAsInteger(item);
+                    return false;
+                });
         }
         ZorWorkScopeDefValueSetting::execute(record);
     } catch (...) {

@@ -11,14 +11,6 @@
 
 #include "vel/VelRecord.h"
 
-// Passes the value down from `top`. `childrenOf(record)` gives the records directly below a
-// record. `take(record)` writes the value to a record below unless the record holds it already,
-// and returns true only in that case, when writing would raise nothing; the walk then goes on
-// below that record (a record that cannot take the value returns false, and its branch is left
-// as it is). Records are taken in list order, the branch of a holding record before its next
-// sibling. Each record below is reached once, by this walk or by the event of its own write, and
-// only records below the top: the cost is that of the branch reached, never of the table. A loop
-// of parent links that the walk can reach passes through the top, where the walk ends.
 // The value a push-down passes, read from the field it comes from when first asked for (a record
 // without children asks nothing), and the test whether a field of the same table holds it already,
 // so that assigning the source to it would change nothing and raise nothing. An integer data
@@ -55,6 +47,14 @@ class ZorPassedValue {
     mutable VelFieldValue value_;
 };
 
+// Passes the value down from `top`. `childrenOf(record)` gives the records directly below a
+// record. `take(record)` writes the value to a record below unless the record holds it already,
+// and returns true only in that case, when writing would raise nothing; the walk then goes on
+// below that record (a record that cannot take the value returns false, and its branch is left
+// as it is). Records are taken in list order, the branch of a holding record before its next
+// sibling. Each record below is reached once, by this walk or by the event of its own write, and
+// only records below the top: the cost is that of the branch reached, never of the table. A loop
+// of parent links that the walk can reach passes through the top, where the walk ends.
 template <class ChildrenOf, class Take>
 void zorPassDown(const VelRecord& top, const ChildrenOf& childrenOf, const Take& take) {
     // The levels below holding records, kept here rather than on the call stack, so that a long

@@ -1,6 +1,7 @@
 #include "triggers/fees/ZorGrossRateTrigger.h"
 
 #include "framework/ZorCommandMode.h"
+#include "framework/ZorPassDown.h"
 #include "vel/VelModel.h"
 #include "zorshare/ZorGrossRateUtils.h"
 #include "zorshare/ZorNames.h"
@@ -28,9 +29,21 @@ void ZorAfterTraSumIDChangeEvent::doAfterUpdateField(const VelField& field, bool
         record.setDataIsNull(pfnGrossRateTempletID, true);
     const VelTable table = record.table();
     if (table.name().compare(ptnNormItem, Qt::CaseInsensitive) != 0) return;
-    const VelRecordList children =
-        record.detailRecords(table.fullName(), QStringLiteral("~") + pfnPID, true);
-    for (VelRecord child : children) child.setValue(pfnTradeSummaryID, field.asVariant());
+    const QString normItems = table.fullName();
+    const QString byParent = QStringLiteral("~") + pfnPID;
+    // A norm item below that takes the trade summary is matched and passes it on through its own
+    // event; one that holds it already raises none and keeps its template, and the walk goes on
+    // below it.
+    const ZorPassedValue passed(field);
+    zorPassDown(
+        record,
+        [&](const VelRecord& item) { return item.detailRecords(normItems, byParent, true); },
+        [&field, &passed](const VelRecord& child) {
+            VelField own = child.findField(pfnTradeSummaryID);
+            if (passed.heldBy(own)) return true;
+            own.setValue(field.asVariant());
+            return false;
+        });
 }
 
 void ZorAfterGrossRateTempletIDChangeEvent::doAfterUpdateField(const VelField& field, bool flag) {

@@ -1,6 +1,7 @@
 #include "triggers/fees/ZorTradeSummaryFieldUpdateTrigger.h"
 
 #include "framework/ZorCommandMode.h"
+#include "framework/ZorPassDown.h"
 #include "vel/VelModel.h"
 #include "zorshare/ZorJobInfoUtils.h"
 #include "zorshare/ZorNames.h"
@@ -31,11 +32,22 @@ void ZorAfterTitleTradeSummaryUpdateEvent::doAfterUpdateField(const VelField& fi
     const VelField parent = title.findField(pfnPID);
     if (!parent.isEmpty() && parent.isNull()) return;  // a top-level title keeps its change
     static const QString byParent = QStringLiteral("~") + pfnPID;  // built once, not per edit
-    const VelRecordList children = title.detailRecords(title.table().fullName(), byParent, false);
-    for (const VelRecord& child : children) {
-        VelField own = child.findField(pfnTradeSummaryID);
-        if (!own.isEmpty()) own.assign(field);
-    }
+    const QString titles = title.table().fullName();
+    // A title below that takes the value passes it on through its own event; one that holds it
+    // already raises none, and the walk goes on below it.
+    const ZorPassedValue passed(field);
+    zorPassDown(
+        title,
+        [&titles](const VelRecord& record) {
+            return record.detailRecords(titles, byParent, false);
+        },
+        [&field, &passed](const VelRecord& child) {
+            VelField own = child.findField(pfnTradeSummaryID);
+            if (own.isEmpty()) return false;
+            if (passed.heldBy(own)) return true;
+            own.assign(field);
+            return false;
+        });
 }
 
 void ZorAfterAutoTradeSummaryIsReferedCodesChangeEvent::doAfterUpdateField(const VelField& field,

@@ -75,7 +75,10 @@ bool parentHolds(const VelRecord& parent, const QString& field) {
     return !parent.isEmpty() && !parent.isRoot(QString()) && !parent.findField(field).isNull();
 }
 
+// A title inserted with a trade summary of its own keeps it; one without takes its parent's, or
+// at the top the option's.
 void takeTradeSummary(VelRecord title, const VelRecord& parent) {
+    if (!title.isNull(pfnTradeSummaryID)) return;
     if (parentHolds(parent, pfnTradeSummaryID)) {
         title.setAsString(pfnTradeSummaryID, parent.asString(pfnTradeSummaryID));
         return;

@@ -1,6 +1,7 @@
 #include "triggers/norm_items/ZorNormItemSubLettingTrigger.h"
 
 #include "framework/ZorCommandMode.h"
+#include "framework/ZorPassDown.h"
 #include "zorshare/ZorNames.h"
 
 namespace {
@@ -35,13 +36,23 @@ void ZorAfterNormItemIsSubLettingFieldUpdateEvent::doAfterUpdateField(const VelF
     const VelRecord record = field.record();
     const VelTable table = record.table();
     const VelIndexFile byParent = table.indexFiles().find(pfnPID);
-    const VelRecordList below =
-        byParent.isEmpty() ? record.detailRecords(table.fullName(), QStringLiteral("~") + pfnPID)
-                           : byParent.records(QVariant(record.id()));
-    for (const VelRecord& child : below) {
-        VelField mark = writableMark(child);
-        if (!mark.isEmpty()) mark.assign(field);
-    }
+    const QString parentLink = QStringLiteral("~") + pfnPID;
+    // A norm item below that takes the mark passes it on through its own event; one that holds it
+    // already raises none, and the walk goes on below it.
+    const ZorPassedValue passed(field);
+    zorPassDown(
+        record,
+        [&](const VelRecord& item) {
+            return byParent.isEmpty() ? item.detailRecords(table.fullName(), parentLink)
+                                      : byParent.records(QVariant(item.id()));
+        },
+        [&field, &passed](const VelRecord& child) {
+            VelField mark = writableMark(child);
+            if (mark.isEmpty()) return false;
+            if (passed.heldBy(mark)) return true;
+            mark.assign(field);
+            return false;
+        });
 }
 
 void ZorAfterSubLettingNormItemPIDFieldUpdateEvent::doAfterUpdateField(const VelField& field,

@@ -1,6 +1,7 @@
 #include "triggers/norm_items/ZorNormItemTrigger.h"
 
 #include "framework/ZorCommandMode.h"
+#include "framework/ZorPassDown.h"
 #include "zorshare/ZorJobInfoUtils.h"
 #include "zorshare/ZorNames.h"
 #include "zorshare/ZorWorkScopeDefValueSetting.h"
@@ -33,9 +34,21 @@ void ZorAfterBQMeasureItemIDChangeEvent::doAfterUpdateField(const VelField& fiel
         const QString link = sharedLinkOf(record.table());
         if (!record.findField(pfnPID).isEmpty() && !link.isEmpty()) {
             const int item = record.asInteger(link);
-            const VelRecordList below =
-                record.detailRecords(record.table().fullName(), QStringLiteral("~PID"), true);
-            for (VelRecord child : below) child.setAsInteger(link, item);
+            const QString normItems = record.table().fullName();
+            // A norm item below that takes the link repeats the rule through its own event; one
+            // that names the item already raises none and gets no defaults, and the walk goes on
+            // below it.
+            zorPassDown(
+                record,
+                [&normItems](const VelRecord& normItem) {
+                    return normItem.detailRecords(normItems, QStringLiteral("~PID"), true);
+                },
+                [&link, item](const VelRecord& child) {
+                    VelField own = child.findField(link);
+                    if (!own.isNull() && own.asInt64() == item) return true;
+                    own.setAsInteger(item);
+                    return false;
+                });
         }
         ZorWorkScopeDefValueSetting::execute(record);
     } catch (...) {

@@ -118,7 +118,9 @@ void carryRates(const VelRecord& record, const Group& group) {
         const double rowFactor = unitFactors ? row.asFloat(pfnUnitFactor) : 1.0;
         // A factor of 0 on either side gives no usable rate (0 or infinity).
         if (hasRate && ownFactor != 0.0 && rowFactor != 0.0 && otherFields.rate) {
-            const double target = unitFactors ? rate * (ownFactor / rowFactor) : rate;
+            // Multiplied first, then divided: the ratio of the factors rounded on its own would
+            // round the rate twice (5 × 1 ÷ 3 is 5/3, 5 × (1 ÷ 3) one unit below it).
+            const double target = unitFactors ? rate * ownFactor / rowFactor : rate;
             const bool locked = otherFields.locked && other.asBoolean(pfnMarketRateLocked);
             if (!sameValue(other.asFloat(pfn_MarketRate), target, kSameRate) && !locked)
                 other.setAsFloat(pfn_MarketRate, target);

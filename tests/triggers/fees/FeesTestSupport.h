@@ -165,6 +165,17 @@ class EventLog : public VelObserver {
     VelModel model_;
 };
 
+// What EventLog records of a value passed down records of a table, one by one: for each record
+// in order its write from one value to the other, then the call of the handler that it raises.
+inline QStringList passedDown(const QString& table, const QString& field, const QString& handler,
+                              const std::vector<int>& ids, const QString& from, const QString& to) {
+    QStringList lines;
+    for (int id : ids)
+        lines << QStringLiteral("write %1[%2].%3: %4 -> %5").arg(table).arg(id).arg(field, from, to)
+              << QStringLiteral("call %1 on %2.%3").arg(handler, table, field);
+    return lines;
+}
+
 // Records "Family::routine(arg,arg)" for every shared routine called while it lives.
 class Routines : public zortest::JournalRecorder {
   public:

@@ -308,6 +308,56 @@ TEST(ZorGrossRateTriggerTest, ANormItemsTradeSummaryGoesDownItsTree) {
     }
 }
 
+// A norm item below that holds the new trade summary already raises no event: the push-down goes
+// on below it. That norm item is not matched again (its trade summary did not change, so it keeps
+// even a template set by hand); each norm item that changes is written once and matched once.
+TEST(ZorGrossRateTriggerTest, APushDownDoesNotStopAtANormItemThatHoldsTheTradeSummary) {
+    struct Case {
+        const char* name;
+        std::vector<int> tradeSummaries;  // norm items 1 > 2 > 3 …, each below the one before
+        const char* expected;
+        std::vector<int> written;  // in order, each from 20 to 30
+    };
+    const Case cases[] = {
+        {"the middle norm item holds it",
+         {20, 30, 20},
+         "1{TradeSummaryID=30,GrossRateTempletID=3} 2{TradeSummaryID=30,GrossRateTempletID=2} "
+         "3{TradeSummaryID=30,GrossRateTempletID=3}",
+         {1, 3}},
+        {"two levels in a row hold it",
+         {20, 30, 30, 20},
+         "1{TradeSummaryID=30,GrossRateTempletID=3} 2{TradeSummaryID=30,GrossRateTempletID=2} "
+         "3{TradeSummaryID=30,GrossRateTempletID=2} 4{TradeSummaryID=30,GrossRateTempletID=3}",
+         {1, 4}},
+    };
+    for (const Case& c : cases) {
+        Options options;
+        options.autoMatch = true;
+        ZorGrossRateTrigger trigger;
+        const VelModel model = templetModel(options);
+        VelTable normItems = model.findTable(pdnBusinessDB, ptnFBFXNormItem);
+        for (int id = 1; id <= static_cast<int>(c.tradeSummaries.size()); ++id) {
+            add(normItems, id,
+                {{pfnPID, id == 1 ? QVariant() : QVariant(id - 1)},
+                 {pfnGrossRateTempletID, 2},
+                 {pfnTradeSummaryID, c.tradeSummaries[id - 1]}});
+        }
+        trigger.attach(model);
+        EventLog log(model);
+        normItems.findByID(1).setAsInteger(pfnTradeSummaryID, 30);
+        EXPECT_EQ(render(normItems, {pfnTradeSummaryID, pfnGrossRateTempletID}), c.expected)
+            << c.name;
+        QStringList expected;
+        for (int id : c.written)
+            expected << QStringLiteral("write FBFX:NormItem[%1].TradeSummaryID: 20 -> 30").arg(id)
+                     << QStringLiteral(
+                            "call ZorAfterTraSumIDChangeEvent on "
+                            "FBFX:NormItem.TradeSummaryID");
+        EXPECT_EQ(log.lines.filter(QStringLiteral(".TradeSummaryID")), expected) << c.name;
+        trigger.detach(model);
+    }
+}
+
 TEST(ZorGrossRateTriggerTest, StandsStillInCommandMode) {
     Options options;
     options.autoMatch = true;

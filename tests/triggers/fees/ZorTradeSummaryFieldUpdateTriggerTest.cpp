@@ -132,6 +132,66 @@ TEST(ZorTradeSummaryFieldUpdateTriggerTest, ATitlesTradeSummaryGoesDownLevelByLe
     }
 }
 
+// A title below that holds the new value already raises no event of its own: the push-down goes
+// on below it. Each title that changes is written once and runs the rule once; one that holds the
+// value is neither written nor run.
+TEST(ZorTradeSummaryFieldUpdateTriggerTest, APushDownDoesNotStopAtATitleThatHoldsTheValue) {
+    struct Title {
+        int id;
+        QVariant parent;
+        QVariant tradeSummary;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Title> titles;
+        QVariant value;  // set on title 2
+        const char* expected;
+        std::vector<int> written;  // in order, each from 5 to the value
+    };
+    const Case cases[] = {
+        {"a middle title holds it, a sibling does not",
+         {{1, QVariant(), 1}, {2, 1, 5}, {3, 2, 7}, {4, 3, 5}, {5, 2, 5}},
+         7,
+         "1{TradeSummaryID=1} 2{TradeSummaryID=7} 3{TradeSummaryID=7} 4{TradeSummaryID=7} "
+         "5{TradeSummaryID=7}",
+         {2, 4, 5}},
+        {"two levels in a row hold it",
+         {{1, QVariant(), 1}, {2, 1, 5}, {3, 2, 7}, {4, 3, 7}, {5, 4, 5}, {6, 5, 7}, {7, 6, 5}},
+         7,
+         "1{TradeSummaryID=1} 2{TradeSummaryID=7} 3{TradeSummaryID=7} 4{TradeSummaryID=7} "
+         "5{TradeSummaryID=7} 6{TradeSummaryID=7} 7{TradeSummaryID=7}",
+         {2, 5, 7}},
+        {"a loop of parent links through the title set ends there",
+         {{2, 3, 5}, {3, 2, 7}, {4, 3, 5}},
+         7,
+         "2{TradeSummaryID=7} 3{TradeSummaryID=7} 4{TradeSummaryID=7}",
+         {2, 4}},
+        {"a middle title without one when the value is cleared",
+         {{1, QVariant(), 1}, {2, 1, 5}, {3, 2, QVariant()}, {4, 3, 5}},
+         QVariant(),
+         "1{TradeSummaryID=1} 2{TradeSummaryID=null} 3{TradeSummaryID=null} "
+         "4{TradeSummaryID=null}",
+         {2, 4}},
+    };
+    for (const Case& c : cases) {
+        ZorTradeSummaryFieldUpdateTrigger trigger;
+        const VelModel model = tradeModel(1);
+        for (const Title& t : c.titles)
+            add(model, ptnFBFXBQItemTitle, t.id,
+                {{pfnPID, t.parent}, {pfnTradeSummaryID, t.tradeSummary}});
+        trigger.attach(model);
+        EventLog log(model);
+        find(model, ptnFBFXBQItemTitle, 2).setValue(pfnTradeSummaryID, c.value);
+        EXPECT_EQ(render(model, ptnFBFXBQItemTitle, {pfnTradeSummaryID}), c.expected) << c.name;
+        EXPECT_EQ(log.lines,
+                  passedDown(ptnFBFXBQItemTitle, pfnTradeSummaryID,
+                             QStringLiteral("ZorAfterTitleTradeSummaryUpdateEvent"), c.written,
+                             QStringLiteral("5"), c.value.isValid() ? c.value.toString() : "null"))
+            << c.name;
+        trigger.detach(model);
+    }
+}
+
 TEST(ZorTradeSummaryFieldUpdateTriggerTest, TheOptionsRebuildTheSummaryWhenTheyChangeTheCodes) {
     struct Case {
         const char* name;

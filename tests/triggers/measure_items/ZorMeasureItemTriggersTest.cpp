@@ -202,6 +202,29 @@ TEST_F(MeasureItemTriggersTest, ANewTitleTakesItsParentsTypeAndTradeSummaryOrThe
     }
 }
 
+// A title inserted with a trade summary of its own lost it to its parent's, or at the top to the
+// option's.
+TEST_F(MeasureItemTriggersTest, ATitleInsertedWithItsOwnTradeSummaryKeepsIt) {
+    // Title 1 is a root, title 2 below it holds trade summary 7; the option names 8.
+    struct Case {
+        const char* name;
+        QVariant pid;
+    } cases[] = {
+        {"below a parent that holds another", 2},
+        {"a root by a parent link naming nothing, where the option names another", 99},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeasureWorld w;
+        w.title(1, QVariant(), {{pfnTradeSummaryID, 7}});
+        w.title(2, 1, {{pfnTradeSummaryID, 7}});
+        trigger.attach(w.model);
+        const VelRecord title = w.title(10, c.pid, {{pfnTradeSummaryID, 9}});
+        EXPECT_EQ(cell(title.findField(pfnTradeSummaryID)), "9");
+        trigger.detach(w.model);
+    }
+}
+
 TEST_F(MeasureItemTriggersTest, ANewTitleLocksFromItsItemsOrElseFromItsChildTitles) {
     MeasureWorld w;
     w.title(1, QVariant());

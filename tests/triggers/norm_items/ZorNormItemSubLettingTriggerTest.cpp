@@ -103,6 +103,52 @@ TEST(ZorNormItemSubLettingTriggerTest, TheMarkTravelsDownTheWholeBranchOfItsOwnT
     }
 }
 
+// A norm item below that holds the new mark already raises no event of its own: the mark goes on
+// below it, at every depth, whichever way the table finds the children.
+TEST(ZorNormItemSubLettingTriggerTest, TheMarkDoesNotStopAtANormItemThatHoldsIt) {
+    struct Case {
+        const char* name;
+        Shape shape;
+        std::vector<bool> marks;  // norm items 1 > 2 > 3 …, each below the one before
+        const char* expected;
+    } cases[] = {
+        {"the middle norm item is marked",
+         Shape{true, vfkData},
+         {false, true, false},
+         "1{IsSubLettingItem=true} 2{IsSubLettingItem=true} 3{IsSubLettingItem=true}"},
+        {"two levels in a row are marked",
+         Shape{true, vfkData},
+         {false, true, true, false},
+         "1{IsSubLettingItem=true} 2{IsSubLettingItem=true} 3{IsSubLettingItem=true} "
+         "4{IsSubLettingItem=true}"},
+        {"in a table without the index file",
+         Shape{false, vfkData},
+         {false, true, false},
+         "1{IsSubLettingItem=true} 2{IsSubLettingItem=true} 3{IsSubLettingItem=true}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SubLettingWorld w(c.shape);
+        VelTable t = w.fbfx();
+        for (int id = 1; id <= static_cast<int>(c.marks.size()); ++id)
+            add(t, id,
+                {{pfnPID, id == 1 ? QVariant() : QVariant(id - 1)},
+                 {pfnIsSubLettingItem, bool(c.marks[id - 1])}});
+        ZorNormItemSubLettingTrigger trigger;
+        trigger.attach(w.model);
+        Changes changes(w.model);
+        ASSERT_TRUE(t.findByID(1).setAsBoolean(pfnIsSubLettingItem, true));
+        EXPECT_EQ(marks(t), c.expected);
+        // Each norm item that changes is written once, the edited one first; one already marked
+        // is not written.
+        QStringList written;
+        for (int id = 1; id <= static_cast<int>(c.marks.size()); ++id)
+            if (!c.marks[id - 1])
+                written << QStringLiteral("write NormItem#%1.IsSubLettingItem=true").arg(id);
+        EXPECT_EQ(changes.text(), written.join(QLatin1Char('\n')));
+    }
+}
+
 TEST(ZorNormItemSubLettingTriggerTest, InsertedAndMovedNormItemsTakeTheirParentsMark) {
     SubLettingWorld w;
     w.addTree(w.csxm());

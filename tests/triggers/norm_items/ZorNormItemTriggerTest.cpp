@@ -146,6 +146,28 @@ TEST_F(NormItemTriggerTest, AMovedNormItemTakesItsBranchAndTheNewItemsDefaults) 
     EXPECT_FALSE(w.model.inUpdate());
 }
 
+// Norm item 2 names bill item 2 already, so its link raises no event when norm item 1 moves
+// there: the branch goes on below it, and it alone gets no defaults (its link did not change).
+TEST_F(NormItemTriggerTest, AMovedBranchDoesNotStopAtANormItemThatNamesTheItemAlready) {
+    NormWorld w;
+    add(w.fbfx, 1, {{pfnCode, "N1"}, {pfnBQItemID, 1}});
+    add(w.fbfx, 2, {{pfnCode, "N2"}, {pfnBQItemID, 2}, {pfnPID, 1}});
+    add(w.fbfx, 3, {{pfnCode, "N3"}, {pfnBQItemID, 1}, {pfnPID, 2}});
+    add(w.fbfx, 4, {{pfnCode, "N4"}, {pfnBQItemID, 1}, {pfnPID, 3}});
+    attach(w);
+    journal.calls.clear();
+
+    ASSERT_TRUE(w.fbfx.findByID(1).setAsInteger(pfnBQItemID, 2));
+
+    EXPECT_EQ(render(w.fbfx, {pfnBQItemID, pfnSectionID}),
+              "1{BQItemID=2,SectionID=21} 2{BQItemID=2,SectionID=null} "
+              "3{BQItemID=2,SectionID=21} 4{BQItemID=2,SectionID=21}");
+    EXPECT_EQ(journal.text(),
+              "ZorWorkScopeDefValueSetting::execute(FBFX:NormItem#4)\n"
+              "ZorWorkScopeDefValueSetting::execute(FBFX:NormItem#3)\n"
+              "ZorWorkScopeDefValueSetting::execute(FBFX:NormItem#1)");
+}
+
 TEST_F(NormItemTriggerTest, ATableWithoutParentLinksStillGivesTheDefaults) {
     NormWorld w(Shape{1, 1, /*normItemPID=*/false});
     add(w.fbfx, 1, {{pfnCode, "N1"}, {pfnBQItemID, 1}});

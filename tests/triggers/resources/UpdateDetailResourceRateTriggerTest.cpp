@@ -120,6 +120,15 @@ TEST(UpdateDetailResourceRateTriggerTest, AChangeIsCarriedAcrossTheGroup) {
     }
 }
 
+// The rate was multiplied by the ratio of the factors, rounded on its own: 5 × (1 ÷ 3) is one unit
+// in the last place below 5/3.
+TEST(UpdateDetailResourceRateTriggerTest, TheUnitFactorRateRoundsOnceNotTwice) {
+    RateProject project(Without(), 1, 3);
+    project.resource(1).setAsFloat(pfn_MarketRate, 5);
+    const double ownFactor = 1, rowFactor = 3;
+    EXPECT_EQ(project.resource(2).asFloat(pfn_MarketRate), 5 * ownFactor / rowFactor);
+}
+
 TEST(UpdateDetailResourceRateTriggerTest, NothingIsCarriedOutsideAGroupOrWithoutItsTables) {
     struct Case {
         const char* name;

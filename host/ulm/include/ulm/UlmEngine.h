@@ -17,14 +17,22 @@
 // is one name). "and", "or" and "not" are keywords, never names. Blank text is an empty
 // expression. Positions in messages count characters from 1.
 //
-// Semantics: an expression whose result is a number that is not finite (1e308*10, 0^-1)
-// evaluates to null; within it, values are what the arithmetic gives. Arithmetic reads its operands
-// as numbers (null as 0); "+" of two operands of which one is a text that is not a number, and "&"
-// always, concatenate texts; comparisons compare numbers when both sides read as numbers, else
-// texts (letter case counts); logic reads booleans and stops as soon as the result is known, and
-// If/IIf evaluate only the branch they return. Division by zero and unknown names or functions
-// throw UlmException with the position; so does a function that throws UlmException with position 0
-// (the call's position is filled in).
+// Semantics: a number that is not finite (infinite, or not a number) is no value, and an
+// expression that makes one anywhere in its evaluation has none: it evaluates to null, whether
+// the number is its result or an operand on the way (a literal, a name's value, the result of an
+// operator, of any step of a chain or of a function, an operand of a comparison, an argument of
+// Max or Min, the condition or the taken branch of If). So 1e308*10, 0^-1, (-1)^0.5,
+// Max(5,(-1)^0.5), Min(4,(-1)^0.5) and If(1<=(-1)^0.5,7,8) are all null, as division by zero and
+// Sqrt(-1) have no value (they throw). Only what is evaluated counts: the branch that If does not
+// take, and the operands of "and" and "or" after the result is known, are never evaluated and
+// take nothing away. A function is only ever given finite numbers.
+//
+// Arithmetic reads its operands as numbers (null as 0); "+" of two operands of which one is a
+// text that is not a number, and "&" always, concatenate texts; comparisons compare numbers when
+// both sides read as numbers, else texts (letter case counts); logic reads booleans and stops as
+// soon as the result is known, and If/IIf evaluate only the branch they return. Division by zero
+// and unknown names or functions throw UlmException with the position; so does a function that
+// throws UlmException with position 0 (the call's position is filled in).
 //
 // Names resolve first through the caller's scope (for an expression on a record: its fields),
 // then through the names registered on the engine. Built-in functions: FRound(x, digits) (half
@@ -78,8 +86,8 @@ class UlmExpression {
     UlmExpression() = default;
     bool isEmpty() const { return !root_; }
     const QString& text() const { return text_; }
-    // Evaluates against the engine's names and the scope (may be null). An empty expression
-    // gives null. Throws UlmException.
+    // Evaluates against the engine's names and the scope (may be null). An empty expression,
+    // and one that makes a number that is not finite, gives null. Throws UlmException.
     UlmData evaluate(const UlmEngine& engine, const UlmScope* scope) const;
 
   private:

@@ -176,7 +176,8 @@ int evaluationFramesInUse();
 // non-ASCII letter, and goes on with those, digits, "." and non-ASCII marks.
 bool isNameStart(uint c);
 bool isNamePart(uint c);
-// The amount in Chinese capital-figure words, rounded to fen, in the banking form: "整" ends
+// The amount in Chinese capital-figure words, rounded to fen as fround rounds (on its
+// shortest decimal), and written from the rounded digits, in the banking form: "整" ends
 // an amount without fen (after 元 or 角) and never follows 分; zeros inside the yuan collapse
 // to one "零", and a zero jiao before fen is written "零". Below one yuan the 元 is left out
 // unless the amount is 0. Negative amounts take the prefix "负".
@@ -185,10 +186,9 @@ bool isNamePart(uint c);
 //   0.5 -> "伍角整", 0.05 -> "伍分", 0 -> "零元整", -1.5 -> "负壹元伍角整".
 // Empty text for an amount that is not finite or not below 1e16 in size.
 QString rmbNum(double amount);
-// x rounded to digits decimals (negative digits: to tens, hundreds...), half away from zero.
-// The scaled size is nudged up by a relative 1e-9, at most a thousandth of the last kept digit,
-// before rounding, so a decimal half that binary cannot hold exactly (2.675, or 1.15 * 3)
-// still rounds away from zero; the price is that a value within that distance below a half
-// also rounds away.
+// x rounded to digits decimals (negative digits: to tens, hundreds...), half away from zero,
+// on x's shortest decimal: the fewest significant digits that read back as x, which is what
+// was typed (2.675 gives 2.68, though its double lies below the half). The result is the double
+// nearest the rounded decimal; x itself when none of its digits lies past that place.
 double fround(double x, int digits);
 }  // namespace ulm

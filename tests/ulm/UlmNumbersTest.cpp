@@ -20,7 +20,7 @@ TEST(UlmNumbersTest, FRoundRoundsHalfAwayFromZeroDespiteBinaryFractions) {
         {1.005, 2, 1.01},
         {8.325, 2, 8.33},
         {0.285, 2, 0.29},
-        {1.15 * 3, 1, 3.4},  // computed as 3.4499999999999997: its digits are below the half
+        {1.15 * 3, 1, 3.5},  // computed as 3.4499999999999997, two units below 3.45
         {-2.675, 2, -2.68},
         // Exact halves go away from zero on both sides.
         {2.5, 0, 3},

@@ -1,7 +1,7 @@
-// FRound and RMBNum on random amounts against a reference of their own: the amount's shortest
-// decimal found with printf and strtod, rounded with whole-number arithmetic, and the words read
-// back into fen. 23 of 3,008 random amounts up to 1e14 came out a fen off when both scaled the
-// binary value instead.
+// FRound and RMBNum on random amounts against a reference of their own: the decimal the amount
+// stands for found with printf, strtod and nextafter, rounded with whole-number arithmetic, and the
+// words read back into fen. 23 of 3,008 random amounts up to 1e14 came out a fen off when both
+// scaled the binary value instead.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,29 +24,51 @@ struct Decimal {
     int exponent = 0;
 };
 
-// The fewest significant digits that printf writes and strtod reads back as x.
-Decimal shortestOf(double x) {
+Decimal decimalOf(const char* text);
+
+// The decimal x stands for when rounded to places decimals: the fewest significant digits that
+// printf writes and strtod reads back as x; but when that takes more than 15, the 15 digits that
+// printf writes, if strtod reads them within two steps of nextafter from x and those two steps
+// are below a thousandth of the place.
+Decimal standsFor(double x, int places) {
     for (int precision = 1; precision <= 17; ++precision) {
         char text[64];
         std::snprintf(text, sizeof text, "%.*e", precision - 1, x);
         if (std::strtod(text, nullptr) != x) continue;
-        Decimal d;
-        const char* p = text;
-        if (*p == '-') {
-            d.negative = true;
-            ++p;
+        if (precision > 15) {
+            const double step = std::fabs(std::nextafter(x, 2 * x) - x);
+            std::snprintf(text, sizeof text, "%.14e", x);
+            if (2 * step < std::pow(10.0, -places - 3) &&
+                std::fabs(std::strtod(text, nullptr) - x) <= 2 * step)
+                return decimalOf(text);
+            std::snprintf(text, sizeof text, "%.*e", precision - 1, x);
         }
-        for (; *p != 'e'; ++p)
-            if (*p != '.') d.digits = d.digits * 10 + static_cast<unsigned long long>(*p - '0');
-        d.exponent = std::atoi(p + 1) - (precision - 1);
-        while (d.digits != 0 && d.digits % 10 == 0) {
-            d.digits /= 10;
-            ++d.exponent;
-        }
-        return d;
+        return decimalOf(text);
     }
     ADD_FAILURE() << "no shortest decimal for " << x;
     return {};
+}
+
+// The decimal that printf's "%e" text spells.
+Decimal decimalOf(const char* text) {
+    Decimal d;
+    const char* p = text;
+    if (*p == '-') {
+        d.negative = true;
+        ++p;
+    }
+    int decimals = -1;  // digits after the first
+    for (; *p != 'e'; ++p) {
+        if (*p == '.') continue;
+        d.digits = d.digits * 10 + static_cast<unsigned long long>(*p - '0');
+        ++decimals;
+    }
+    d.exponent = std::atoi(p + 1) - decimals;
+    while (d.digits != 0 && d.digits % 10 == 0) {
+        d.digits /= 10;
+        ++d.exponent;
+    }
+    return d;
 }
 
 // Rounded half away from zero to places decimals.
@@ -138,12 +160,11 @@ std::vector<double> randomAmounts() {
 
 TEST(UlmRoundingDifferentialTest, FRoundAndRmbNumAgreeWithRoundingTheShortestDecimal) {
     for (const double x : randomAmounts()) {
-        const Decimal shortest = shortestOf(x);
         for (const int places : {-3, -1, 0, 1, 2, 3, 6}) {
-            ASSERT_EQ(ulm::fround(x, places), toDouble(rounded(shortest, places)))
+            ASSERT_EQ(ulm::fround(x, places), toDouble(rounded(standsFor(x, places), places)))
                 << std::setprecision(17) << x << " to " << places;
         }
-        const Decimal fen = rounded(shortest, 2);
+        const Decimal fen = rounded(standsFor(x, 2), 2);
         long long expected = static_cast<long long>(fen.digits);
         for (int i = fen.exponent + 2; i > 0; --i) expected *= 10;
         ASSERT_EQ(fenOf(ulm::rmbNum(x)), fen.negative ? -expected : expected)

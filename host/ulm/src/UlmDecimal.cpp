@@ -6,13 +6,30 @@
 
 namespace ulm_detail {
 
-UlmDecimal::UlmDecimal(double finite) {
+UlmDecimal::UlmDecimal(double finite, int places) {
     // Shortest round trip in scientific form: "-2.675e+00", "1e+20", "0e+00".
     std::array<char, 32> text{};
     const char* end =
         std::to_chars(text.data(), text.data() + text.size(), finite, std::chars_format::scientific)
             .ptr;
-    const char* p = text.data();
+    read(text.data(), end);
+    constexpr int kFaithfulDigits = 15;  // every decimal of this many survives a double
+    if (count_ <= kFaithfulDigits) return;
+    const double size = std::fabs(finite);
+    const double error = 2 * (std::nextafter(size, std::numeric_limits<double>::infinity()) - size);
+    if (!(error < std::pow(10.0, -places - 3))) return;
+    end = std::to_chars(text.data(), text.data() + text.size(), finite,
+                        std::chars_format::scientific, kFaithfulDigits - 1)
+              .ptr;
+    double near = 0;
+    std::from_chars(text.data(), end, near);
+    if (std::fabs(near - finite) <= error) read(text.data(), end);
+}
+
+void UlmDecimal::read(const char* text, const char* end) {
+    negative_ = false;
+    count_ = 0;
+    const char* p = text;
     if (*p == '-') {
         negative_ = true;
         ++p;
@@ -25,12 +42,12 @@ UlmDecimal::UlmDecimal(double finite) {
     point_ = count_ == 0 ? 0 : exponent + 1;
 }
 
-bool UlmDecimal::round(int places) {
+void UlmDecimal::round(int places) {
     const long long keep = static_cast<long long>(point_) + places;
-    if (keep >= count_) return false;
+    if (keep >= count_) return;
     if (keep < 0) {
         count_ = 0;
-        return true;
+        return;
     }
     const bool up = digits_[keep] >= '5';
     count_ = static_cast<int>(keep);
@@ -46,7 +63,6 @@ bool UlmDecimal::round(int places) {
     } else {
         while (count_ > 0 && digits_[count_ - 1] == '0') --count_;
     }
-    return true;
 }
 
 double UlmDecimal::toDouble() const {

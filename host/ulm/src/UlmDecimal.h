@@ -6,15 +6,21 @@
 
 namespace ulm_detail {
 
-// A finite double's shortest decimal: the fewest significant digits that read back as the same
-// double, which for a value typed with at most 15 of them is what was typed.
+// The decimal a finite double stands for when it is rounded to `places` decimals: its shortest
+// decimal, the fewest significant digits that read back as the same double, which for a value
+// typed with at most 15 of them is what was typed. A shortest decimal of 16 or 17 digits is
+// mostly the result of arithmetic, whose last digits are its error (1.15 * 3 is held as
+// 3.4499999999999997): where the value's 15-digit decimal lies within two units in its last
+// place and those two units are below a thousandth of the place rounded to, the value stands for
+// that decimal (3.45). An amount so large that its last place nears the fen keeps its shortest
+// decimal (29997099961884.734).
 class UlmDecimal {
   public:
-    explicit UlmDecimal(double finite);
+    UlmDecimal(double finite, int places);
 
     // Rounds half away from zero to places decimals (negative places: to tens, hundreds, …);
-    // false, and nothing changed, when no digit stood past that place.
-    bool round(int places);
+    // nothing changes when no digit stands past that place.
+    void round(int places);
     // The double nearest the digits (positive zero when none are left; infinite when a
     // rounding carried past the largest double).
     double toDouble() const;
@@ -24,6 +30,7 @@ class UlmDecimal {
     int fraction(int count) const;
 
   private:
+    void read(const char* text, const char* end);
     int digit(int i) const { return i >= 0 && i < count_ ? digits_[i] - '0' : 0; }
 
     bool negative_ = false;

@@ -64,9 +64,12 @@ namespace ulm {
 
 double fround(double x, int digits) {
     if (!std::isfinite(x) || x == 0) return x;
-    ulm_detail::UlmDecimal decimal(x);
     // Beyond 400 places either way every double is whole or vanishes.
-    if (!decimal.round(std::clamp(digits, -400, 400))) return x;
+    digits = std::clamp(digits, -400, 400);
+    ulm_detail::UlmDecimal decimal(x, digits);
+    // With no digit past the place, the decimal read back: x itself, or the 15-digit decimal it
+    // stands for.
+    decimal.round(digits);
     return decimal.toDouble();
 }
 
@@ -74,7 +77,7 @@ QString rmbNum(double amount) {
     if (!std::isfinite(amount) || !(std::fabs(amount) < kMaxAmount)) return QString();
     // Yuan and fen from the rounded digits of the amount: no product with the amount's binary
     // error in it (29997099961884.734 would end in four fen, 91111130127324.9 in one).
-    ulm_detail::UlmDecimal decimal(amount);
+    ulm_detail::UlmDecimal decimal(amount, 2);
     decimal.round(2);
     const long long yuan = decimal.whole();
     const int fen = decimal.fraction(2);

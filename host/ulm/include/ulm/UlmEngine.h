@@ -187,8 +187,12 @@ bool isNamePart(uint c);
 // Empty text for an amount that is not finite or not below 1e16 in size.
 QString rmbNum(double amount);
 // x rounded to digits decimals (negative digits: to tens, hundreds...), half away from zero,
-// on x's shortest decimal: the fewest significant digits that read back as x, which is what
-// was typed (2.675 gives 2.68, though its double lies below the half). The result is the double
-// nearest the rounded decimal; x itself when none of its digits lies past that place.
+// on the decimal x stands for: its shortest decimal, the fewest significant digits that read back
+// as x, which is what was typed (2.675 gives 2.68, though its double lies below the half); but
+// where that needs more than 15 digits and x lies within two units in its last place of its
+// 15-digit decimal, as the result of arithmetic does (1.15 * 3 is 3.4499999999999997), that
+// decimal, unless those two units reach a thousandth of the place rounded to (an amount near
+// 1e14 keeps its shortest digits at the fen). The result is the double nearest the rounded
+// decimal.
 double fround(double x, int digits);
 }  // namespace ulm

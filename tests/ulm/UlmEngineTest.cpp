@@ -2,7 +2,9 @@
 
 #include <QHash>
 #include <QStringList>
+#include <cmath>
 #include <functional>
+#include <limits>
 
 #include "pax/PaxUtils.h"
 #include "ulm/UlmEngine.h"
@@ -303,12 +305,96 @@ TEST(UlmEngineTest, ANonFiniteResultIsNull) {
         {"-1e308*10", "null"},
         {"0^-1", "null"},
         {"1e308*10-1e308*10", "null"},
-        {"1/(1e308*10)", "number 0"},  // values within the expression are what arithmetic gives
-        {"1e308*10 > 1", "boolean true"},
+        // An operand on the way counts as the result does; so does a literal too large.
+        {"1/(1e308*10)", "null"},
+        {"1e308*10 > 1", "null"},
+        {"1e999 > 1", "null"},
         {"1e308", "number 1e+308"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(render(engine.evaluate(QString::fromUtf8(c.text))), c.expected) << c.text;
+}
+
+// (-1)^0.5 had no value alone, but Max, Min, If and the comparisons made a number of it:
+// Max(5,(-1)^0.5) gave 5 and 1<=(-1)^0.5 was true. Every function and operator is fed a number
+// that is not finite, "$" standing for not-a-number and for infinity in turn.
+TEST(UlmEngineTest, ANumberThatIsNotFiniteInsideAnyFunctionOrOperatorLeavesNoValue) {
+    const UlmEngine engine;
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // As the issue found them.
+        {"Max(5,(-1)^0.5)", "null"},
+        {"If(1<=(-1)^0.5,7,8)", "null"},
+        {"Min(4,(-1)^0.5)", "null"},
+        {"Max((-1)^0.5,9)", "null"},
+        // Every function, in every argument.
+        {"Abs($)", "null"},
+        {"Int($)", "null"},
+        {"Ceil($)", "null"},
+        {"Floor($)", "null"},
+        {"Sqrt($)", "null"},
+        {"Min($)", "null"},
+        {"Min(1,$,2)", "null"},
+        {"Max(1,2,$)", "null"},
+        {"FRound($,2)", "null"},
+        {"FRound(2.5,$)", "null"},
+        {"Round($,0)", "null"},
+        {"RMBNum($)", "null"},
+        {"If($,1,2)", "null"},
+        {"If(1,$,2)", "null"},
+        {"If(0,1,$)", "null"},
+        {"IIf($,1,2)", "null"},
+        {"IIf(0,1,$)", "null"},
+        // The branch If does not take is not evaluated.
+        {"If(0,$,2)", "number 2"},
+        {"IIf(1,1,$)", "number 1"},
+        // Every operator, on either side; pow(1, NaN) and pow(NaN, 0) are 1 in arithmetic.
+        {"$+1", "null"},
+        {"1+$", "null"},
+        {"1-$", "null"},
+        {"$*0", "null"},
+        {"0*$", "null"},
+        {"1/$", "null"},
+        {"$/1", "null"},
+        {"1^$", "null"},
+        {"$^0", "null"},
+        {"0.5^$", "null"},
+        {"-$", "null"},
+        {"+$", "null"},
+        {"not $", "null"},
+        {"$&''", "null"},
+        {"'a'+$", "null"},
+        {"$=$", "null"},
+        {"$<>1", "null"},
+        {"1<$", "null"},
+        {"$<=1", "null"},
+        {"$>1", "null"},
+        {"1>=$", "null"},
+        {"$ and 1", "null"},
+        {"1 and $", "null"},
+        {"$ or 1", "null"},
+        {"0 or $", "null"},
+        // Logic that knows its result does not evaluate the rest.
+        {"1 or $", "boolean true"},
+        {"0 and $", "boolean false"},
+        // A step inside a chain, though the chain's end would be a number or a text.
+        {"0.5^2^2000", "null"},
+        {"1e308+1e308&'x'", "null"},
+        {"1e308*10/(1e308*10)*0+1", "null"},
+        // Deep inside, the whole expression goes.
+        {"1+Abs(Max(1,If(1,Min(2,$),3)))", "null"},
+    };
+    for (const char* value : {"((-1)^0.5)", "(1e308*10)"}) {
+        for (const Case& c : cases) {
+            const QString text =
+                QString::fromUtf8(c.text).replace(QLatin1Char('$'), QLatin1String(value));
+            EXPECT_EQ(render(engine.evaluate(text)), c.expected) << text.toStdString();
+        }
+    }
+    EXPECT_EQ(ulm::evaluationFramesInUse(), 0);  // given back on the way out
 }
 
 // Evaluations nested in one another share the frames of one budget: a name whose value is
@@ -418,6 +504,40 @@ TEST_F(UlmEngineNamesTest, EvaluatesTheGrossRateExpressionOfAnItem) {
             QStringLiteral("FRound(Zor4GrossRateByType(1,RateDetail), PrecisionOption.GrossRate)"),
             &record)),
         "number 2.68");
+}
+
+// What comes from outside the engine is held to the same rule: a registered function or name,
+// or the scope, that gives a number that is not finite leaves the expression no value, and a
+// function is never given one.
+TEST_F(UlmEngineNamesTest, ANumberThatIsNotFiniteFromOutsideLeavesNoValue) {
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    int calls = 0;
+    engine.registerFunction(
+        QStringLiteral("Broken"), 0, 0,
+        [&](const UlmCall&, const std::vector<UlmData>&) { return UlmData::number(nan); });
+    engine.registerFunction(QStringLiteral("Counted"), 1, 1,
+                            [&](const UlmCall&, const std::vector<UlmData>& args) {
+                                ++calls;
+                                return args[0];
+                            });
+    engine.registerName(QStringLiteral("Huge"),
+                        [&](const UlmCall&) { return UlmData::number(inf); });
+    record.set(QStringLiteral("X"), UlmData::number(-inf));
+    std::string seen;
+    for (const char* text : {"Broken() > 1", "Max(1, Broken())", "If(Huge, 1, 2)", "Min(X, 1)",
+                             "Counted(Huge)", "Counted((-1)^0.5)", "Counted(1) + Broken()"})
+        seen += std::string(text) + ": " +
+                render(engine.evaluate(QString::fromUtf8(text), &record)) + "\n";
+    EXPECT_EQ(seen,
+              "Broken() > 1: null\n"
+              "Max(1, Broken()): null\n"
+              "If(Huge, 1, 2): null\n"
+              "Min(X, 1): null\n"
+              "Counted(Huge): null\n"
+              "Counted((-1)^0.5): null\n"
+              "Counted(1) + Broken(): null\n");
+    EXPECT_EQ(calls, 1);  // only Counted(1)
 }
 
 TEST_F(UlmEngineNamesTest, ArgumentLimitsOfRegisteredFunctions) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
 #include <limits>
 
 #include "ulm/UlmEngine.h"
@@ -19,7 +20,7 @@ TEST(UlmNumbersTest, FRoundRoundsHalfAwayFromZeroDespiteBinaryFractions) {
         {1.005, 2, 1.01},
         {8.325, 2, 8.33},
         {0.285, 2, 0.29},
-        {1.15 * 3, 1, 3.5},  // computed as 3.4499999999999997
+        {1.15 * 3, 1, 3.5},  // computed as 3.4499999999999997, two units below 3.45
         {-2.675, 2, -2.68},
         // Exact halves go away from zero on both sides.
         {2.5, 0, 3},
@@ -58,6 +59,72 @@ TEST(UlmNumbersTest, FRoundRoundsHalfAwayFromZeroDespiteBinaryFractions) {
     for (const Case& c : cases) {
         EXPECT_EQ(ulm::fround(c.x, c.digits), c.expected) << c.x << " to " << c.digits;
     }
+}
+
+// FRound scaled the whole amount by 100 before rounding, so from about 1e11 on the product's
+// error chose the fen: 29997099961884.734 gave 29997099961884.74. Rounding works on the digits
+// of the amount as typed, at every magnitude and every number of places.
+TEST(UlmNumbersTest, FRoundRoundsTheTypedDigitsOfLargeAmounts) {
+    struct Case {
+        double x;
+        int digits;
+        double expected;
+    };
+    const Case cases[] = {
+        // A half at the rounding digit, from fen up to the largest amounts that have fen.
+        {0.005, 2, 0.01},
+        {0.125, 2, 0.13},
+        {12.345, 2, 12.35},
+        {123.455, 2, 123.46},
+        {1234.565, 2, 1234.57},
+        {12345.675, 2, 12345.68},
+        {123456.785, 2, 123456.79},
+        {1234567.895, 2, 1234567.9},
+        {12345678.905, 2, 12345678.91},
+        {123456789.015, 2, 123456789.02},
+        {1234567890.125, 2, 1234567890.13},
+        {12345678901.235, 2, 12345678901.24},
+        {123456789012.345, 2, 123456789012.35},
+        {1234567890123.455, 2, 1234567890123.46},
+        {99999999999.995, 2, 100000000000},  // a carry through every digit
+        {999999999999.995, 2, 1000000000000},
+        // Below a half stays, whatever the binary error of scaling would add.
+        {29997099961884.734, 2, 29997099961884.73},
+        {91111130127324.9, 2, 91111130127324.9},
+        {9999999999999.994, 2, 9999999999999.99},
+        {123456789012345.67, 2, 123456789012345.67},
+        {4503599627370495.5, 2, 4503599627370495.5},  // the largest with a half yuan
+        {9999999999999998.0, 2, 9999999999999998.0},
+        // Other places: a half at each.
+        {2.5, 0, 3},
+        {4.45, 1, 4.5},
+        {1.0005, 3, 1.001},
+        {1.00005, 4, 1.0001},
+        {1.000005, 5, 1.00001},
+        {0.1234565, 6, 0.123457},
+        {123456.0005, 3, 123456.001},
+        {15, -1, 20},
+        {2675, -1, 2680},
+        {150, -2, 200},
+        {1500, -3, 2000},
+        {123456789012345, -3, 123456789012000},
+        {123456789012500, -3, 123456789013000},
+        // Far past the digits of the value.
+        {1e-5, 2, 0},
+        {5e-324, 2, 0},
+        {1.5e-300, 2, 0},
+        {1e22, 2, 1e22},
+        {1.7976931348623157e308, -300, 1.79769313e308},
+    };
+    for (const Case& c : cases) {
+        for (const double sign : {1.0, -1.0}) {
+            EXPECT_EQ(ulm::fround(sign * c.x, c.digits), sign * c.expected)
+                << std::setprecision(17) << sign * c.x << " to " << c.digits;
+        }
+    }
+    // A carry past the largest double is infinite: the expression it is in has no value.
+    EXPECT_EQ(ulm::fround(1.7976931348623157e308, -307), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(ulm::fround(-1.7976931348623157e308, -308), -std::numeric_limits<double>::infinity());
 }
 
 TEST(UlmNumbersTest, FRoundGivesNoNegativeZeroAndPassesNonFiniteThrough) {
@@ -122,6 +189,32 @@ TEST(UlmNumbersTest, RmbNumWritesTheBankingForm) {
     for (const Case& c : cases) {
         EXPECT_EQ(ulm::rmbNum(c.amount).toStdString(), c.expected) << std::fixed << c.amount;
     }
+}
+
+// RMBNum rounded through FRound's scaling, so amounts from about 1e11 on took their jiao and fen
+// from the product's error: 29997099961884.734 ended in 柒角肆分 and 91111130127324.9 in 玖角壹分.
+TEST(UlmNumbersTest, RmbNumWritesTheRoundedTypedDigitsOfLargeAmounts) {
+    struct Case {
+        double amount;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {29997099961884.734, "贰拾玖万玖仟玖佰柒拾亿玖仟玖佰玖拾陆万壹仟捌佰捌拾肆元柒角叁分"},
+        {-29997099961884.734, "负贰拾玖万玖仟玖佰柒拾亿玖仟玖佰玖拾陆万壹仟捌佰捌拾肆元柒角叁分"},
+        {91111130127324.9, "玖拾壹万壹仟壹佰壹拾壹亿叁仟零壹拾贰万柒仟叁佰贰拾肆元玖角整"},
+        {123456789012.345, "壹仟贰佰叁拾肆亿伍仟陆佰柒拾捌万玖仟零壹拾贰元叁角伍分"},
+        {1234567890123.455, "壹万贰仟叁佰肆拾伍亿陆仟柒佰捌拾玖万零壹佰贰拾叁元肆角陆分"},
+        {999999999999.995, "壹万亿元整"},
+        {9999999999999.994, "玖万玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分"},
+        {4503599627370495.5, "肆仟伍佰零叁万伍仟玖佰玖拾陆亿贰仟柒佰叁拾柒万零肆佰玖拾伍元伍角整"},
+        // The smallest amounts that round to a fen, or to none.
+        {0.005, "壹分"},
+        {-0.005, "负壹分"},
+        {0.0049999999999999, "零元整"},
+        {-0.0049999999999999, "零元整"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ulm::rmbNum(c.amount).toStdString(), c.expected) << std::fixed << c.amount;
 }
 
 // Amounts above about 9e13 picked up jiao and fen from the error of scaling the whole amount to

@@ -88,10 +88,13 @@ int evaluationFramesInUse() {
 UlmData UlmExpression::evaluate(const UlmEngine& engine, const UlmScope* scope) const {
     if (!root_) return UlmData();
     const UlmCall call{engine, scope};
-    UlmData result = ulm_detail::evaluate(*root_, call);
-    // Infinity and not-a-number are no value a field can hold or a file can keep.
-    if (result.isNumber() && !std::isfinite(result.asFloat())) return UlmData();
-    return result;
+    try {
+        return ulm_detail::evaluate(*root_, call);
+    } catch (const ulm_detail::NoValue&) {
+        // Infinity and not-a-number, wherever they arise, are no value a field can hold or a
+        // file can keep, and no operand that gives another a value.
+        return UlmData();
+    }
 }
 
 void UlmParser::setExpression(const QString& text) {

@@ -14,6 +14,13 @@ QString at(int position) {
     return QStringLiteral(" at position %1").arg(position);
 }
 
+// Every value the evaluation makes passes here: a number that is not finite ends it, so that no
+// consumer (a comparison, Max, a condition) can turn it into a number.
+const UlmData& finite(const UlmData& value) {
+    if (value.isNumber() && !std::isfinite(value.asFloat())) throw NoValue{};
+    return value;
+}
+
 bool readsAsNumber(const UlmData& data, double& value) {
     if (data.isText()) return textToNumber(data.asString(), value);
     value = data.asFloat();
@@ -134,16 +141,13 @@ UlmData power(const Node& node, const UlmCall& call) {
     std::vector<double> operands;
     operands.reserve(node.args.size());
     for (const Node& arg : node.args) operands.push_back(evaluate(arg, call).asFloat());
-    double result = operands.back();
-    for (size_t i = operands.size() - 1; i-- > 0;) result = std::pow(operands[i], result);
-    return UlmData::number(result);
+    UlmData result = UlmData::number(operands.back());
+    for (size_t i = operands.size() - 1; i-- > 0;)
+        result = finite(UlmData::number(std::pow(operands[i], result.asFloat())));
+    return result;
 }
 
-}  // namespace
-
-UlmData evaluate(const Node& node, const UlmCall& call) {
-    // A call runs through one more function of its own, with its arguments.
-    const ulm::UlmFrames frame(node.op == Op::Call ? 2 : 1, node.position);
+UlmData evaluateNode(const Node& node, const UlmCall& call) {
     switch (node.op) {
         case Op::Literal:
             return node.value;
@@ -170,7 +174,8 @@ UlmData evaluate(const Node& node, const UlmCall& call) {
             UlmData result = evaluate(node.args[0], call);
             for (size_t i = 1; i < node.args.size(); ++i) {
                 const Step& step = node.steps[i - 1];
-                result = apply(step.op, step.position, result, evaluate(node.args[i], call));
+                result =
+                    finite(apply(step.op, step.position, result, evaluate(node.args[i], call)));
             }
             return result;
         }
@@ -182,6 +187,14 @@ UlmData evaluate(const Node& node, const UlmCall& call) {
     const UlmData a = evaluate(node.args[0], call);
     const UlmData b = evaluate(node.args[1], call);
     return UlmData::boolean(compare(node.op, a, b));
+}
+
+}  // namespace
+
+UlmData evaluate(const Node& node, const UlmCall& call) {
+    // A call runs through one more function of its own, with its arguments.
+    const ulm::UlmFrames frame(node.op == Op::Call ? 2 : 1, node.position);
+    return finite(evaluateNode(node, call));
 }
 
 }  // namespace ulm_detail

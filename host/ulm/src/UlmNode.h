@@ -59,6 +59,10 @@ struct Node {
 // Throws UlmException on a syntax error; null for blank text.
 std::shared_ptr<const Node> parse(const QString& text);
 
+// Thrown by evaluate when any value it makes is a number that is not finite: the whole
+// expression has no value. UlmExpression::evaluate turns it into null; it never leaves the engine.
+struct NoValue {};
+
 UlmData evaluate(const Node& node, const UlmCall& call);
 
 // The text as a finite number; false when it spells none.

@@ -1,19 +1,11 @@
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 
+#include "UlmDecimal.h"
 #include "ulm/UlmEngine.h"
 
 namespace {
 
-// A double of this size or more has no fraction left to round.
-constexpr double kWholeFrom = 1.0 / DBL_EPSILON;
-// Nudge that lifts a decimal half stored just below its value (2.675 is held as 2.67499999...)
-// onto the half: relative, so it covers the error of the scaling and of the operations that
-// made the value, but at most a thousandth of the last kept digit, so that large amounts
-// (1e8 yuan is 1e10 fen) are not moved by whole units.
-constexpr double kNudge = 1e-9;
-constexpr double kMaxNudge = 1e-3;
 // Amounts in words stop below ten thousand trillion (the largest is 9999999999999998).
 constexpr double kMaxAmount = 1e16;
 
@@ -72,31 +64,25 @@ namespace ulm {
 
 double fround(double x, int digits) {
     if (!std::isfinite(x) || x == 0) return x;
-    digits = std::clamp(digits, -400, 400);  // beyond, every double is whole or vanishes
-    const double size = std::fabs(x);
-    const double scale = std::pow(10.0, std::abs(digits));
-    if (!std::isfinite(scale)) return digits > 0 ? x : 0.0;
-    const double scaled = digits >= 0 ? size * scale : size / scale;
-    if (!(scaled < kWholeFrom)) return x;
-    const double whole = std::round(scaled + std::min(scaled * kNudge, kMaxNudge));
-    if (whole == 0) return 0.0;  // no negative zero
-    return std::copysign(digits >= 0 ? whole / scale : whole * scale, x);
+    // Beyond 400 places either way every double is whole or vanishes.
+    digits = std::clamp(digits, -400, 400);
+    ulm_detail::UlmDecimal decimal(x, digits);
+    // With no digit past the place, the decimal read back: x itself, or the 15-digit decimal it
+    // stands for.
+    decimal.round(digits);
+    return decimal.toDouble();
 }
 
 QString rmbNum(double amount) {
     if (!std::isfinite(amount) || !(std::fabs(amount) < kMaxAmount)) return QString();
-    // Whole yuan and fen apart, from exact parts of the rounded value: scaling the whole amount
-    // to fen would add the error of a product that a double cannot hold (999999999999999 yuan
-    // would end in four fen).
-    const double rounded = fround(std::fabs(amount), 2);
-    const double whole = std::floor(rounded);
-    long long yuan = static_cast<long long>(whole);
-    // The fraction is exact; past 2^46 it has so few bits that scaling it is exact too.
-    long long fen = std::llround((rounded - whole) * 100);
-    yuan += fen / 100;
-    fen %= 100;
-    const int jiao = static_cast<int>(fen / 10);
-    const int fenDigit = static_cast<int>(fen % 10);
+    // Yuan and fen from the rounded digits of the amount: no product with the amount's binary
+    // error in it (29997099961884.734 would end in four fen, 91111130127324.9 in one).
+    ulm_detail::UlmDecimal decimal(amount, 2);
+    decimal.round(2);
+    const long long yuan = decimal.whole();
+    const int fen = decimal.fraction(2);
+    const int jiao = fen / 10;
+    const int fenDigit = fen % 10;
 
     QString out;
     if (amount < 0 && (yuan > 0 || fen > 0)) out += QStringLiteral("负");

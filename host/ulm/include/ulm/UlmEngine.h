@@ -17,14 +17,22 @@
 // is one name). "and", "or" and "not" are keywords, never names. Blank text is an empty
 // expression. Positions in messages count characters from 1.
 //
-// Semantics: an expression whose result is a number that is not finite (1e308*10, 0^-1)
-// evaluates to null; within it, values are what the arithmetic gives. Arithmetic reads its operands
-// as numbers (null as 0); "+" of two operands of which one is a text that is not a number, and "&"
-// always, concatenate texts; comparisons compare numbers when both sides read as numbers, else
-// texts (letter case counts); logic reads booleans and stops as soon as the result is known, and
-// If/IIf evaluate only the branch they return. Division by zero and unknown names or functions
-// throw UlmException with the position; so does a function that throws UlmException with position 0
-// (the call's position is filled in).
+// Semantics: a number that is not finite (infinite, or not a number) is no value, and an
+// expression that makes one anywhere in its evaluation has none: it evaluates to null, whether
+// the number is its result or an operand on the way (a literal, a name's value, the result of an
+// operator, of any step of a chain or of a function, an operand of a comparison, an argument of
+// Max or Min, the condition or the taken branch of If). So 1e308*10, 0^-1, (-1)^0.5,
+// Max(5,(-1)^0.5), Min(4,(-1)^0.5) and If(1<=(-1)^0.5,7,8) are all null, as division by zero and
+// Sqrt(-1) have no value (they throw). Only what is evaluated counts: the branch that If does not
+// take, and the operands of "and" and "or" after the result is known, are never evaluated and
+// take nothing away. A function is only ever given finite numbers.
+//
+// Arithmetic reads its operands as numbers (null as 0); "+" of two operands of which one is a
+// text that is not a number, and "&" always, concatenate texts; comparisons compare numbers when
+// both sides read as numbers, else texts (letter case counts); logic reads booleans and stops as
+// soon as the result is known, and If/IIf evaluate only the branch they return. Division by zero
+// and unknown names or functions throw UlmException with the position; so does a function that
+// throws UlmException with position 0 (the call's position is filled in).
 //
 // Names resolve first through the caller's scope (for an expression on a record: its fields),
 // then through the names registered on the engine. Built-in functions: FRound(x, digits) (half
@@ -78,8 +86,8 @@ class UlmExpression {
     UlmExpression() = default;
     bool isEmpty() const { return !root_; }
     const QString& text() const { return text_; }
-    // Evaluates against the engine's names and the scope (may be null). An empty expression
-    // gives null. Throws UlmException.
+    // Evaluates against the engine's names and the scope (may be null). An empty expression,
+    // and one that makes a number that is not finite, gives null. Throws UlmException.
     UlmData evaluate(const UlmEngine& engine, const UlmScope* scope) const;
 
   private:
@@ -168,7 +176,8 @@ int evaluationFramesInUse();
 // non-ASCII letter, and goes on with those, digits, "." and non-ASCII marks.
 bool isNameStart(uint c);
 bool isNamePart(uint c);
-// The amount in Chinese capital-figure words, rounded to fen, in the banking form: "整" ends
+// The amount in Chinese capital-figure words, rounded to fen as fround rounds (on its
+// shortest decimal), and written from the rounded digits, in the banking form: "整" ends
 // an amount without fen (after 元 or 角) and never follows 分; zeros inside the yuan collapse
 // to one "零", and a zero jiao before fen is written "零". Below one yuan the 元 is left out
 // unless the amount is 0. Negative amounts take the prefix "负".
@@ -177,10 +186,13 @@ bool isNamePart(uint c);
 //   0.5 -> "伍角整", 0.05 -> "伍分", 0 -> "零元整", -1.5 -> "负壹元伍角整".
 // Empty text for an amount that is not finite or not below 1e16 in size.
 QString rmbNum(double amount);
-// x rounded to digits decimals (negative digits: to tens, hundreds...), half away from zero.
-// The scaled size is nudged up by a relative 1e-9, at most a thousandth of the last kept digit,
-// before rounding, so a decimal half that binary cannot hold exactly (2.675, or 1.15 * 3)
-// still rounds away from zero; the price is that a value within that distance below a half
-// also rounds away.
+// x rounded to digits decimals (negative digits: to tens, hundreds...), half away from zero,
+// on the decimal x stands for: its shortest decimal, the fewest significant digits that read back
+// as x, which is what was typed (2.675 gives 2.68, though its double lies below the half); but
+// where that needs more than 15 digits and x lies within two units in its last place of its
+// 15-digit decimal, as the result of arithmetic does (1.15 * 3 is 3.4499999999999997), that
+// decimal, unless those two units reach a thousandth of the place rounded to (an amount near
+// 1e14 keeps its shortest digits at the fen). The result is the double nearest the rounded
+// decimal.
 double fround(double x, int digits);
 }  // namespace ulm

@@ -330,9 +330,9 @@ bool childTitlesShow(const VelRecord& title, Lock lock) {
 // title when it is no longer one of its children as its link reads now: deleted, or given
 // another title. The title shows held, as its lock field reads now.
 Lock stateAfter(const VelRecord& title, Lock held, const VelRecord& child) {
-    const bool present = isChildOf(child, title);
     const Lock shown = lockOf(child);
     if (held != kMixed && shown == held && childTitlesShow(title, held)) return held;
+    const bool present = isChildOf(child, title);  // read past the shortcut, which needs it not
     Remembered::Children& remembered = rememberedUnder(title);
     Lock result = kNone;
     if (present && shown == kMixed) {

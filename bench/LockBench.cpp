@@ -1,10 +1,13 @@
 // Costs of the lock state of bill item titles, with the locked-rate trigger attached: a lock edit
-// on one title and pasting items under one title cost the same per item whatever the number of
-// the title's items (range(0)). "per_item" is the time of one item.
+// on one title, pasting items under one title and moving items between two titles cost the same
+// per item whatever the number of the titles' items (range(0)). "per_item" is the time of one
+// item.
 //
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZOR_BUILD_BENCH=ON
 //   cmake --build build-bench --target lock_bench && build-bench/bin/lock_bench
 #include <benchmark/benchmark.h>
+
+#include <utility>
 
 #include "triggers/bill_items/ZorBQRateLockedTrigger.h"
 #include "vel/vel.h"
@@ -84,6 +87,16 @@ BENCHMARK(BM_LockEditOnOneTitle)
     ->Args({10000, 1})
     ->Unit(benchmark::kMillisecond);
 
+// 1,000 and 10,000 items, all unlocked or alternating.
+void itemsAndMixed(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"items", "mixed"})
+        ->Args({1000, 0})
+        ->Args({10000, 0})
+        ->Args({1000, 1})
+        ->Args({10000, 1})
+        ->Unit(benchmark::kMillisecond);
+}
+
 // Pasting range(0) items under one unlocked title of a fresh bill: with range(1) 0 every item is
 // unlocked, with 1 they alternate locked and unlocked, so that the title is mixed from the
 // second on.
@@ -102,12 +115,26 @@ void BM_PasteUnderOneTitle(benchmark::State& state) {
     }
     perItem(state);
 }
-BENCHMARK(BM_PasteUnderOneTitle)
-    ->ArgNames({"items", "mixed"})
-    ->Args({1000, 0})
-    ->Args({10000, 0})
-    ->Args({1000, 1})
-    ->Args({10000, 1})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PasteUnderOneTitle)->Apply(itemsAndMixed);
+
+// Moving range(0) items, one PID write each, from the edited title to a sibling title and back:
+// every move is followed up in the title reached and the title left. With range(1) 1 the items
+// alternate locked and unlocked, so that both titles are mixed while both hold some. The rules'
+// share per move is flat; the platform's own write of an indexed link finds the record in the
+// old value's bucket, which grows with the title's items.
+void BM_MoveBetweenTitles(benchmark::State& state) {
+    Bill bill;
+    VelRecord from = bill.title;
+    VelRecord to = bill.addTitle(bill.title.asInteger(pfnPID));
+    for (int i = 0; i < state.range(0); ++i) bill.addItem(from.id(), state.range(1) && i % 2 == 0);
+    bill.trigger.attach(bill.model);
+    for (auto _ : state) {
+        for (VelRecord item : from.detailRecords(ptnFBFXBQItem, QString(), false))
+            item.setAsInteger(pfnPID, to.id());
+        std::swap(from, to);
+    }
+    perItem(state);
+}
+BENCHMARK(BM_MoveBetweenTitles)->Apply(itemsAndMixed);
 
 }  // namespace

@@ -221,6 +221,42 @@ TEST(BQItemLocks, AChildChangedWithoutTheRoutinesIsReadAsItIsNow) {
     }
 }
 
+// A record given another title: the title reached counts it, the title left no longer does. A
+// former title that is still the record's, or no title, is not walked from.
+TEST(BQItemLocks, AParentChangeRecomputesTheTitleReachedAndTheTitleLeft) {
+    struct Case {
+        const char* name;
+        int from, to;  // the item's title before and after; 0 for none
+        const char* expected;
+    } cases[] = {
+        {"from one title to another", 2, 3,
+         "1{BQRateLocked=null} 2{BQRateLocked=false} 3{BQRateLocked=null} | "
+         "10{BQRateLocked=true} 11{BQRateLocked=false} 12{BQRateLocked=false}"},
+        {"from no title", 0, 3,
+         "1{BQRateLocked=null} 2{BQRateLocked=null} 3{BQRateLocked=null} | "
+         "10{BQRateLocked=true} 11{BQRateLocked=false} 12{BQRateLocked=false}"},
+        {"to no title", 2, 0,
+         "1{BQRateLocked=false} 2{BQRateLocked=false} 3{BQRateLocked=false} | "
+         "10{BQRateLocked=true} 11{BQRateLocked=false} 12{BQRateLocked=false}"},
+        {"the former title is still its title", 2, 2,
+         "1{BQRateLocked=null} 2{BQRateLocked=null} 3{BQRateLocked=false} | "
+         "10{BQRateLocked=true} 11{BQRateLocked=false} 12{BQRateLocked=false}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LockModel m;
+        m.title(1, kNull);
+        m.title(2, kNull, 1);
+        m.title(3, false, 1);
+        VelRecord moved = m.item(10, true, c.from ? QVariant(c.from) : kNull);
+        m.item(11, false, 2);
+        m.item(12, false, 3);
+        moved.setValue(pfnPID, c.to ? QVariant(c.to) : kNull);
+        ZorShareBQItemUtils::afterParentChange(moved, m.titles.findByID(c.from), true);
+        EXPECT_EQ(m.locks(), QString(c.expected));
+    }
+}
+
 // Measure items name their title through MeasureItemTitleID; their PID names the measure item
 // above them, which is no title.
 TEST(BQItemLocks, MeasureItemsFollowTheSameRuleThroughTheirTitleLink) {
@@ -296,6 +332,7 @@ TEST(BQItemLocks, PartialAndCorruptModelsAreHandledWithoutFailing) {
         EXPECT_NO_THROW(
             ZorShareBQItemUtils::sysonlyTitleItemBQRateLocked(VelRecordList(), VelRecord()));
         EXPECT_NO_THROW(ZorShareBQItemUtils::sysTitleItemBQRateLocked(VelRecord(), pfnBQItemID));
+        EXPECT_NO_THROW(ZorShareBQItemUtils::afterParentChange(VelRecord(), VelRecord(), true));
     }
     {
         SCOPED_TRACE("titles that are each other's parent");
@@ -325,6 +362,7 @@ TEST(BQItemLocks, EachRoutineIsJournaledAndCanBeMadeToFailBeforeItWrites) {
     children.add(item);
     ZorShareBQItemUtils::sysonlyTitleItemBQRateLocked(children, m.titles[0]);
     ZorShareBQItemUtils::sysTitleItemBQRateLocked(item, pfnBQItemID);
+    ZorShareBQItemUtils::afterParentChange(item, VelRecord(), true);
     EXPECT_EQ(journal.calls.join('\n'),
               "ZorShareBQItemUtils::afterBQRateLockedChange(FBFX:BQItem#10.BQRateLocked,true,"
               "BQItemID)\n"
@@ -332,7 +370,8 @@ TEST(BQItemLocks, EachRoutineIsJournaledAndCanBeMadeToFailBeforeItWrites) {
               "false)\n"
               "ZorShareBQItemUtils::sysonlyTitleItemBQRateLocked([FBFX:BQItem#10],"
               "FBFX:BQItemTitle#1)\n"
-              "ZorShareBQItemUtils::sysTitleItemBQRateLocked(FBFX:BQItem#10,BQItemID)");
+              "ZorShareBQItemUtils::sysTitleItemBQRateLocked(FBFX:BQItem#10,BQItemID)\n"
+              "ZorShareBQItemUtils::afterParentChange(FBFX:BQItem#10,-,true)");
 
     m.titles[0].setAsBoolean(pfnBQRateLocked, false);
     ZorShareJournal::failOn("ZorShareBQItemUtils::afterBQRateLockedChange");

@@ -17,6 +17,7 @@ const QStringList& knownRoutines() {
         QStringLiteral("ZorGrossRateUtils::needSetGrossRateTempletIDToNull"),
         QStringLiteral("ZorMaterialForEvaluationUtils::disConnectMaterialForEvaluationRelated"),
         QStringLiteral("ZorShareBQItemUtils::afterBQRateLockedChange"),
+        QStringLiteral("ZorShareBQItemUtils::afterParentChange"),
         QStringLiteral("ZorShareBQItemUtils::afterTitleBQRateLockedChange"),
         QStringLiteral("ZorShareBQItemUtils::sysTitleItemBQRateLocked"),
         QStringLiteral("ZorShareBQItemUtils::sysonlyTitleItemBQRateLocked"),

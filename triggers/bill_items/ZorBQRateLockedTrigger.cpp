@@ -42,13 +42,28 @@ void ZorAfterBQRateLockedDeleteEvent::doAfterDeleteRecord(const VelRecord& recor
                                                  pfnBQItemID);
 }
 
+void ZorBeforeBQRateLockedParentChangeEvent::doBeforeUpdateField(const VelField& field,
+                                                                 const QVariant& newValue,
+                                                                 bool flag, bool& allow) {
+    (void)newValue, (void)flag, (void)allow;
+    if (zorInCommandMode(field)) return;
+    zorTitleLinkBeforeChange(field);
+}
+
+void ZorAfterBQRateLockedParentChangeEvent::doAfterUpdateField(const VelField& field, bool flag) {
+    if (zorInCommandMode(field)) return;
+    zorTitleLinkAfterChange(field, flag);
+}
+
 ZorBQRateLockedTrigger::ZorBQRateLockedTrigger()
     : afterBQItemTitleUpdate_(std::make_unique<ZorAfterBQItemTitleUpdateEvent>()),
       afterTitleBQRateLockedDelete_(std::make_unique<ZorAfterTitleBQRateLockedDeleteEvent>()),
       afterBQRateLockedChange_(std::make_unique<ZorAfterBQRateLockedChangeEvent>()),
       beforeBQRateLockedChange_(std::make_unique<ZorBeforeBQRateLockedChangeEvent>()),
       afterBQRateLockedInsert_(std::make_unique<ZorAfterBQRateLockedInsertEvent>()),
-      afterBQRateLockedDelete_(std::make_unique<ZorAfterBQRateLockedDeleteEvent>()) {}
+      afterBQRateLockedDelete_(std::make_unique<ZorAfterBQRateLockedDeleteEvent>()),
+      beforeParentChange_(std::make_unique<ZorBeforeBQRateLockedParentChangeEvent>()),
+      afterParentChange_(std::make_unique<ZorAfterBQRateLockedParentChangeEvent>()) {}
 
 // Handlers go in the order they were made.
 ZorBQRateLockedTrigger::~ZorBQRateLockedTrigger() {
@@ -58,6 +73,8 @@ ZorBQRateLockedTrigger::~ZorBQRateLockedTrigger() {
     beforeBQRateLockedChange_.reset();
     afterBQRateLockedInsert_.reset();
     afterBQRateLockedDelete_.reset();
+    beforeParentChange_.reset();
+    afterParentChange_.reset();
 }
 
 void ZorBQRateLockedTrigger::subscribe(const VelModel& model, ZorSubscriptionList& list) const {
@@ -68,4 +85,9 @@ void ZorBQRateLockedTrigger::subscribe(const VelModel& model, ZorSubscriptionLis
     list.beforeFieldUpdate(ptnFBFXBQItem, pfnBQRateLocked, beforeBQRateLockedChange_.get());
     list.afterInsertRecord(ptnFBFXBQItem, afterBQRateLockedInsert_.get());
     list.afterDeleteRecord(ptnFBFXBQItem, afterBQRateLockedDelete_.get());
+    // A link write goes as an insert under the title reached and a delete from the title left.
+    for (const QString& table : {ptnFBFXBQItem, ptnFBFXBQItemTitle}) {
+        list.beforeFieldUpdate(table, pfnPID, beforeParentChange_.get());
+        list.afterFieldUpdate(table, pfnPID, afterParentChange_.get());
+    }
 }

@@ -3,7 +3,8 @@
 // A bill item keeps, in its locked rate, the rate in force when its lock last changed. Titles
 // summarise the locks of what lies below them; the common-core library's lock routines do the
 // propagation, and this trigger calls them when an item's lock changes, when items come and go,
-// and when a title's lock changes or a title is deleted.
+// when an item or a title is given another title through its PID, and when a title's lock
+// changes or a title is deleted.
 #pragma once
 
 #include <memory>
@@ -18,8 +19,8 @@ class ZorAfterBQItemTitleUpdateEvent : public VelAfterUpdateFieldImpl {
     void doAfterUpdateField(const VelField& field, bool flag) override;
 };
 
-// A title was deleted: its parent is recomputed from the child titles left, unless the parent's
-// state cannot have changed or no child is left.
+// A title was deleted: its parent is recomputed from the child titles and items left, unless the
+// parent's state cannot have changed or nothing is left below it.
 class ZorAfterTitleBQRateLockedDeleteEvent : public VelAfterDeleteRecordImpl {
   protected:
     void doAfterDeleteRecord(const VelRecord& record) override;
@@ -50,6 +51,20 @@ class ZorAfterBQRateLockedDeleteEvent : public VelAfterDeleteRecordImpl {
     void doAfterDeleteRecord(const VelRecord& record) override;
 };
 
+// Before a bill item's or a title's PID changes: the title it leaves is noted.
+class ZorBeforeBQRateLockedParentChangeEvent : public VelBeforeUpdateFieldImpl {
+  protected:
+    void doBeforeUpdateField(const VelField& field, const QVariant& newValue, bool flag,
+                             bool& allow) override;
+};
+
+// After a bill item's or a title's PID changed: the title it came to and the one it left are
+// followed up with the platform's flag, as after an insert and a delete.
+class ZorAfterBQRateLockedParentChangeEvent : public VelAfterUpdateFieldImpl {
+  protected:
+    void doAfterUpdateField(const VelField& field, bool flag) override;
+};
+
 class ZorBQRateLockedTrigger : public ZorSubscribingTrigger {
   public:
     ZorBQRateLockedTrigger();
@@ -59,7 +74,8 @@ class ZorBQRateLockedTrigger : public ZorSubscribingTrigger {
 
   protected:
     // In order: item lock (delayed after-update), title lock, title delete, item lock
-    // (before-update), item insert, item delete. No gates.
+    // (before-update), item insert, item delete; then the PID of items and of titles, each
+    // before-update and after-update. No gates.
     void subscribe(const VelModel& model, ZorSubscriptionList& list) const override;
 
   private:
@@ -69,4 +85,6 @@ class ZorBQRateLockedTrigger : public ZorSubscribingTrigger {
     std::unique_ptr<ZorBeforeBQRateLockedChangeEvent> beforeBQRateLockedChange_;
     std::unique_ptr<ZorAfterBQRateLockedInsertEvent> afterBQRateLockedInsert_;
     std::unique_ptr<ZorAfterBQRateLockedDeleteEvent> afterBQRateLockedDelete_;
+    std::unique_ptr<ZorBeforeBQRateLockedParentChangeEvent> beforeParentChange_;
+    std::unique_ptr<ZorAfterBQRateLockedParentChangeEvent> afterParentChange_;
 };

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <list>
+#include <utility>
 #include <vector>
 
 #include "ZorShareFields.h"
@@ -325,13 +326,13 @@ bool childTitlesShow(const VelRecord& title, Lock lock) {
 // has none that counts (it keeps what it holds). What every child shows, reading as few items as
 // the title's own state allows: a title that shows one state, as do its child titles, cannot be
 // changed by an item or title that shows the same state, nor by the going of one; a mixed title
-// stays mixed while a remembered child differs from the changed one. The title is the one above
-// the child, as its link reads now: the child is one of its children while it is in its table.
-// The title shows held, as its lock field reads now.
+// stays mixed while a remembered child differs from the changed one. The child has gone from the
+// title when it is no longer one of its children as its link reads now: deleted, or given
+// another title. The title shows held, as its lock field reads now.
 Lock stateAfter(const VelRecord& title, Lock held, const VelRecord& child) {
-    const bool present = child.isInTable();
     const Lock shown = lockOf(child);
     if (held != kMixed && shown == held && childTitlesShow(title, held)) return held;
+    const bool present = isChildOf(child, title);  // read past the shortcut, which needs it not
     Remembered::Children& remembered = rememberedUnder(title);
     Lock result = kNone;
     if (present && shown == kMixed) {
@@ -383,8 +384,8 @@ class Passed {
     QSet<int> far_;
 };
 
-void followUp(VelRecord child, bool flag, Passed visited = Passed()) {
-    VelRecord title = titleAbove(child);
+// Walks up from the title, which the child is below or has just left.
+void followUpFrom(VelRecord title, VelRecord child, bool flag, Passed visited = Passed()) {
     while (isTitle(title) && !visited.contains(title.id())) {
         visited.insert(title.id());
         const Lock held = lockOf(title);  // kNone: the title has no lock field
@@ -395,6 +396,10 @@ void followUp(VelRecord child, bool flag, Passed visited = Passed()) {
         child = title;
         title = titleAbove(title);
     }
+}
+
+void followUp(const VelRecord& child, bool flag, Passed visited = Passed()) {
+    followUpFrom(titleAbove(child), child, flag, std::move(visited));
 }
 
 // Recomputes the title from all its children.
@@ -532,6 +537,25 @@ void ZorShareBQItemUtils::afterTitleBQRateLockedChange(const VelField& field, bo
             recount(title, flag);
     }
     followUp(title, flag);
+}
+
+void ZorShareBQItemUtils::afterParentChange(const VelRecord& record, const VelRecord& formerTitle,
+                                            bool flag) {
+    const ZorShareCall call(
+        kFamily, "afterParentChange",
+        ZorShareJournal::sink()
+            ? QStringList{describe(record), describe(formerTitle), describe(flag)}
+            : QStringList());
+    if (record.isEmpty()) return;
+    const TableFacts facts;
+    // As an insert under the title reached, then a delete from the title left. In this order a
+    // title that takes a lock on the way pushes down nothing that differs: the title left still
+    // shows the record as it was there. The other way round, a title above both could take a
+    // lock from the title left while the title reached did not show the record yet, and push it
+    // down onto the record.
+    followUp(record, flag);
+    if (isTitle(formerTitle) && !isChildOf(record, formerTitle))
+        followUpFrom(formerTitle, record, flag);
 }
 
 void ZorShareBQItemUtils::sysonlyTitleItemBQRateLocked(const VelRecordList& children,

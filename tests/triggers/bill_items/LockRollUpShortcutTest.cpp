@@ -24,13 +24,23 @@ QVariant lockOf(const QString& text) {
     return QVariant(text == QLatin1String("1"));
 }
 
-enum class Op { LockItem, LockTitle, InsertItem, DeleteItem, DeleteTitle, Begin, End };
+enum class Op {
+    LockItem,
+    LockTitle,
+    InsertItem,
+    DeleteItem,
+    DeleteTitle,
+    Begin,
+    End,
+    MoveItem,
+    MoveTitle
+};
 
 struct Edit {
     Op op;
     int id = 0;          // the record edited or inserted
     const char* lock{};  // the lock written or inserted
-    int parent = 0;      // the title of an inserted item
+    int parent = 0;      // the title of an inserted or moved record; 0 for none
 };
 
 struct Case {
@@ -85,7 +95,29 @@ class LockRollUpShortcut : public ::testing::Test {
             case Op::End:
                 model.endUpdate();
                 break;
+            case Op::MoveItem:
+                items.findByID(e.id).setValue(pfnPID, e.parent ? QVariant(e.parent) : QVariant());
+                break;
+            case Op::MoveTitle:
+                titles.findByID(e.id).setValue(pfnPID, e.parent ? QVariant(e.parent) : QVariant());
+                break;
         }
+    }
+    // Each case's tree built as the rules leave it, its edits made with the rules: every case
+    // ends in the state it expects, compared once, a line per case.
+    template <size_t N>
+    void expectEnds(const Case (&cases)[N]) {
+        QStringList got, expected;
+        for (const Case& c : cases) {
+            trigger.detach(model);
+            build(c);
+            trigger.attach(model);
+            for (const Edit& e : c.edits) apply(e);
+            got << QStringLiteral("%1: %2").arg(c.name, state());
+            expected << QStringLiteral("%1: %2").arg(c.name, c.expected);
+        }
+        trigger.detach(model);
+        EXPECT_EQ(got.join('\n'), expected.join('\n'));
     }
     QString state() const {
         QStringList cells;
@@ -256,17 +288,47 @@ TEST_F(LockRollUpShortcut, GivesTheStatesOfAFullRecount) {
          {{Op::LockTitle, 3, "n"}, {Op::DeleteItem, 11}},
          "T1=null T2=false T3=null | I10=false I12=false"},
     };
-    QStringList got, expected;
-    for (const Case& c : cases) {
-        trigger.detach(model);
-        build(c);
-        trigger.attach(model);
-        for (const Edit& e : c.edits) apply(e);
-        got << QStringLiteral("%1: %2").arg(c.name, state());
-        expected << QStringLiteral("%1: %2").arg(c.name, c.expected);
-    }
-    trigger.detach(model);
-    EXPECT_EQ(got.join('\n'), expected.join('\n'));
+    expectEnds(cases);
+}
+
+// An item or a title given another title through its PID once left both titles as they were,
+// and the next change below the title it reached that showed that title's stale state was taken
+// to leave it so: an unlocked title went on holding a locked item.
+TEST_F(LockRollUpShortcut, ARecordMovedByItsPIDLeavesNeitherTitleStale) {
+    const Case cases[] = {
+        {"a locked item moved under an unlocked title, then an unlocked one inserted there",
+         "1:-:n 2:1:0 3:1:1",
+         "10:2:0 11:3:1 12:3:1",
+         {{Op::MoveItem, 12, nullptr, 2}, {Op::InsertItem, 13, "0", 2}},
+         "T1=null T2=null T3=true | I10=false I11=true I12=true I13=false"},
+        {"the same inside one batch",
+         "1:-:n 2:1:0 3:1:1",
+         "10:2:0 11:3:1 12:3:1",
+         {{Op::Begin}, {Op::MoveItem, 12, nullptr, 2}, {Op::InsertItem, 13, "0", 2}, {Op::End}},
+         "T1=null T2=null T3=true | I10=false I11=true I12=true I13=false"},
+        {"the last unlocked item of a mixed title moved to a locked one",
+         "1:-:n 2:1:n 3:1:1",
+         "10:2:1 11:2:0 12:3:1",
+         {{Op::MoveItem, 11, nullptr, 3}},
+         "T1=null T2=true T3=null | I10=true I11=false I12=true"},
+        {"the unlocked item of a mixed title moved to no title",
+         "1:-:n 2:1:n",
+         "10:2:1 11:2:0",
+         {{Op::MoveItem, 11, nullptr, 0}},
+         "T1=true T2=true | I10=true I11=false"},
+        // The parent left becomes unlocked and pushes that down: nothing below it differs.
+        {"a locked title moved from a mixed parent to an unlocked root",
+         "1:-:n 2:1:1 3:1:0 4:-:0",
+         "10:2:1 11:3:0 12:4:0",
+         {{Op::MoveTitle, 2, nullptr, 4}},
+         "T1=false T2=true T3=false T4=null | I10=true I11=false I12=false"},
+        {"a title moved under the other child of its parent",
+         "1:-:n 2:1:1 3:1:0",
+         "10:2:1 11:3:0",
+         {{Op::MoveTitle, 2, nullptr, 3}},
+         "T1=null T2=true T3=null | I10=true I11=false"},
+    };
+    expectEnds(cases);
 }
 
 // Refuses the writes of chosen locks to chosen records, as another rule of the host may.
@@ -304,9 +366,13 @@ class LockClearer : public VelAfterUpdateFieldImpl {
 
 // The final state of every seeded script (titles, items, then the items' locked rates), one line
 // each, as the rules wrote it when the push-down still followed up every record it wrote, but for
-// the 19 scripts in which those rules left a title that did not show what its children give (a
-// write refused or changed below a title being locked, or a batch whose follow-ups the command
-// mode cut short): those lines are as the push-down that writes each record once ends them.
+// two groups of scripts in which those rules left a title that did not show what its children
+// give. The 19 with a write refused or changed below a title being locked, or a batch whose
+// follow-ups the command mode cut short, end as the push-down that writes each record once ends
+// them. The 23 with a title deleted from a parent that holds items (the parent was recomputed
+// from its child titles alone) or a title given another parent through its PID (neither parent
+// heard of it) end as the rules that count a title's own items and follow a link change up both
+// titles end them.
 const char* const kScriptsFile = ZOR_SOURCE_DIR "/tests/triggers/bill_items/LockScripts.txt";
 
 TEST_F(LockRollUpShortcut, RandomScriptsEndAsRecorded) {
@@ -379,7 +445,7 @@ TEST_F(LockRollUpShortcut, RandomScriptsEndAsRecorded) {
                 .arg(titleText, itemText, QStringList(refuser.refused.values()).join(','))
                 .arg(clearer.title)};
         auto run = [&](const Edit& e) {
-            const char* const ops[] = {"I", "T", "+I", "-I", "-T", "begin", "end"};
+            const char* const ops[] = {"I", "T", "+I", "-I", "-T", "begin", "end", "I>", "T>"};
             script << QStringLiteral("%1%2=%3@%4")
                           .arg(ops[static_cast<int>(e.op)])
                           .arg(e.id)

@@ -79,7 +79,13 @@ TEST_F(BQRateLockedTest, SubscribesInTheOrderOfItsTableAndDetachRemovesExactlyTh
               "before-update BusinessDB FBFX:BQItem.BQRateLocked "
               "ZorBeforeBQRateLockedChangeEvent ''\n"
               "after-insert BusinessDB FBFX:BQItem ZorAfterBQRateLockedInsertEvent ''\n"
-              "after-delete BusinessDB FBFX:BQItem ZorAfterBQRateLockedDeleteEvent ''");
+              "after-delete BusinessDB FBFX:BQItem ZorAfterBQRateLockedDeleteEvent ''\n"
+              "before-update BusinessDB FBFX:BQItem.PID ZorBeforeBQRateLockedParentChangeEvent ''\n"
+              "after-update BusinessDB FBFX:BQItem.PID ZorAfterBQRateLockedParentChangeEvent ''\n"
+              "before-update BusinessDB FBFX:BQItemTitle.PID "
+              "ZorBeforeBQRateLockedParentChangeEvent ''\n"
+              "after-update BusinessDB FBFX:BQItemTitle.PID "
+              "ZorAfterBQRateLockedParentChangeEvent ''");
 
     trigger.detach(model);
     EXPECT_EQ(model.bindingCount(), 0);
@@ -89,7 +95,7 @@ TEST_F(BQRateLockedTest, SubscribesInTheOrderOfItsTableAndDetachRemovesExactlyTh
     trigger.attach(model);
     other.attach(model);
     trigger.detach(model);
-    EXPECT_EQ(model.bindingCount(), 6);
+    EXPECT_EQ(model.bindingCount(), 10);
     other.detach(model);
     EXPECT_EQ(model.bindingCount(), 0);
 }
@@ -240,34 +246,45 @@ TEST_F(BQRateLockedTest, DeletingATitleRecomputesItsParentOnlyWhenItsStateMayHav
         const char* name;
         QVariant parent, deleted, sibling;  // sibling invalid: the deleted title is the only child
         bool siblingExists;
+        bool itemExists;  // an unlocked item 10 directly under the parent
         const char* expectedCalls;
         const char* expectedParent;
     } cases[] = {
         {"a locked title under an unlocked parent: recomputed from the rest", false, true, true,
-         true,
+         true, false,
          "ZorShareBQItemUtils::sysonlyTitleItemBQRateLocked([FBFX:BQItemTitle#3],"
          "FBFX:BQItemTitle#1)",
          "true"},
-        {"equal locks under a parent that holds one: left alone", true, true, false, true, "",
-         "true"},
-        {"equal locks under a null parent: recomputed", kNull, kNull, true, true,
+        {"equal locks under a parent that holds one: left alone", true, true, false, true, false,
+         "", "true"},
+        {"equal locks under a null parent: recomputed", kNull, kNull, true, true, false,
          "ZorShareBQItemUtils::sysonlyTitleItemBQRateLocked([FBFX:BQItemTitle#3],"
          "FBFX:BQItemTitle#1)",
          "true"},
-        {"a mixed title under a parent that differs: recomputed", true, kNull, false, true,
+        {"a mixed title under a parent that differs: recomputed", true, kNull, false, true, false,
          "ZorShareBQItemUtils::sysonlyTitleItemBQRateLocked([FBFX:BQItemTitle#3],"
          "FBFX:BQItemTitle#1)",
          "false"},
-        {"the last child of a parent that differs: no call", false, true, kNull, false, "",
+        {"the last child of a parent that differs: no call", false, true, kNull, false, false, "",
+         "false"},
+        {"a parent's own item counts with its child titles", kNull, false, true, true, true,
+         "ZorShareBQItemUtils::sysonlyTitleItemBQRateLocked([FBFX:BQItemTitle#3,FBFX:BQItem#10],"
+         "FBFX:BQItemTitle#1)",
+         "null"},
+        {"the last child title of a parent with an item: recomputed from the item", kNull, true,
+         kNull, false, true,
+         "ZorShareBQItemUtils::sysonlyTitleItemBQRateLocked([FBFX:BQItem#10],FBFX:BQItemTitle#1)",
          "false"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         trigger.detach(model);
+        while (items.recordCount() > 0) items.remove(items[0]);
         while (titles.recordCount() > 0) titles.remove(titles[0]);
         title(1, c.parent);
         VelRecord deleted = title(2, c.deleted, 1);
         if (c.siblingExists) title(3, c.sibling, 1);
+        if (c.itemExists) item(10, false, 1);
         trigger.attach(model);
         journal.calls.clear();
 
@@ -275,6 +292,67 @@ TEST_F(BQRateLockedTest, DeletingATitleRecomputesItsParentOnlyWhenItsStateMayHav
         EXPECT_EQ(journal.of("ZorShareBQItemUtils::sysonly"), c.expectedCalls);
         EXPECT_EQ(zortest::cell(titles.findByID(1).findField(pfnBQRateLocked)), c.expectedParent);
     }
+}
+
+// A parent was once recomputed from its child titles alone when one was deleted: over an
+// unlocked item of its own and a locked child title it became locked and pushed that down,
+// locking the item and its rate though nobody had touched it.
+TEST_F(BQRateLockedTest, DeletingATitleNoLongerLocksAnItemOfItsParent) {
+    title(1, kNull);
+    title(2, true, 1);
+    title(3, false, 1);
+    item(10, false, 1, 7);
+    item(11, true, 2, 8);
+    item(12, false, 3, 9);
+    ASSERT_TRUE(items.remove(items.findByID(12)));
+    ASSERT_TRUE(titles.remove(titles.findByID(3)));
+    EXPECT_EQ(zortest::render(titles, {pfnBQRateLocked}) + QStringLiteral(" | ") +
+                  zortest::render(items, {pfnBQRateLocked, pfnLockedBQRate}),
+              "1{BQRateLocked=null} 2{BQRateLocked=true} | "
+              "10{BQRateLocked=false,LockedBQRate=null} 11{BQRateLocked=true,LockedBQRate=null}");
+}
+
+// A lock goes down the whole subtree also past a title that already holds it, though writing
+// that title raises no event: what lies below it is written all the same.
+TEST_F(BQRateLockedTest, ATitleLockGoesPastAMiddleTitleThatAlreadyHoldsIt) {
+    const bool values[] = {true, false};
+    QStringList got;
+    for (const bool locked : values) {
+        trigger.detach(model);  // a middle title that holds the value over children that do not
+        while (items.recordCount() > 0) items.remove(items[0]);
+        while (titles.recordCount() > 0) titles.remove(titles[0]);
+        title(1, kNull);
+        title(2, !locked, 1);
+        title(3, locked, 2);
+        title(4, !locked, 3);
+        title(5, !locked, 2);
+        title(6, !locked, 1);
+        item(10, !locked, 4);
+        item(11, !locked, 3);
+        item(12, !locked, 5);
+        trigger.attach(model);
+        ASSERT_TRUE(titles.findByID(2).setAsBoolean(pfnBQRateLocked, locked));
+        got << locks();
+    }
+    EXPECT_EQ(got.join('\n'),
+              "1{BQRateLocked=null} 2{BQRateLocked=true} 3{BQRateLocked=true} "
+              "4{BQRateLocked=true} 5{BQRateLocked=true} 6{BQRateLocked=false} | "
+              "10{BQRateLocked=true} 11{BQRateLocked=true} 12{BQRateLocked=true}\n"
+              "1{BQRateLocked=null} 2{BQRateLocked=false} 3{BQRateLocked=false} "
+              "4{BQRateLocked=false} 5{BQRateLocked=false} 6{BQRateLocked=true} | "
+              "10{BQRateLocked=false} 11{BQRateLocked=false} 12{BQRateLocked=false}");
+}
+
+TEST_F(BQRateLockedTest, APIDChangeIsFollowedUpFromTheTitleLeftAndTheTitleReached) {
+    title(1, false);
+    title(2, false);
+    item(10, false, 1);
+    journal.calls.clear();
+    ASSERT_TRUE(items.findByID(10).setAsInteger(pfnPID, 2, false));
+    ASSERT_TRUE(titles.findByID(2).setAsInteger(pfnPID, 1));
+    EXPECT_EQ(journal.of("ZorShareBQItemUtils::afterParentChange"),
+              "ZorShareBQItemUtils::afterParentChange(FBFX:BQItem#10,FBFX:BQItemTitle#1,false)\n"
+              "ZorShareBQItemUtils::afterParentChange(FBFX:BQItemTitle#2,-,true)");
 }
 
 TEST_F(BQRateLockedTest, DeletingARootTitleChangesNothing) {
@@ -318,13 +396,14 @@ TEST_F(BQRateLockedTest, InCommandModeNoRuleRuns) {
     item(11, true, 3);
     items.remove(items.findByID(11));
     titles.remove(titles.findByID(3));
+    items.findByID(10).setAsInteger(pfnPID, 1);
 
     EXPECT_EQ(journal.calls, QStringList());
     EXPECT_EQ(zortest::renderModel(model),
               "BusinessDB/FBFX:BQItemTitle tag=0: 1#0{Code=T1,PID=null,BQRateLocked=false} "
               "2#0{Code=T2,PID=1,BQRateLocked=false}\n"
               "BusinessDB/FBFX:BQItem tag=0: 10#0{Code=I10,BQRateLocked=true,Rate=7,"
-              "LockedBQRate=null,PID=2}");
+              "LockedBQRate=null,PID=1}");
 }
 
 }  // namespace

@@ -22,9 +22,9 @@
 // taken to be what its children give, as these routines leave it. So a title that shows one
 // state, as do its child titles, is left as it is by an item or title that shows the same state
 // or goes away; a mixed title stays mixed while a child remembered from an earlier reading still
-// differs. A title whose items were written without the rules (in command mode, with events
-// paused, moved to it through their link) is put right by the next change below it that differs
-// from it.
+// differs. A title whose children were written without the rules (in command mode, with events
+// paused) is put right by the next change below it that differs from it. A child given another
+// title through its link leaves both titles stale until afterParentChange follows it up.
 #pragma once
 
 #include <QString>
@@ -46,6 +46,13 @@ class ZorShareBQItemUtils {
     // and a title below which a write was refused or changed by another rule is recounted from
     // its children, so that every title shows what its children give.
     static void afterTitleBQRateLockedChange(const VelField& field, bool flag);
+
+    // Follows a record, an item or a title, given another title through its link (an item's link
+    // to its title, a title's PID): the title it has now and each title above it are recomputed
+    // with it, as after an insert; then the title it left (formerTitle, empty when it had none)
+    // and each title above it, without it, as after a delete. Costs what those two follow-ups
+    // cost, whatever the number of the two titles' other children.
+    static void afterParentChange(const VelRecord& record, const VelRecord& formerTitle, bool flag);
 
     // Sets the title's lock from the given children alone (an empty list leaves it as it is),
     // then recomputes each title above it.

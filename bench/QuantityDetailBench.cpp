@@ -21,7 +21,7 @@
 
 namespace {
 
-// One bill item priced by its detail rows, the variable CD, and the triggers attached.
+// One bill item priced by its detail rows, the variables CD and KD, and the triggers attached.
 struct TakeOff {
     explicit TakeOff(bool rules = true, int texts = 0) : rules_(rules), texts_(texts) {
         model = VelModel::create();
@@ -46,6 +46,10 @@ struct TakeOff {
         variable.setAsString(pfnCode, QStringLiteral("CD"));
         variable.setAsFloat(pfnValue, 4);
         variables.append(variable);
+        unused = variables.newRecord();
+        unused.setAsString(pfnCode, QStringLiteral("KD"));
+        unused.setAsFloat(pfnValue, 1);
+        variables.append(unused);
         item = items.newRecord();
         item.setExpression(pfnQuantityExpr, QStringLiteral("GCLMXHJ"));
         items.append(item);
@@ -95,7 +99,7 @@ struct TakeOff {
     ZorQuantityDetailTrigger detail;
     VelModel model;
     VelTable variables, items, rows;
-    VelRecord variable, item;
+    VelRecord variable, unused, item;  // the rows use CD, not KD
 
   private:
     bool rules_;
@@ -190,6 +194,24 @@ BENCHMARK(BM_VariableChangeOverOneItem)
     ->Args({10000, 0})
     ->Args({1000, 100})
     ->Args({10000, 100})
+    ->Unit(benchmark::kMillisecond);
+
+// The variable KD changed, over an item of range(0) rows that use CD only: each row is visited
+// and the item's derived expression, which does not contain the code, is searched once.
+void BM_UnusedVariableChangeOverOneItem(benchmark::State& state) {
+    TakeOff takeOff;
+    takeOff.fill(static_cast<int>(state.range(0)));
+    double value = 1;
+    for (auto _ : state) {
+        value = value == 1 ? 2 : 1;
+        takeOff.unused.setAsFloat(pfnValue, value);
+    }
+    perRow(state);
+}
+BENCHMARK(BM_UnusedVariableChangeOverOneItem)
+    ->ArgName("rows")
+    ->Arg(1000)
+    ->Arg(10000)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

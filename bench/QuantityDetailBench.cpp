@@ -112,27 +112,45 @@ void perRow(benchmark::State& state) {
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// Deleting every row of an item of range(0) rows in one batch, the last row first. The platform
-// finds a removed record in its link index's list of the item's rows by a scan, so its own cost
-// per row grows with the rows of the item; range(1) 0 measures it alone.
-void BM_DeleteDetailsInOneBatch(benchmark::State& state) {
+// Times edit(take-off) inside one batch on a fresh take-off from make(); making it, and the check
+// afterwards (an error text, or null when it holds), are outside the timing.
+template <typename Make, typename Edit, typename Check>
+void timeOneBatch(benchmark::State& state, Make make, Edit edit, Check check) {
     for (auto _ : state) {
         state.PauseTiming();
         {
-            auto takeOff = std::make_unique<TakeOff>(state.range(1) != 0);
-            takeOff->fill(static_cast<int>(state.range(0)));
+            const std::unique_ptr<TakeOff> takeOff = make();
             state.ResumeTiming();
             takeOff->model.beginUpdate();
-            for (int i = takeOff->rows.recordCount() - 1; i >= 0; --i)
-                takeOff->rows.remove(takeOff->rows[i]);
+            edit(*takeOff);
             takeOff->model.endUpdate();
             state.PauseTiming();
-            if (state.range(1) && !takeOff->item.isNull(pfnQuantityDetail))
-                state.SkipWithError("text not cleared");
+            if (const char* error = check(*takeOff)) state.SkipWithError(error);
         }
         state.ResumeTiming();
     }
     perRow(state);
+}
+
+// Deleting every row of an item of range(0) rows in one batch, the last row first. The platform
+// finds a removed record in its link index's list of the item's rows by a scan, so its own cost
+// per row grows with the rows of the item; range(1) 0 measures it alone.
+void BM_DeleteDetailsInOneBatch(benchmark::State& state) {
+    const bool rules = state.range(1) != 0;
+    timeOneBatch(
+        state,
+        [&] {
+            auto takeOff = std::make_unique<TakeOff>(rules);
+            takeOff->fill(static_cast<int>(state.range(0)));
+            return takeOff;
+        },
+        [](TakeOff& takeOff) {
+            for (int i = takeOff.rows.recordCount() - 1; i >= 0; --i)
+                takeOff.rows.remove(takeOff.rows[i]);
+        },
+        [&](const TakeOff& takeOff) -> const char* {
+            return rules && !takeOff.item.isNull(pfnQuantityDetail) ? "text not cleared" : nullptr;
+        });
 }
 BENCHMARK(BM_DeleteDetailsInOneBatch)
     ->ArgNames({"rows", "rules"})
@@ -145,24 +163,17 @@ BENCHMARK(BM_DeleteDetailsInOneBatch)
 // Inserting range(0) rows into an item without rows, in one batch; range(1) as for deleting,
 // range(2) as range(1) of the variable's change below.
 void BM_InsertDetailsInOneBatch(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        {
-            auto takeOff =
-                std::make_unique<TakeOff>(state.range(1) != 0, static_cast<int>(state.range(2)));
-            state.ResumeTiming();
-            takeOff->model.beginUpdate();
-            for (int i = 1; i <= state.range(0); ++i) takeOff->addRow(i);
-            takeOff->model.endUpdate();
-            state.PauseTiming();
-            if (state.range(1) &&
-                takeOff->item.asString(pfnQuantityDetail).count(QLatin1Char('\n')) + 1 !=
-                    state.range(0))
-                state.SkipWithError("text not rebuilt");
-        }
-        state.ResumeTiming();
-    }
-    perRow(state);
+    const bool rules = state.range(1) != 0;
+    const int count = static_cast<int>(state.range(0));
+    timeOneBatch(
+        state, [&] { return std::make_unique<TakeOff>(rules, static_cast<int>(state.range(2))); },
+        [&](TakeOff& takeOff) {
+            for (int i = 1; i <= count; ++i) takeOff.addRow(i);
+        },
+        [&](const TakeOff& takeOff) -> const char* {
+            const int lines = takeOff.item.asString(pfnQuantityDetail).count(QLatin1Char('\n')) + 1;
+            return rules && lines != count ? "text not rebuilt" : nullptr;
+        });
 }
 BENCHMARK(BM_InsertDetailsInOneBatch)
     ->ArgNames({"rows", "rules", "texts"})
@@ -174,19 +185,26 @@ BENCHMARK(BM_InsertDetailsInOneBatch)
     ->Args({10000, 0, 100})
     ->Unit(benchmark::kMillisecond);
 
+// Sets the variable to one value and the other in turn, once per iteration.
+void timeVariableChange(benchmark::State& state, VelRecord variable, double a, double b) {
+    double value = a;
+    for (auto _ : state) {
+        value = value == a ? b : a;
+        variable.setAsFloat(pfnValue, value);
+    }
+    perRow(state);
+}
+
 // The variable CD changed, over an item of range(0) rows that all use it: every row is worked out
 // again, and the item's total with them.
 void BM_VariableChangeOverOneItem(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
     TakeOff takeOff(true, static_cast<int>(state.range(1)));
-    takeOff.fill(static_cast<int>(state.range(0)));
-    double value = 4;
-    for (auto _ : state) {
-        value = value == 4 ? 5 : 4;
-        takeOff.variable.setAsFloat(pfnValue, value);
-    }
-    if (takeOff.item.asFloat(pfnQuantity) != takeOff.total(static_cast<int>(state.range(0)), value))
+    takeOff.fill(count);
+    timeVariableChange(state, takeOff.variable, 4, 5);
+    const double value = takeOff.variable.asFloat(pfnValue);
+    if (takeOff.item.asFloat(pfnQuantity) != takeOff.total(count, value))
         state.SkipWithError("rows not worked out");
-    perRow(state);
 }
 BENCHMARK(BM_VariableChangeOverOneItem)
     ->ArgNames({"rows", "texts"})
@@ -201,12 +219,7 @@ BENCHMARK(BM_VariableChangeOverOneItem)
 void BM_UnusedVariableChangeOverOneItem(benchmark::State& state) {
     TakeOff takeOff;
     takeOff.fill(static_cast<int>(state.range(0)));
-    double value = 1;
-    for (auto _ : state) {
-        value = value == 1 ? 2 : 1;
-        takeOff.unused.setAsFloat(pfnValue, value);
-    }
-    perRow(state);
+    timeVariableChange(state, takeOff.unused, 1, 2);
 }
 BENCHMARK(BM_UnusedVariableChangeOverOneItem)
     ->ArgName("rows")

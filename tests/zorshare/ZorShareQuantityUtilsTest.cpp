@@ -373,4 +373,60 @@ TEST_F(QuantityUtilsTest, InjectedFailureThrowsBeforeAnyWork) {
     EXPECT_EQ(show(bill, pfnQuantity), QStringLiteral("2.5"));
 }
 
+// Regression: an expression that read the quantity it is evaluated into built on its last
+// result ("Quantity*2" doubled at each recalculation, and the rules that follow the quantity set
+// it off again until events nested 1000 deep). It is a cycle now, named in the error, on every
+// item table and on detail rows; a variable or macro of that name, and other fields, are not.
+TEST_F(QuantityUtilsTest, AnExpressionReadingTheQuantityItSetsIsACycleNamingBothFields) {
+    add(model, ptnCSXMMeasureItem, 7, {{pfnQuantity, 3.0}});
+    add(model, ptnCSXMNormItem, 8, {{pfnMeasureItemID, 7}, {pfnNormItemID, 8}});
+    normItem(2, QStringLiteral("1"), 1);
+    add(model, ptnFBFXBQItemQuantityDetail, 9, {{pfnBQItemID, 1}, {pfnQuantity, 1.0}});
+    struct Case {
+        QString table;
+        int id;
+        QString expression;
+        QString outcome;  // the error, or the quantity
+    };
+    const QString cycle = QStringLiteral(
+        "quantity expression %1.QuantityExpr depends on %1.Quantity, the quantity it sets");
+    const Case cases[] = {
+        {ptnFBFXBQItem, 1, QStringLiteral("Quantity*2"), cycle.arg(ptnFBFXBQItem)},
+        // A branch that is not taken reads nothing.
+        {ptnFBFXBQItem, 1, QStringLiteral("If(0,Quantity,6)"), QStringLiteral("6")},
+        {ptnFBFXBQItem, 1, QStringLiteral("QuantityIsZero+4"), QStringLiteral("4")},
+        {ptnFBFXNormItem, 2, QStringLiteral("QDL+quantity"), cycle.arg(ptnFBFXNormItem)},
+        {ptnCSXMMeasureItem, 7, QStringLiteral("If(1,QUANTITY,0)"), cycle.arg(ptnCSXMMeasureItem)},
+        {ptnCSXMNormItem, 8, QStringLiteral("Quantity"), cycle.arg(ptnCSXMNormItem)},
+        {ptnFBFXBQItemQuantityDetail, 9, QStringLiteral("Quantity+1"),
+         cycle.arg(ptnFBFXBQItemQuantityDetail)},
+    };
+    for (const Case& c : cases) {
+        VelRecord record = find(model, c.table, c.id);
+        record.setExpression(pfnQuantityExpr, c.expression, false);
+        QString outcome;
+        try {
+            if (c.table == ptnFBFXBQItemQuantityDetail) {
+                VelRecordList rows;
+                rows.add(record);
+                ZorShareQuantityDetailCalcMacro::instance().calcMacro(model, rows);
+            } else {
+                ZorShareQuantityUtils::calcNormItemUsage(record, false);
+            }
+            outcome = show(record, pfnQuantity);
+        } catch (const TeskException& e) {
+            outcome = e.message();
+            EXPECT_EQ(e.code(), -1);
+        }
+        EXPECT_EQ(outcome, c.outcome) << c.expression.toStdString();
+    }
+}
+
+TEST_F(QuantityUtilsTest, AVariableNamedQuantityIsAVariable) {
+    add(model, ptnVarDict, 3, {{pfnCode, QStringLiteral("Quantity")}, {pfnValue, 7.0}});
+    bill.setExpression(pfnQuantityExpr, QStringLiteral("Quantity*2"), false);
+    ZorShareQuantityUtils::calcNormItemUsage(bill, false);
+    EXPECT_EQ(show(bill, pfnQuantity), QStringLiteral("14"));
+}
+
 }  // namespace

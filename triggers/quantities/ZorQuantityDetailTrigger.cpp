@@ -5,6 +5,7 @@
 
 #include "framework/ZorCommandMode.h"
 #include "pax/PaxUtils.h"
+#include "triggers/quantities/ZorQdlDetailRows.h"
 #include "zorshare/ZorNames.h"
 #include "zorshare/ZorShareQuantityDetailCalcMacro.h"
 #include "zorshare/ZorShareQuantityUtils.h"
@@ -50,12 +51,32 @@ void rowsFromField(const VelRecord& item) {
     ZorShareQuantityUtils::synQuantityDetailFromFieldToTbl(item, detail, entry->linkField);
 }
 
-// The packed text of the row's item is rebuilt from the item's rows.
+// The bit of an item's tag that says its rows changed inside the batch that is open and that its
+// text and derived expression wait for the batch's end. The platform keeps tags in its journal,
+// so a cancelled batch takes the mark away with the delayed call it queued.
+constexpr qint64 kRowsChangedInBatch = qint64(1) << 40;
+
+// Marks the item once per batch: its derived expression is cleared (the text that members search
+// for variables and QDL is stale now), and that write queues the rebuild at the batch's end. An
+// item whose table has no derived expression, or whose derived expression is empty, cannot be
+// marked so; false then, and its text is rebuilt at once.
+bool markRowsChangedInBatch(VelRecord& item) {
+    if (item.tag() & kRowsChangedInBatch) return true;
+    VelField dummy = item.findField(pfnQuantityDummy);
+    if (dummy.isEmpty() || (dummy.isNull() && dummy.expression().isEmpty())) return false;
+    item.setTag(item.tag() | kRowsChangedInBatch);
+    dummy.setIsNull(true, false);
+    return true;
+}
+
+// A row of the item came or went: its packed text is rebuilt from its rows, at once outside a
+// batch and once at the batch's end inside one.
 void fieldFromRows(const VelRecord& row) {
     const DetailOfItem* entry = findDetailTable(row.table());
     if (!entry) return;
-    const VelRecord item = row.findField(entry->linkField).masterRecord();
+    VelRecord item = row.findField(entry->linkField).masterRecord();
     if (item.isEmpty()) return;
+    if (row.table().model().inUpdate() && markRowsChangedInBatch(item)) return;
     ZorShareQuantityUtils::synQuantityDetailFromTblToField(item, row.table(), entry->linkField);
 }
 
@@ -98,18 +119,20 @@ void ZorAfterVarDictValueFieldUpdateEvent::doAfterUpdateField(const VelField& fi
         if (detail.isEmpty()) continue;
         const QString link = ZorShareQuantityUtils::getForeignKeyFieldNameByTable(detail);
         if (link.isEmpty()) continue;
-        QSet<int> recalculated;  // item ids, for this table only
+        // Item ids of this table whose derived expression was searched: each is searched once,
+        // at its first row, whether or not it mentions the code, so that a row costs a look-up.
+        QSet<int> done;
         for (int i = 0; i < detail.recordCount(); ++i) {
             const VelField linkField = detail[i].findField(link);
+            const int id = linkField.asInteger();
+            if (done.contains(id)) continue;
             const VelRecord item = linkField.masterRecord();
             if (item.isEmpty()) continue;
-            const int id = linkField.asInteger();
+            done.insert(id);
             if (pos(code, item.findField(pfnQuantityDummy).expression()) <= 0) continue;
-            if (recalculated.contains(id)) continue;
             const VelView rows = detail.createStaticView(
                 detail.fullName(), QStringLiteral("%1 = %2").arg(link).arg(id));
             ZorShareQuantityDetailCalcMacro::instance().calcMacro(detail.model(), rows);
-            recalculated.insert(id);
         }
     }
 }
@@ -120,19 +143,24 @@ void ZorAfterBQItemQuantityFieldUpdateEvent::doAfterUpdateField(const VelField& 
     const VelRecord bqItem = field.record();
     const VelRecordList normItems =
         bqItem.detailRecords(ptnFBFXNormItem, QStringLiteral("~BQItemID"), false);
-    for (int i = 0; i < normItems.count(); ++i) {
-        const VelRecord normItem = normItems[i];
-        if (pos(QStringLiteral("QDL"), normItem.findField(pfnQuantityDummy).expression()) <= 0)
-            continue;
-        const VelIndexFile index =
-            normItem.table().indexFiles().find(ptnFBFXNormItemQuantityDetail);
-        if (index.isEmpty()) continue;
-        const VelField key = normItem.findField(pfnNormItemID);
-        if (key.isEmpty()) continue;
-        const VelRecordList rows = index.records(key.asInteger());
-        if (rows.isEmpty()) continue;
-        ZorShareQuantityDetailCalcMacro::instance().calcMacro(bqItem.table().model(), rows);
-    }
+    for (int i = 0; i < normItems.count(); ++i)
+        zorRecalculateQdlDetailRows(normItems[i], bqItem.table().model());
+}
+
+void ZorAfterQuantityDetailBatchEvent::doAfterUpdateField(const VelField& field, bool flag) {
+    (void)flag;
+    VelRecord item = field.record();
+    if (!(item.tag() & kRowsChangedInBatch)) return;  // any other write of the derived expression
+    item.setTag(item.tag() & ~kRowsChangedInBatch);
+    if (zorInCommandMode(field) || !item.isInTable()) return;
+    const DetailOfItem* entry = findItemTable(item.table());
+    if (!entry) return;
+    const VelTable detail = item.table().model().findTable(pdnBusinessDB, entry->detailTable);
+    if (detail.isEmpty()) return;
+    ZorShareQuantityUtils::synQuantityDetailFromTblToField(item, detail, entry->linkField);
+    // A text that came out as it was raised nothing: the derived expression is set here.
+    VelField dummy = item.findField(pfnQuantityDummy);
+    dummy.setExpression(ZorShareQuantityUtils::getQuantityDummyString(item));
 }
 
 ZorQuantityDetailTrigger::ZorQuantityDetailTrigger()
@@ -141,7 +169,8 @@ ZorQuantityDetailTrigger::ZorQuantityDetailTrigger()
       afterQuantityDetailRecordInsert_(std::make_unique<ZorAfterQuantityDetailRecordInsertEvent>()),
       afterQuantityDetailRecordDelete_(std::make_unique<ZorAfterQuantityDetailRecordDeleteEvent>()),
       afterVarDictValueFieldUpdate_(std::make_unique<ZorAfterVarDictValueFieldUpdateEvent>()),
-      afterBQItemQuantityFieldUpdate_(std::make_unique<ZorAfterBQItemQuantityFieldUpdateEvent>()) {}
+      afterBQItemQuantityFieldUpdate_(std::make_unique<ZorAfterBQItemQuantityFieldUpdateEvent>()),
+      afterQuantityDetailBatch_(std::make_unique<ZorAfterQuantityDetailBatchEvent>()) {}
 
 // Handlers go in the order they were made.
 ZorQuantityDetailTrigger::~ZorQuantityDetailTrigger() {
@@ -151,6 +180,7 @@ ZorQuantityDetailTrigger::~ZorQuantityDetailTrigger() {
     afterQuantityDetailRecordDelete_.reset();
     afterVarDictValueFieldUpdate_.reset();
     afterBQItemQuantityFieldUpdate_.reset();
+    afterQuantityDetailBatch_.reset();
 }
 
 void ZorQuantityDetailTrigger::subscribe(const VelModel& model, ZorSubscriptionList& list) const {
@@ -166,4 +196,7 @@ void ZorQuantityDetailTrigger::subscribe(const VelModel& model, ZorSubscriptionL
         list.afterDeleteRecord(entry.detailTable, afterQuantityDetailRecordDelete_.get());
     list.afterFieldUpdate(ptnVarDict, pfnValue, afterVarDictValueFieldUpdate_.get());
     list.afterFieldUpdate(ptnFBFXBQItem, pfnQuantity, afterBQItemQuantityFieldUpdate_.get());
+    for (const DetailOfItem& entry : detailsOfItems())
+        list.afterFieldUpdateDelayCalc(entry.itemTable, pfnQuantityDummy,
+                                       afterQuantityDetailBatch_.get());
 }

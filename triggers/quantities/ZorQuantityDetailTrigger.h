@@ -8,6 +8,11 @@
 //   CSXM:NormItem -> CSXM:NormItemQuantityDetail (NormItemID)
 // Packing, unpacking and calculating are the library's; its routines end the echo between rows
 // and text, so the handlers add no guard of their own beyond the command mode.
+//
+// Inside a batch (beginUpdate/endUpdate) rows inserted and deleted do not rebuild their item's
+// text each time: the item is marked once (a bit of its tag, and its derived expression cleared,
+// which queues a delayed call), and its text and derived expression are rebuilt from its rows
+// once, when the outermost batch ends. So n rows of one item in one batch cost O(n), not O(n^2).
 #pragma once
 
 #include <memory>
@@ -28,8 +33,10 @@ class ZorQuantityDetailAfterRecordInsertEvent : public VelAfterInsertRecordImpl 
     void doAfterInsertRecord(const VelRecord& record) override;
 };
 
-// A detail row was inserted: its item's packed text is rebuilt from the item's rows. A row that
-// points to no item is ignored.
+// A detail row was inserted: its item's packed text is rebuilt from the item's rows, at once
+// outside a batch; inside one the item is marked and waits for the batch's end (an item whose
+// derived expression is empty, or whose table has none, is rebuilt at once). A row that points
+// to no item is ignored.
 class ZorAfterQuantityDetailRecordInsertEvent : public VelAfterInsertRecordImpl {
   protected:
     void doAfterInsertRecord(const VelRecord& record) override;
@@ -43,6 +50,8 @@ class ZorAfterQuantityDetailRecordDeleteEvent : public VelAfterDeleteRecordImpl 
 
 // A variable's value changed: in each detail table, the rows of every item whose derived
 // expression contains the variable's code (a plain substring) are recalculated, once per item.
+// Each item's derived expression is searched once, at its first row; its other rows cost a
+// look-up in the items done.
 class ZorAfterVarDictValueFieldUpdateEvent : public VelAfterUpdateFieldImpl {
   protected:
     void doAfterUpdateField(const VelField& field, bool flag) override;
@@ -56,6 +65,15 @@ class ZorAfterBQItemQuantityFieldUpdateEvent : public VelAfterUpdateFieldImpl {
     void doAfterUpdateField(const VelField& field, bool flag) override;
 };
 
+// The derived expression of an item changed (delayed): when the item carries the mark of rows
+// changed inside a batch, the batch has ended; the mark goes, and the item's text is rebuilt
+// from its rows, its rows and total worked out, and its derived expression set from the text.
+// Any other write of the derived expression finds no mark and does nothing.
+class ZorAfterQuantityDetailBatchEvent : public VelAfterUpdateFieldImpl {
+  protected:
+    void doAfterUpdateField(const VelField& field, bool flag) override;
+};
+
 class ZorQuantityDetailTrigger : public ZorSubscribingTrigger {
   public:
     ZorQuantityDetailTrigger();
@@ -64,9 +82,10 @@ class ZorQuantityDetailTrigger : public ZorSubscribingTrigger {
     ZorQuantityDetailTrigger& operator=(const ZorQuantityDetailTrigger&) = delete;
 
   protected:
-    // Plain and without description, in order: the packed text of the four item tables; insert
-    // into the four item tables; insert into, then delete from, the four detail tables; the
-    // variable's value; the bill item's quantity. Eighteen bindings, no gates.
+    // Without description, in order: the packed text of the four item tables; insert into the
+    // four item tables; insert into, then delete from, the four detail tables; the variable's
+    // value; the bill item's quantity (all plain); then the derived expression of the four item
+    // tables (delayed). Twenty-two bindings, no gates.
     void subscribe(const VelModel& model, ZorSubscriptionList& list) const override;
 
   private:
@@ -76,4 +95,5 @@ class ZorQuantityDetailTrigger : public ZorSubscribingTrigger {
     std::unique_ptr<ZorAfterQuantityDetailRecordDeleteEvent> afterQuantityDetailRecordDelete_;
     std::unique_ptr<ZorAfterVarDictValueFieldUpdateEvent> afterVarDictValueFieldUpdate_;
     std::unique_ptr<ZorAfterBQItemQuantityFieldUpdateEvent> afterBQItemQuantityFieldUpdate_;
+    std::unique_ptr<ZorAfterQuantityDetailBatchEvent> afterQuantityDetailBatch_;
 };

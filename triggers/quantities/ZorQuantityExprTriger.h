@@ -12,14 +12,21 @@
 #include "vel/VelEvents.h"
 
 // A quantity expression (or a norm item's bill item) changed:
-// 1. the library recomputes the item with the project's optimise option (false unless the
-//    option table's first record says true), whatever the platform's flag;
-// 2. only for a user's edit (flag true): each macro of the dictionary in use by quantities
+// 1. for a norm item moved under another bill item, its detail rows that draw on QDL are worked
+//    out again against the new bill item;
+// 2. the library recomputes the item with the project's optimise option (false unless the
+//    option table's first record says true), whatever the platform's flag; an expression that
+//    reads the quantity it sets ("Quantity*2") makes the library throw, naming both fields, and
+//    the edit fails;
+// 3. only for a user's edit (flag true): each macro of the dictionary in use by quantities
 //    replaces the all-lower-case whole-word occurrences of its code (literal text) in the
-//    expression by the code as stored, and the expression is written back (an expression field
-//    only: the bill item link of a norm item holds none);
-// 3. only for a user's edit: unless the expression uses the detail total or the item is marked
+//    expression by the code as stored; the expression is written back only when that changed
+//    its text (an expression field only: the bill item link of a norm item holds none);
+// 4. only for a user's edit: unless the expression uses the detail total or the item is marked
 //    pre-deleted, the item's quantity-detail text and derived expression are cleared.
+// The write-back raises this event again for the same record while the rule is still working
+// on it: that call does nothing (the rule keeps the records it is working on, per thread), so the
+// expression is evaluated once per edit, against the record as the edit found it.
 class ZorAfterQuantityExprUpdateEvent : public VelAfterUpdateFieldImpl {
   protected:
     void doAfterUpdateField(const VelField& field, bool flag) override;

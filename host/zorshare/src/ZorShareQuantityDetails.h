@@ -50,7 +50,9 @@ QString packQuantityDetail(const QVector<ZorQuantityDetailRow>& rows);
 
 // Where quantity expressions find their names: QDL, GCLMXHJ and the variables, then the
 // record's fields. Variables are read from the given model (the record's own when empty) once
-// per scope.
+// per scope. Every quantity expression is evaluated into its record's Quantity, so reading that
+// field is a cycle: resolve throws TeskException (code -1) naming the expression's field and the
+// quantity, and evaluate passes it on.
 class ZorShareQuantityScope : public VelRecordScope {
   public:
     explicit ZorShareQuantityScope(VelRecord record, VelModel model = VelModel());

@@ -13,6 +13,7 @@
 
 #include "pax/PaxUtils.h"
 #include "ulm/UlmException.h"
+#include "zorshare/TeskException.h"
 #include "zorshare/ZorDatabaseNames.h"
 #include "zorshare/ZorFieldNames.h"
 #include "zorshare/ZorShareJournal.h"
@@ -372,6 +373,16 @@ bool ZorShareQuantityScope::resolve(const QString& name, UlmData& value) const {
     if (variable != variables_.constEnd()) {
         value = UlmData::number(variable.value());
         return true;
+    }
+    // The quantity that the expression is evaluated into: reading it would make the result build
+    // on the last one, and the rules that follow the quantity would call this again without end.
+    if (name.compare(pfnQuantity, Qt::CaseInsensitive) == 0 &&
+        !record().findField(pfnQuantity).isEmpty()) {
+        const QString table = record().table().fullName();
+        throw TeskException(
+            QStringLiteral("quantity expression %1.%2 depends on %1.%3, the quantity it sets")
+                .arg(table, pfnQuantityExpr, pfnQuantity),
+            -1);
     }
     return VelRecordScope::resolve(name, value);
 }

@@ -6,6 +6,7 @@
 
 #include "host/zorshare/src/ZorShareQuantityDetails.h"
 #include "triggers/quantities/QuantityTriggerFixture.h"
+#include "zorshare/TeskException.h"
 #include "zorshare/ZorShareQuantityUtils.h"
 
 using namespace quantitytest;
@@ -169,6 +170,157 @@ TEST(QuantityChainTest, EditsInsideAnUpdateAreWorkedOutWhenItEnds) {
     EXPECT_EQ(show(item, pfnQuantity) + ' ' + show(item, pfnQuantityIsZero) + ' ' +
                   show(bill.record(ptnFBFXNormItem, 3), pfnQuantity),
               QStringLiteral("0 true 4"));
+}
+
+// Regression: "Quantity*2" as a quantity expression doubled the quantity at each recalculation
+// and ran until events nested 1000 deep ("events nested deeper than 1000 levels", a 25 MB trace).
+// It fails at once now, naming both fields, on each of the four item tables.
+TEST(QuantityChainTest, AnExpressionReadingItsOwnQuantityFailsAtOnceNamingBothFields) {
+    QuantityBill bill;
+    bill.model.setMaxEventDepth(1000);
+    add(bill.model, ptnCSXMNormItem, 5,
+        {{pfnMeasureItemID, 4}, {pfnNormItemID, 5}, {pfnQuantityExpr, "1"}});
+    const std::pair<QString, int> items[] = {
+        {ptnFBFXBQItem, 1}, {ptnFBFXNormItem, 2}, {ptnCSXMMeasureItem, 4}, {ptnCSXMNormItem, 5}};
+    for (const auto& item : items) {
+        VelRecord record = bill.record(item.first, item.second);
+        EventCounter counter(QStringLiteral("ZorAfterQuantityExprUpdateEvent"));
+        bill.model.setObserver(&counter);
+        QString message;
+        try {
+            record.setExpression(pfnQuantityExpr, QStringLiteral("quantity*2"));
+        } catch (const TeskException& e) {
+            message = e.message();
+        }
+        bill.model.setObserver(nullptr);
+        EXPECT_EQ(message,
+                  QStringLiteral("quantity expression %1.QuantityExpr depends on %1.Quantity, the "
+                                 "quantity it sets")
+                      .arg(item.first));
+        EXPECT_EQ(counter.handlerCalls, 1) << item.first.toStdString();
+    }
+}
+
+// Regression: If(QuantityIsZero,5,0) on a bill item flipped its quantity 0, 5, 0 ... until the
+// depth bound: each write-back of the unchanged expression was evaluated again against the flag
+// the last round had changed. The expression is worked out once, against the item as the edit
+// (or the batch) found it: from quantity 0 it settles on 5, and the flag follows to false.
+TEST(QuantityChainTest, AnExpressionOnItsOwnZeroFlagSettlesOnceAlsoInABatch) {
+    for (const bool batch : {false, true}) {
+        QuantityBill bill;
+        VelRecord item = bill.record(ptnFBFXBQItem, 1);
+        item.setExpression(pfnQuantityExpr, QStringLiteral("0"));
+        EventCounter counter(QStringLiteral("ZorAfterQuantityExprUpdateEvent"));
+        bill.model.setObserver(&counter);
+        if (batch) bill.model.beginUpdate();
+        item.setExpression(pfnQuantityExpr, QStringLiteral("If(QuantityIsZero,5,0)"));
+        if (batch) bill.model.endUpdate();
+        bill.model.setObserver(nullptr);
+        EXPECT_EQ(show(item, pfnQuantity) + ' ' + show(item, pfnQuantityIsZero) + ' ' +
+                      show(item, pfnQuantityExpr),
+                  QStringLiteral("5 false 5[If(QuantityIsZero,5,0)]"))
+            << (batch ? "in a batch" : "alone");
+        EXPECT_EQ(counter.handlerCalls, 1) << (batch ? "in a batch" : "alone");
+    }
+}
+
+// The sync routines called, "routine(item)" in order.
+QStringList syncCalls(const JournalRecorder& journal) {
+    QStringList syncs;
+    for (const QString& call : journal.calls)
+        if (call.contains(QStringLiteral("synQuantityDetailFrom")))
+            syncs << call.section(QStringLiteral("::"), 1).section(',', 0, 0) + ')';
+    return syncs;
+}
+
+// An item's text, derived expression, quantity and rows, and its tag.
+QString itemState(const QuantityBill& bill, const QString& table, int id) {
+    const VelRecord item = bill.record(table, id);
+    const QString detail =
+        table == ptnFBFXNormItem ? ptnFBFXNormItemQuantityDetail : ptnCSXMMeasureItemQuantityDetail;
+    const QString link = table == ptnFBFXNormItem ? pfnNormItemID : pfnMeasureItemID;
+    return QStringList({show(item, pfnQuantityDetail).replace('\n', '/').replace('\t', ' '),
+                        show(item, pfnQuantityDummy), show(item, pfnQuantity),
+                        detailRows(bill.model, detail, link, id), QString::number(item.tag())})
+        .join(QStringLiteral(" | "));
+}
+
+// Regression: each row inserted or deleted inside a batch rebuilt its item's whole text and
+// derived expression at once (10,000 deletes of one item's rows in one batch took 177 s). Inside
+// a batch each item is rebuilt once, when the batch ends, from the rows it has then, and what the
+// batch changed besides (a variable) is in its rows' results.
+TEST(QuantityChainTest, RowsChangedInABatchRebuildEachItemOnceWhenItEnds) {
+    QuantityBill bill;
+    bill.record(ptnCSXMMeasureItem, 4).setAsString(pfnQuantityDetail, QStringLiteral("1"));
+    bill.record(ptnCSXMMeasureItem, 4).setExpression(pfnQuantityExpr, QStringLiteral("GCLMXHJ"));
+    VelTable normRows = bill.model.findTable(pdnBusinessDB, ptnFBFXNormItemQuantityDetail);
+    bill.journal.calls.clear();
+
+    bill.model.beginUpdate();
+    add(bill.model, ptnFBFXNormItemQuantityDetail, 50,
+        {{pfnNormItemID, 3}, {pfnQuantityExpr, "CD+1"}, {pfnDescription, "extra"}});
+    add(bill.model, ptnFBFXNormItemQuantityDetail, 51,
+        {{pfnNormItemID, 3}, {pfnQuantityExpr, "2"}});
+    normRows.remove(normRows[0]);
+    add(bill.model, ptnCSXMMeasureItemQuantityDetail, 60,
+        {{pfnMeasureItemID, 4}, {pfnQuantityExpr, "CD"}});
+    bill.model.findTable(pdnBusinessDB, ptnVarDict).findByID(1).setAsFloat(pfnValue, 6);
+    EXPECT_EQ(syncCalls(bill.journal), QStringList());
+    bill.model.endUpdate();
+
+    EXPECT_EQ(syncCalls(bill.journal),
+              QStringList({"synQuantityDetailFromTblToField(FBFX:NormItem#3)",
+                           "synQuantityDetailFromFieldToTbl(FBFX:NormItem#3)",  // the text's echo
+                           "synQuantityDetailFromTblToField(CSXM:MeasureItem#4)",
+                           "synQuantityDetailFromFieldToTbl(CSXM:MeasureItem#4)"}));
+    EXPECT_EQ(itemState(bill, ptnFBFXNormItem, 3),
+              QStringLiteral("CD/CD+1 extra/2 | null[(CD)+(CD+1)+(2)] | 15 | CD=6; CD+1=7 extra; "
+                             "2=2 | 0"));
+    EXPECT_EQ(itemState(bill, ptnCSXMMeasureItem, 4),
+              QStringLiteral("1/CD | null[(1)+(CD)] | 7 | 1=1; CD=6 | 0"));
+}
+
+TEST(QuantityChainTest, ACancelledBatchOfRowsLeavesTheModelAsItWas) {
+    QuantityBill bill;
+    const QString before = zortest::renderModel(bill.model);
+    VelTable normRows = bill.model.findTable(pdnBusinessDB, ptnFBFXNormItemQuantityDetail);
+    bill.model.beginUpdate();
+    normRows.remove(normRows[0]);
+    add(bill.model, ptnFBFXNormItemQuantityDetail, 50,
+        {{pfnNormItemID, 3}, {pfnQuantityExpr, "9"}});
+    bill.model.cancelUpdate();
+    EXPECT_EQ(zortest::renderModel(bill.model), before);
+    // Nothing waits: the next row, outside a batch, rebuilds the text at once.
+    add(bill.model, ptnFBFXNormItemQuantityDetail, 51,
+        {{pfnNormItemID, 3}, {pfnQuantityExpr, "1"}});
+    EXPECT_EQ(itemState(bill, ptnFBFXNormItem, 3),
+              QStringLiteral("QDL*0.5 slab/CD/1 | null[(QDL*0.5)+(CD)+(1)] | 6.25 | QDL*0.5=1.25 "
+                             "slab; CD=4; 1=1 | 0"));
+}
+
+// An item without rows has an empty derived expression and nothing to mark: its first row in a
+// batch rebuilds it at once, and that row's derived expression marks it for the rest. An item
+// deleted in the batch is left alone at its end.
+TEST(QuantityChainTest, ABatchStartsOnAnItemWithoutRowsAndSkipsADeletedItem) {
+    QuantityBill bill;
+    add(bill.model, ptnFBFXNormItem, 9,
+        {{pfnBQItemID, 1}, {pfnNormItemID, 9}, {pfnQuantityExpr, "GCLMXHJ"}});
+    bill.journal.calls.clear();
+    bill.model.beginUpdate();
+    for (int id = 70; id < 73; ++id)
+        add(bill.model, ptnFBFXNormItemQuantityDetail, id,
+            {{pfnNormItemID, 9}, {pfnQuantityExpr, QString::number(id - 69)}});
+    add(bill.model, ptnFBFXNormItemQuantityDetail, 80,
+        {{pfnNormItemID, 3}, {pfnQuantityExpr, "1"}});
+    bill.model.findTable(pdnBusinessDB, ptnFBFXNormItem).remove(bill.record(ptnFBFXNormItem, 3));
+    bill.model.endUpdate();
+    EXPECT_EQ(syncCalls(bill.journal),
+              QStringList({"synQuantityDetailFromTblToField(FBFX:NormItem#9)",
+                           "synQuantityDetailFromFieldToTbl(FBFX:NormItem#9)",
+                           "synQuantityDetailFromTblToField(FBFX:NormItem#9)",
+                           "synQuantityDetailFromFieldToTbl(FBFX:NormItem#9)"}));
+    EXPECT_EQ(itemState(bill, ptnFBFXNormItem, 9),
+              QStringLiteral("1/2/3 | 6[(1)+(2)+(3)] | 6 | 1=1; 2=2; 3=3 | 0"));
 }
 
 }  // namespace

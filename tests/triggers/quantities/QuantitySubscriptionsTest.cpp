@@ -50,7 +50,15 @@ const char* const kDetailBindings =
     "after-delete BusinessDB CSXM:NormItemQuantityDetail ZorAfterQuantityDetailRecordDeleteEvent "
     "''\n"
     "after-update BusinessDB VarDict.Value ZorAfterVarDictValueFieldUpdateEvent ''\n"
-    "after-update BusinessDB FBFX:BQItem.Quantity ZorAfterBQItemQuantityFieldUpdateEvent ''";
+    "after-update BusinessDB FBFX:BQItem.Quantity ZorAfterBQItemQuantityFieldUpdateEvent ''\n"
+    "after-update delayed BusinessDB FBFX:BQItem.QuantityDummy ZorAfterQuantityDetailBatchEvent "
+    "''\n"
+    "after-update delayed BusinessDB FBFX:NormItem.QuantityDummy ZorAfterQuantityDetailBatchEvent "
+    "''\n"
+    "after-update delayed BusinessDB CSXM:MeasureItem.QuantityDummy "
+    "ZorAfterQuantityDetailBatchEvent ''\n"
+    "after-update delayed BusinessDB CSXM:NormItem.QuantityDummy ZorAfterQuantityDetailBatchEvent "
+    "''";
 
 // The optional tables: everything but the bill items.
 Without everythingOptional() {

@@ -127,6 +127,57 @@ TEST_F(ZorQuantityExprTrigerTest, ANormItemMovedUnderAnotherBillItemTakesItsQuan
     EXPECT_EQ(show(norm, pfnQuantityDetail), QStringLiteral("null"));
 }
 
+// Regression: a norm item moved under another bill item worked out its expression only; its
+// rows that draw on QDL kept the old bill item's quantity, and so did its total.
+TEST_F(ZorQuantityExprTrigerTest, AMovedNormItemWorksOutItsQdlRowsAgainstTheNewBillItem) {
+    add(model, ptnFBFXBQItem, 2, {{pfnQuantity, 10.0}});
+    add(model, ptnFBFXBQItem, 4, {{pfnQuantity, 5.0}});
+    VelRecord norm = normItem(3, {{pfnBQItemID, 2},
+                                  {pfnQuantity, 6.0},
+                                  {pfnQuantityExpr, "GCLMXHJ"},
+                                  {pfnQuantityDetail, "QDL*0.5\n1"},
+                                  {pfnQuantityDummy, "(QDL*0.5)+(1)"}});
+    add(model, ptnFBFXNormItemQuantityDetail, 30,
+        {{pfnNormItemID, 3}, {pfnQuantityExpr, "QDL*0.5"}, {pfnQuantity, 5.0}});
+    add(model, ptnFBFXNormItemQuantityDetail, 31,
+        {{pfnNormItemID, 3}, {pfnQuantityExpr, "1"}, {pfnQuantity, 1.0}});
+    norm.setAsInteger(pfnBQItemID, 4);
+    EXPECT_EQ(detailRows(model, ptnFBFXNormItemQuantityDetail, pfnNormItemID, 3) + " | " +
+                  show(norm, pfnQuantity) + " | " + show(norm, pfnQuantityDetail),
+              QStringLiteral("QDL*0.5=2.5; 1=1 | 3.5 | QDL*0.5\n1"));
+}
+
+// Regression: the expression was written back after the letter-case step whether or not a code
+// was rewritten; the platform evaluated it again, and an expression whose value rests on what the
+// rule's own cascade changed came back as a change, again and again.
+TEST_F(ZorQuantityExprTrigerTest, TheExpressionIsWrittenBackOnlyWhenALetterCaseChangedIt) {
+    macro(1, QStringLiteral("QDL"), true);
+    macro(2, QStringLiteral("Mj"), true);
+    struct Case {
+        QString typed;
+        int writes;  // of the expression, the user's own included
+    };
+    const Case cases[] = {
+        {QStringLiteral("2*QDL"), 1},
+        {QStringLiteral("2*Qdl"), 1},
+        {QStringLiteral("2*qdl"), 2},
+        {QStringLiteral("qdl*mj+qdl"), 2},  // every code rewritten, written back once
+    };
+    VelRecord norm = normItem(3);
+    for (const Case& c : cases) {
+        norm.setExpression(pfnQuantityExpr, QStringLiteral("0"), false);
+        journal.calls.clear();
+        EventCounter counter(QStringLiteral("ZorAfterQuantityExprUpdateEvent"), pfnQuantityExpr);
+        model.setObserver(&counter);
+        norm.setExpression(pfnQuantityExpr, c.typed);
+        model.setObserver(nullptr);
+        EXPECT_EQ(counter.writes, c.writes) << c.typed.toStdString();
+        // The write-back's own event finds the rule still at work on the record and leaves it.
+        EXPECT_EQ(journal.callsOf(QStringLiteral("calcNormItemUsage")).count(), 1)
+            << c.typed.toStdString();
+    }
+}
+
 TEST_F(ZorQuantityExprTrigerTest, DetailsAreClearedUnlessTheExpressionDrawsOnThem) {
     struct Case {
         QString expression;

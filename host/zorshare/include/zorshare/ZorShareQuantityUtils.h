@@ -23,8 +23,10 @@
 //
 // Every routine reports its call to the journal (ZorShareCall) and does what it can on a model
 // that lacks the tables or fields it uses. An expression that does not evaluate leaves the value
-// it would have set as it is; nothing throws for that. Values the routines derive are written as
-// recalculations (flag false).
+// it would have set as it is; nothing throws for that. An expression that reads the quantity it
+// is evaluated into (an item's or a detail row's "Quantity*2") is a cycle: the routine throws
+// TeskException (code -1) "quantity expression T.QuantityExpr depends on T.Quantity, the
+// quantity it sets". Values the routines derive are written as recalculations (flag false).
 #pragma once
 
 #include <QString>

@@ -96,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "zorhost: DIR: cannot read: file to open is a directory\n"},
         BadInput{"EmptyDeviceAsEdits", nullptr, "/dev/null", nullptr,
                  "zorhost: /dev/null: the file is empty\n"},
-        BadInput{"FolderAsOut", nullptr, nullptr, "DIR", "zorhost: DIR: cannot write there\n"}),
+        BadInput{"FolderAsOut", nullptr, nullptr, "DIR",
+                 "zorhost: DIR: cannot write there: Is a directory\n"}),
     [](const ::testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -179,9 +179,10 @@ TEST_F(CommandLine, FilesThatCannotBeReadOrWrittenExitWithTwo) {
     const Result nowhere = zorhost({QStringLiteral("run"), project, edits, QStringLiteral("--out"),
                                     path(QStringLiteral("no/out.json"))});
     EXPECT_EQ(nowhere.code, 2);
-    EXPECT_EQ(nowhere.err.toStdString(), QStringLiteral("zorhost: %1: cannot write there\n")
-                                             .arg(path(QStringLiteral("no/out.json")))
-                                             .toStdString());
+    EXPECT_EQ(nowhere.err.toStdString(),
+              QStringLiteral("zorhost: %1: cannot write there: No such file or directory\n")
+                  .arg(path(QStringLiteral("no/out.json")))
+                  .toStdString());
     EXPECT_TRUE(nowhere.out.isEmpty());
 }
 

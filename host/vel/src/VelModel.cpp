@@ -677,7 +677,8 @@ int VelModel::maxEventDepth() const {
 }
 
 void VelModel::setMaxEventDepth(int depth) {
-    if (impl_) impl_->maxDepth = std::max(1, depth);
+    // Within what the stack holds (velMaxEventDepthLimit).
+    if (impl_) impl_->maxDepth = std::clamp(depth, 1, velMaxEventDepthLimit);
 }
 
 namespace {

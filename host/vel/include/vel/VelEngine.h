@@ -17,8 +17,14 @@ class VelEngine {
 // The engine of that name (every name gives the one engine of this host).
 VelEngine velEngine(const QString& name = QString());
 
+// The largest bound on nested events: each level of a cascade takes stack (measured at most about
+// 1 KiB in an optimised build and 3 KiB with AddressSanitizer), and a host may call from a
+// thread of 1 MiB. setMaxEventDepth and initEngine keep the bound within it.
+constexpr int velMaxEventDepthLimit = 2000;
+
 // Initialises the engine from a text of "Name=Value" settings separated by ";" or new lines.
-// Known: "MaxEventDepth" (the depth bound of models made afterwards). Unknown names are ignored.
+// Known: "MaxEventDepth" (the depth bound of models made afterwards, at most
+// velMaxEventDepthLimit: a larger value applies the limit). Unknown names are ignored.
 // Returns a text listing the settings applied ("MaxEventDepth=500").
 namespace vel {
 QString initEngine(const QString& text);

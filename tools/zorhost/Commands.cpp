@@ -109,9 +109,7 @@ QString initTextError(const QString& text) {
         // Each level of nested events takes stack; past the bound a runaway cascade would
         // overflow it rather than fail.
         if (depth > velMaxEventDepthLimit)
-            return QStringLiteral(
-                       "MaxEventDepth is at most %1, what the stack of a thread of 1 MiB "
-                       "holds, not %2")
+            return QStringLiteral("MaxEventDepth is at most %1, what the stack holds, not %2")
                 .arg(velMaxEventDepthLimit)
                 .arg(value);
     }

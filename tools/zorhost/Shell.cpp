@@ -352,9 +352,9 @@ bool Shell::mayEnd() {
     // On a terminal, edits that are not saved are told once; asking again ends the session.
     if (!settings_.terminal || unsaved_ == 0 || warnedUnsaved_) return true;
     warnedUnsaved_ = true;
-    err_ << "zorhost shell: " << unsaved_ << (unsaved_ == 1 ? " edit is" : " edits are")
-         << " not saved (.save FILE keeps them); Ctrl-D or .quit again ends the session without "
-            "them\n";
+    out_.flush();
+    err_ << "zorhost shell: " << unsaved_ << (unsaved_ == 1 ? " edit" : " edits")
+         << " not saved (.save FILE keeps them); Ctrl-D or .quit again ends the session\n";
     err_.flush();
     return false;
 }

@@ -17,10 +17,12 @@ class VelEngine {
 // The engine of that name (every name gives the one engine of this host).
 VelEngine velEngine(const QString& name = QString());
 
-// The largest bound on nested events: each level of a cascade takes stack (measured at most about
-// 1 KiB in an optimised build and 3 KiB with AddressSanitizer), and a host may call from a
-// thread of 1 MiB. setMaxEventDepth and initEngine keep the bound within it.
-constexpr int velMaxEventDepthLimit = 2000;
+// The largest bound on nested events. Each level of a cascade takes stack: about 1 KiB in an
+// optimised build (a runaway cascade once overflowed the 8 MiB of the main thread from about
+// 8,000 levels), several times that with AddressSanitizer. setMaxEventDepth and initEngine keep
+// the bound within this; short of the bound, a handler call is also refused when the thread's
+// own stack (a host may call from a thread of 1 MiB) is nearly used up.
+constexpr int velMaxEventDepthLimit = 4000;
 
 // Initialises the engine from a text of "Name=Value" settings separated by ";" or new lines.
 // Known: "MaxEventDepth" (the depth bound of models made afterwards, at most

@@ -180,8 +180,8 @@ TEST(ProjectFile, ReadsWholeNumbersExactlyAndANumberThatUnderflowsAsZero) {
               "9223372036854775807/0 /0 /5e-324");
     // Written exactly, and read back the same.
     const QString written = text(model);
-    for (const char* number : {"9007199254740993", "123456789012345678", "-9223372036854775808",
-                               "9223372036854775807"})
+    for (const char* number :
+         {"9007199254740993", "123456789012345678", "-9223372036854775808", "9223372036854775807"})
         EXPECT_TRUE(written.contains(QStringLiteral("\"I\": %1,").arg(QLatin1String(number))))
             << number << "\n"
             << written.toStdString();
@@ -366,11 +366,12 @@ INSTANTIATE_TEST_SUITE_P(
                        "records": [{"$id": 1, "A": 1, "a": 2}]}]})",
                    "p.json: $.tables[0].records[0].a: the key \"a\" is given twice: also as \"A\", "
                    "and field names ignore letter case"},
-        BadProject{"NestedTableGivenTwiceInAnotherCase",
-                   R"({"tables": [{"name": "T", "fields": [{"name": "N", "kind": "table", "fields": [{"name": "X", "type": "int"}]}],
+        BadProject{
+            "NestedTableGivenTwiceInAnotherCase",
+            R"({"tables": [{"name": "T", "fields": [{"name": "N", "kind": "table", "fields": [{"name": "X", "type": "int"}]}],
                        "records": [{"$id": 1, "N": [{"$id": 1}], "n": [{"$id": 2}]}]}]})",
-                   "p.json: $.tables[0].records[0].n: the key \"n\" is given twice: also as \"N\", "
-                   "and field names ignore letter case"},
+            "p.json: $.tables[0].records[0].n: the key \"n\" is given twice: also as \"N\", "
+            "and field names ignore letter case"},
         // Past 64 bits, refused with the number as it is written.
         BadProject{"WholeNumberPast64Bits",
                    R"({"tables": [{"name": "T", "fields": [{"name": "A", "type": "int"}],
@@ -378,11 +379,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "p.json: $.tables[0].records[0].A: field A of table T takes a whole number or "
                    "null, not 18446744073709551617"},
         // A key that holds a control character (a NUL among them) is quoted and escaped.
-        BadProject{"KeyWithANul",
-                   "{\"tables\": [{\"name\": \"T\", \"fields\": [{\"name\": \"A\", \"type\": "
-                   "\"int\"}], \"records\": "
-                   "[{\"a\\u0000b\": 1}]}]}",
-                   "p.json: $.tables[0].records[0][\"a\\u0000b\"]: table T has no field a\\u0000b"}),
+        BadProject{
+            "KeyWithANul",
+            "{\"tables\": [{\"name\": \"T\", \"fields\": [{\"name\": \"A\", \"type\": "
+            "\"int\"}], \"records\": "
+            "[{\"a\\u0000b\": 1}]}]}",
+            "p.json: $.tables[0].records[0][\"a\\u0000b\"]: table T has no field a\\u0000b"}),
     [](const ::testing::TestParamInfo<BadProject>& info) { return std::string(info.param.name); });
 
 TEST(ProjectFile, PlacesQuoteKeysThatAreNotPlainNames) {

@@ -200,9 +200,6 @@ TEST_P(BadProjects, NameTheFileThePlaceAndTheFault) {
     EXPECT_EQ(projectError(GetParam().json).toStdString(), GetParam().message);
 }
 
-const char* const kT =
-    R"("name": "T", "fields": [{"name": "Code", "type": "string"}, {"name": "N", "type": "int"}])";
-
 INSTANTIATE_TEST_SUITE_P(
     ProjectFile, BadProjects,
     ::testing::Values(

@@ -277,9 +277,9 @@ bool ModelImpl::stillBound(const TableImpl& table, int field, IPaxInterface* han
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr std::uintptr_t kStackReserve = 512 * 1024;  // frames with their red zones
+constexpr std::uintptr_t kStackReserve = std::uintptr_t{512} * 1024;  // frames with their red zones
 #else
-constexpr std::uintptr_t kStackReserve = 128 * 1024;
+constexpr std::uintptr_t kStackReserve = std::uintptr_t{128} * 1024;
 #endif
 
 // The stack this thread has left below the caller, read from the thread's own bounds (found

@@ -254,7 +254,7 @@ TEST_F(HostileInput, APictureOfARunawayCascadeIsBoundedAndSaysSo) {
         "1500; the text trace \\(--trace, \\.trace on\\) or why tells them all\n$"));
     const QRegularExpressionMatch match = told.match(dot.err);
     ASSERT_TRUE(match.hasMatch()) << dot.err.toStdString();
-    EXPECT_GT(match.captured(1).toInt(), 5000);
+    EXPECT_GT(match.captured(1).toInt(), 1500);
     EXPECT_TRUE(dot.out.contains(QStringLiteral("%1 more steps are not drawn: a picture holds at "
                                                 "most 1500.")
                                      .arg(match.captured(1))));

@@ -56,31 +56,52 @@ void onSignal(int signo) {
     errno = saved;
 }
 
-// While it lives, SIGINT and SIGTERM remove the temporary file before anything else.
+// Makes the temporary file (mkstemp on the template); while the guard lives, SIGINT and SIGTERM
+// remove it before anything else. The signals wait while the file is made and noted, so that
+// none comes between.
 class TemporaryFileGuard {
   public:
-    explicit TemporaryFileGuard(const QByteArray& path) {
-        if (path.size() >= static_cast<int>(sizeof pendingPath)) return;
-        memcpy(pendingPath, path.constData(), static_cast<size_t>(path.size()) + 1);
-        writeStopped = 0;
-        pendingSet = 1;
-        for (int i = 0; i < 2; ++i) {
-            struct sigaction action {};
-            action.sa_handler = onSignal;
-            sigemptyset(&action.sa_mask);
-            ::sigaction(kSignals[i], &action, &previousAction[i]);
-            if (previousAction[i].sa_handler == SIG_IGN)  // an ignored signal stays ignored
-                ::sigaction(kSignals[i], &previousAction[i], nullptr);
+    explicit TemporaryFileGuard(QByteArray& pathTemplate) {
+        sigset_t both;
+        sigset_t before;
+        sigemptyset(&both);
+        for (const int signo : kSignals) sigaddset(&both, signo);
+        ::sigprocmask(SIG_BLOCK, &both, &before);
+        fd_ = ::mkstemp(pathTemplate.data());
+        error_ = errno;
+        if (fd_ >= 0 && pathTemplate.size() < static_cast<int>(sizeof pendingPath)) {
+            memcpy(pendingPath, pathTemplate.constData(),
+                   static_cast<size_t>(pathTemplate.size()) + 1);
+            writeStopped = 0;
+            pendingSet = 1;
+            for (int i = 0; i < 2; ++i) {
+                struct sigaction action {};
+                action.sa_handler = onSignal;
+                sigemptyset(&action.sa_mask);
+                ::sigaction(kSignals[i], &action, &previousAction[i]);
+                if (previousAction[i].sa_handler == SIG_IGN)  // an ignored signal stays ignored
+                    ::sigaction(kSignals[i], &previousAction[i], nullptr);
+            }
+            installed_ = true;
         }
+        ::sigprocmask(SIG_SETMASK, &before, nullptr);
     }
     ~TemporaryFileGuard() {
+        if (!installed_) return;
         for (int i = 0; i < 2; ++i) ::sigaction(kSignals[i], &previousAction[i], nullptr);
         pendingSet = 0;
     }
     TemporaryFileGuard(const TemporaryFileGuard&) = delete;
     TemporaryFileGuard& operator=(const TemporaryFileGuard&) = delete;
+    int fd() const { return fd_; }
+    int error() const { return error_; }  // errno of mkstemp when fd() < 0
     // True when a signal stopped the write (and removed the file).
     static bool stopped() { return writeStopped != 0; }
+
+  private:
+    int fd_ = -1;
+    int error_ = 0;
+    bool installed_ = false;
 };
 
 // Writes all of text to an open descriptor, a block at a time, so that a signal is heeded
@@ -162,9 +183,10 @@ void saveFile(const QString& fileName, const QByteArray& text) {
     const QFileInfo final(fileName);
     QByteArray temp = QFile::encodeName(final.absolutePath() + QStringLiteral("/.") +
                                         final.fileName() + QStringLiteral(".XXXXXX"));
-    const int fd = ::mkstemp(temp.data());
+    const TemporaryFileGuard guard(temp);
+    const int fd = guard.fd();
     if (fd < 0) {
-        const int error = errno;
+        const int error = guard.error();
         // The folder refused the temporary file; the file itself may tell the truer reason
         // (a file of the system that nobody writes, such as /proc/version).
         if (exists && !link) {
@@ -175,7 +197,6 @@ void saveFile(const QString& fileName, const QByteArray& text) {
         cannotWrite(fileName, QStringLiteral("cannot make a temporary file in %1: %2")
                                   .arg(final.absolutePath(), reason(error)));
     }
-    const TemporaryFileGuard guard(temp);
     const mode_t mask = ::umask(0);
     ::umask(mask);
     // A regular file keeps its mode; a new file, or one replacing a link, takes the usual one.

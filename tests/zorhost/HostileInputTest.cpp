@@ -153,6 +153,34 @@ TEST_F(HostileInput, ASignalDuringASaveRemovesItsTemporaryFile) {
     }
 }
 
+// Whole numbers were read through a double, in scripts and the shell alike: 9007199254740993
+// was stored as ...992, and a number past 64 bits was refused showing another number.
+TEST_F(HostileInput, WholeNumbersOfScriptsAndTheShellAreExactOrRefusedAsWritten) {
+    const QString project = write(QStringLiteral("p.json"), kProject);
+    const QString edits = write(QStringLiteral("e.json"), R"([
+        {"op": "set", "table": "T", "id": 1, "field": "N", "value": 9007199254740993},
+        {"op": "set", "table": "T", "id": 1, "field": "N", "value": 18446744073709551617},
+        {"op": "set", "table": "T", "id": 1, "field": "N", "value": 1e-400}])");
+    const ZorhostResult run =
+        runZorhost({QStringLiteral("run"), project, edits, QStringLiteral("--trace")});
+    EXPECT_EQ(run.out.toStdString(),
+              "edit 1: ok\n"
+              "  write T[1].N: 0 → 9007199254740993\n"
+              "edit 2: failed: field N of table T takes a whole number or null, not "
+              "18446744073709551617\n"
+              "edit 3: ok\n"
+              "  write T[1].N: 9007199254740993 → 0\n");
+    const ZorhostResult typed = shell(
+        project, {QStringLiteral("set T[1].N 9007199254740993"),
+                  QStringLiteral("set T[1].N 18446744073709551617"), QStringLiteral("show T[1]")});
+    EXPECT_EQ(typed.out.toStdString(),
+              "edit 1: ok\n"
+              "edit 2: failed: field N of table T takes a whole number or null, not "
+              "18446744073709551617\n"
+              "T[1]\n"
+              "  N = 9007199254740993\n");
+}
+
 // Names reached the terminal raw: a table named T<ESC>c reset it, a field named
 // "A<CR>edit 9: ok" forged an outcome line. Every name is printed with its controls escaped, in
 // the trace, the shell's tables and the errors alike.

@@ -62,13 +62,16 @@ QString firstWord(const QString& text, QString& rest) {
     return trimmed.left(end);
 }
 
-// A JSON scalar typed as in a script (2.5, true, null, "text"), or undefined when it is not one.
+// A JSON scalar typed as in a script (2.5, true, null, "text"), read as a script's values are
+// (whole numbers exactly, 1e-400 as 0), or undefined when it is not one.
 QJsonValue jsonScalar(const QString& text) {
-    QJsonParseError error;
-    const QJsonDocument document =
-        QJsonDocument::fromJson(QStringLiteral("[%1]").arg(text).toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || document.array().size() != 1)
+    QJsonDocument document;
+    try {
+        document = parseJson(QStringLiteral("[%1]").arg(text).toUtf8(), QStringLiteral("value"));
+    } catch (const RunnerError&) {
         return QJsonValue(QJsonValue::Undefined);
+    }
+    if (document.array().size() != 1) return QJsonValue(QJsonValue::Undefined);
     const QJsonValue value = document.array().first();
     return value.isArray() || value.isObject() ? QJsonValue(QJsonValue::Undefined) : value;
 }

@@ -40,10 +40,12 @@ QByteArray jsonValue(const QJsonValue& value) {
         case QJsonValue::Bool:
             return value.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
         case QJsonValue::Double: {
+            const double d = value.toDouble();
+            if (std::trunc(d) != d) return jsonNumber(d);
             const QVariant held = value.toVariant();  // a 64-bit integer is written exactly
             if (held.userType() == QMetaType::LongLong)
                 return QByteArray::number(held.toLongLong());
-            return jsonNumber(value.toDouble());
+            return jsonNumber(d);
         }
         case QJsonValue::String:
             return jsonString(value.toString());

@@ -177,7 +177,7 @@ void saveFile(const QString& fileName, const QByteArray& text) {
     if (reached && isSpecial(target))
         return writeThrough(fileName, ::open(path.constData(), O_WRONLY | O_TRUNC | O_NOCTTY),
                             text);
-    if (reached && S_ISDIR(target.st_mode) && !link) cannotWrite(fileName, EISDIR);
+    if (reached && S_ISDIR(target.st_mode)) cannotWrite(fileName, EISDIR);
 
     // Replaced atomically from a temporary file beside it: beside the link itself for a link.
     const QFileInfo final(fileName);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -16,8 +17,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+#include <chrono>
+#include <thread>
 
 #include "Graphviz.h"
+#include "Interruption.h"
 #include "OutputFile.h"
 #include "RunnerError.h"
 #include "ZorhostProcess.h"
@@ -259,6 +263,46 @@ TEST(Graphviz, EveryLabelShowsItsTextExactlyInValidSvg) {
             << svg.toStdString();
         EXPECT_EQ(shown.toStdString(), c.shown.toStdString()) << c.stored.toStdString();
     }
+}
+
+// .picture once waited as long as dot took (minutes over a large cascade). dot is given a time
+// limit, and Ctrl-C in the shell stops it too. A dot of this test's own, which never finishes,
+// stands in for Graphviz.
+TEST_F(HostileInput, DotIsStoppedAtItsTimeLimitOrByCtrlC) {
+    const QString fake = write(QStringLiteral("bin/dot"), "#!/bin/sh\nexec sleep 60\n");
+    QFile::setPermissions(fake, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(QFileInfo(fake).absolutePath()) + ':' + path);
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        renderSvg(QStringLiteral("digraph g { a; }"), 500);
+        ADD_FAILURE() << "dot was not stopped";
+    } catch (const RunnerError& e) {
+        EXPECT_EQ(e.message().toStdString(),
+                  (fake + QStringLiteral(" did not finish drawing the picture in 0.5 s (the text "
+                                         "trace shows the same cascade)"))
+                      .toStdString());
+        EXPECT_EQ(e.exitCode(), kExitWriteFailed);
+    }
+    EXPECT_LT(clock.elapsed(), 10000);
+    {
+        const InterruptCatcher catcher;
+        std::thread ctrlC([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ::kill(::getpid(), SIGINT);
+        });
+        clock.restart();
+        try {
+            renderSvg(QStringLiteral("digraph g { a; }"), kShellDotTimeLimitMs);
+            ADD_FAILURE() << "dot was not stopped";
+        } catch (const RunnerError& e) {
+            EXPECT_EQ(e.message().toStdString(), "drawing the picture was interrupted (Ctrl-C)");
+        }
+        ctrlC.join();
+        EXPECT_LT(clock.elapsed(), 10000);
+    }
+    qputenv("PATH", path);
 }
 
 // The picture of a runaway cascade (thousands of writes) once took Graphviz minutes. A picture

@@ -93,7 +93,7 @@ QByteArray renderSvg(const QString& dot, int timeLimitMs) {
         throw RunnerError(QStringLiteral("%1 did not finish drawing the picture in %2 s (the text "
                                          "trace shows the same cascade)")
                               .arg(program)
-                              .arg(timeLimitMs / 1000),
+                              .arg(timeLimitMs / 1000.0),
                           kExitWriteFailed);
     }
     const QByteArray svg = process.readAllStandardOutput();

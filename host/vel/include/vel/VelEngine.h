@@ -18,8 +18,8 @@ class VelEngine {
 VelEngine velEngine(const QString& name = QString());
 
 // The largest bound on nested events. Each level of a cascade takes stack: about 1 KiB in an
-// optimised build (a runaway cascade once overflowed the 8 MiB of the main thread from about
-// 8,000 levels), several times that with AddressSanitizer. setMaxEventDepth and initEngine keep
+// optimised build (8,000 levels fill the 8 MiB of a main thread), about 2.5 KiB with
+// AddressSanitizer. setMaxEventDepth and initEngine keep
 // the bound within this; short of the bound, a handler call is also refused when the thread's
 // own stack (a host may call from a thread of 1 MiB) is nearly used up.
 constexpr int velMaxEventDepthLimit = 4000;

@@ -6,7 +6,9 @@
 # libFuzzer runtime); with --bench, what the benchmarks need (scripts/bench.sh).
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config qtbase5-dev libgtest-dev libgmock-dev libedit-dev tmux)
+# graphviz: the runner's picture tests draw through dot and read the SVG back (they skip without
+# it, saying so).
+packages=(g++ cmake ninja-build pkg-config qtbase5-dev libgtest-dev libgmock-dev libedit-dev tmux graphviz)
 for option in "$@"; do
   case "$option" in
     --lint) packages+=(clang-format clang-tidy) ;;

@@ -26,22 +26,22 @@ struct BadInput {
 class BadInputs : public ::testing::TestWithParam<BadInput> {
   protected:
     QString file(const char* given, const char* fallback, const QString& name) {
-        if (given && QByteArray(given) == "DIR") return dir.path();
+        if (given && QByteArray(given) == "DIR") return dir_.path();
         if (given && QByteArray(given).startsWith("/dev/")) return QString::fromLatin1(given);
-        const QString path = dir.filePath(name);
+        const QString path = dir_.filePath(name);
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(given ? given : fallback);
         return path;
     }
-    QTemporaryDir dir;
+    QTemporaryDir dir_;
 };
 
 TEST_P(BadInputs, ExitWithTwoSayWhyAndWriteNothing) {
     const BadInput& input = GetParam();
     const QString project = file(input.project, kProject, QStringLiteral("p.json"));
     const QString edits = file(input.edits, kEdits, QStringLiteral("e.json"));
-    const QString out = input.out ? dir.path() : dir.filePath(QStringLiteral("out.json"));
+    const QString out = input.out ? dir_.path() : dir_.filePath(QStringLiteral("out.json"));
     QProcess process;
     process.start(QStringLiteral(ZORHOST_PROGRAM),
                   {QStringLiteral("run"), project, edits, QStringLiteral("--out"), out});
@@ -50,11 +50,11 @@ TEST_P(BadInputs, ExitWithTwoSayWhyAndWriteNothing) {
     const QString expected = QString::fromUtf8(input.message)
                                  .replace(QStringLiteral("PROJECT"), project)
                                  .replace(QStringLiteral("EDITS"), edits)
-                                 .replace(QStringLiteral("DIR"), dir.path());
+                                 .replace(QStringLiteral("DIR"), dir_.path());
     EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()).toStdString(),
               expected.toStdString());
     EXPECT_EQ(process.readAllStandardOutput().toStdString(), "") << "an edit ran";
-    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("out.json"))));
+    EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("out.json"))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -96,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "zorhost: DIR: cannot read: file to open is a directory\n"},
         BadInput{"EmptyDeviceAsEdits", nullptr, "/dev/null", nullptr,
                  "zorhost: /dev/null: the file is empty\n"},
-        BadInput{"FolderAsOut", nullptr, nullptr, "DIR", "zorhost: DIR: cannot write there\n"}),
+        BadInput{"FolderAsOut", nullptr, nullptr, "DIR",
+                 "zorhost: DIR: cannot write there: Is a directory\n"}),
     [](const ::testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
 
 }  // namespace

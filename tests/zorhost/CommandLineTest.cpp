@@ -85,6 +85,13 @@ TEST_F(CommandLine, AWrongCommandLineExitsWithTwo) {
         {{QStringLiteral("run"), project, project, QStringLiteral("--init"),
           QStringLiteral("MaxEventDepth=-5")},
          "zorhost: --init: MaxEventDepth takes a whole number from 1, not \"-5\""},
+        // A depth past what the stack holds once overflowed it (exit 139).
+        {{QStringLiteral("run"), project, project, QStringLiteral("--init"),
+          QStringLiteral("MaxEventDepth=4001")},
+         "zorhost: --init: MaxEventDepth is at most 4000, what the stack holds, not 4001\n"},
+        {{QStringLiteral("run"), project, project, QStringLiteral("--init"),
+          QStringLiteral("MaxEventDepth=2147483647")},
+         "zorhost: --init: MaxEventDepth is at most 4000, what the stack holds, not 2147483647\n"},
         {{QStringLiteral("run"), project, project, QStringLiteral("--init"),
           QStringLiteral("MaxEvenDepth=20")},
          "zorhost: --init: unknown setting \"MaxEvenDepth=20\" (accepted: MaxEventDepth=N, N a "
@@ -179,9 +186,10 @@ TEST_F(CommandLine, FilesThatCannotBeReadOrWrittenExitWithTwo) {
     const Result nowhere = zorhost({QStringLiteral("run"), project, edits, QStringLiteral("--out"),
                                     path(QStringLiteral("no/out.json"))});
     EXPECT_EQ(nowhere.code, 2);
-    EXPECT_EQ(nowhere.err.toStdString(), QStringLiteral("zorhost: %1: cannot write there\n")
-                                             .arg(path(QStringLiteral("no/out.json")))
-                                             .toStdString());
+    EXPECT_EQ(nowhere.err.toStdString(),
+              QStringLiteral("zorhost: %1: cannot write there: No such file or directory\n")
+                  .arg(path(QStringLiteral("no/out.json")))
+                  .toStdString());
     EXPECT_TRUE(nowhere.out.isEmpty());
 }
 

@@ -163,6 +163,31 @@ TEST(ProjectFile, WritesNumbersExactlyAndWithoutExponentWherePricesAre) {
             << number;
 }
 
+// Whole numbers were once read through a double: 9007199254740993 loaded as ...992, and the
+// valid 123456789012345678 was refused with a message showing another number. 1e-400 was
+// refused as an illegal number; it underflows to 0, as other JSON readers read it.
+TEST(ProjectFile, ReadsWholeNumbersExactlyAndANumberThatUnderflowsAsZero) {
+    const VelModel model = modelFrom(
+        R"({"tables": [{"name": "T", "fields": [{"name": "I", "type": "int"}, {"name": "F", "type": "float"}],
+        "records": [{"I": 9007199254740993}, {"I": 123456789012345678}, {"I": -9223372036854775808},
+                    {"I": 9223372036854775807, "F": 1e-400}, {"F": -2.5E-999}, {"F": 4.9e-324}]}]})");
+    QStringList values;
+    const VelTable table = model.findTable(QStringLiteral("BusinessDB"), QStringLiteral("T"));
+    for (int r = 0; r < table.recordCount(); ++r)
+        values << table[r].field(0).asString() + QLatin1Char('/') + table[r].field(1).asString();
+    EXPECT_EQ(values.join(QLatin1Char(' ')).toStdString(),
+              "9007199254740993/ 123456789012345678/ -9223372036854775808/ "
+              "9223372036854775807/0 /0 /5e-324");
+    // Written exactly, and read back the same.
+    const QString written = text(model);
+    for (const char* number :
+         {"9007199254740993", "123456789012345678", "-9223372036854775808", "9223372036854775807"})
+        EXPECT_TRUE(written.contains(QStringLiteral("\"I\": %1,").arg(QLatin1String(number))))
+            << number << "\n"
+            << written.toStdString();
+    EXPECT_EQ(text(modelFrom(written.toUtf8().constData())), written);
+}
+
 struct BadProject {
     const char* name;
     const char* json;
@@ -174,9 +199,6 @@ class BadProjects : public ::testing::TestWithParam<BadProject> {};
 TEST_P(BadProjects, NameTheFileThePlaceAndTheFault) {
     EXPECT_EQ(projectError(GetParam().json).toStdString(), GetParam().message);
 }
-
-const char* const kT =
-    R"("name": "T", "fields": [{"name": "Code", "type": "string"}, {"name": "N", "type": "int"}])";
 
 INSTANTIATE_TEST_SUITE_P(
     ProjectFile, BadProjects,
@@ -333,7 +355,33 @@ INSTANTIATE_TEST_SUITE_P(
                        "records": [{"Sub": {}}]}]})",
             "p.json: $.tables[0].records[0].Sub: the value of table field Sub (its nested records) "
             "must be an "
-            "array, not an object"}),
+            "array, not an object"},
+        // Names match without regard to letter case: a field, or a nested table, given twice in
+        // two spellings once loaded the last (or merged the two tables).
+        BadProject{"FieldGivenTwiceInAnotherCase",
+                   R"({"tables": [{"name": "T", "fields": [{"name": "A", "type": "int"}],
+                       "records": [{"$id": 1, "A": 1, "a": 2}]}]})",
+                   "p.json: $.tables[0].records[0].a: the key \"a\" is given twice: also as \"A\", "
+                   "and field names ignore letter case"},
+        BadProject{
+            "NestedTableGivenTwiceInAnotherCase",
+            R"({"tables": [{"name": "T", "fields": [{"name": "N", "kind": "table", "fields": [{"name": "X", "type": "int"}]}],
+                       "records": [{"$id": 1, "N": [{"$id": 1}], "n": [{"$id": 2}]}]}]})",
+            "p.json: $.tables[0].records[0].n: the key \"n\" is given twice: also as \"N\", "
+            "and field names ignore letter case"},
+        // Past 64 bits, refused with the number as it is written.
+        BadProject{"WholeNumberPast64Bits",
+                   R"({"tables": [{"name": "T", "fields": [{"name": "A", "type": "int"}],
+                       "records": [{"$id": 1, "A": 18446744073709551617}]}]})",
+                   "p.json: $.tables[0].records[0].A: field A of table T takes a whole number or "
+                   "null, not 18446744073709551617"},
+        // A key that holds a control character (a NUL among them) is quoted and escaped.
+        BadProject{
+            "KeyWithANul",
+            "{\"tables\": [{\"name\": \"T\", \"fields\": [{\"name\": \"A\", \"type\": "
+            "\"int\"}], \"records\": "
+            "[{\"a\\u0000b\": 1}]}]}",
+            "p.json: $.tables[0].records[0][\"a\\u0000b\"]: table T has no field a\\u0000b"}),
     [](const ::testing::TestParamInfo<BadProject>& info) { return std::string(info.param.name); });
 
 TEST(ProjectFile, PlacesQuoteKeysThatAreNotPlainNames) {

@@ -51,12 +51,13 @@ class ShellTerminal : public ::testing::Test {
                 finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
         return QString::fromUtf8(process.readAllStandardOutput());
     }
-    // Starts the shell in a new terminal of 100 by 30, with the home in the temporary folder.
-    void start() {
+    // Starts the shell in a new terminal of 100 by 30, with the home in the temporary folder;
+    // more: what goes before the program on the env line, and the shell's options after it.
+    void start(const QString& environment = QString(), const QString& options = QString()) {
         const QString command =
-            QStringLiteral("env HOME=%1 LANG=C.UTF-8 %2 shell %3")
-                .arg(quoted(dir_.path()), quoted(QStringLiteral(ZORHOST_PROGRAM)),
-                     quoted(dir_.filePath(QStringLiteral("p.json"))));
+            QStringLiteral("env HOME=%1 LANG=C.UTF-8 %2 %3 shell %4 %5")
+                .arg(quoted(dir_.path()), environment, quoted(QStringLiteral(ZORHOST_PROGRAM)),
+                     quoted(dir_.filePath(QStringLiteral("p.json"))), options);
         bool ok = false;
         tmux({QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-s"),
               QStringLiteral("shell"), QStringLiteral("-x"), QStringLiteral("100"),
@@ -94,6 +95,15 @@ class ShellTerminal : public ::testing::Test {
         bool ok = false;
         tmux({QStringLiteral("has-session"), QStringLiteral("-t"), QStringLiteral("shell")}, &ok);
         return ok;
+    }
+
+    // Types a line and Enter.
+    void enter(const QString& line) {
+        type(line);
+        key(QStringLiteral("Enter"));
+    }
+    bool prompting() {
+        return waitFor([&] { return lastLine() == QLatin1String("zorhost>"); });
     }
 
     QString tmux_;
@@ -149,6 +159,73 @@ TEST_F(ShellTerminal, PromptCompletionErrorsAndHistoryAcrossARestart) {
         << screen().toStdString();
     key(QStringLiteral("C-d"));
     EXPECT_TRUE(waitFor([&] { return !running(); }));
+}
+
+// Ctrl-C once ended the shell (exit 130) and lost every edit that was not saved.
+TEST_F(ShellTerminal, CtrlCClearsTheLineOrStopsTheEditAndTheSessionGoesOn) {
+    QFile project(dir_.filePath(QStringLiteral("p.json")));
+    ASSERT_TRUE(project.open(QIODevice::WriteOnly));
+    project.write(R"({"tables": [{"name": "T", "fields": [{"name": "N", "type": "int"}],
+                      "records": [{"$id": 1, "N": 0}]}]})");
+    project.close();
+    // The rule writes N again and again, 5 ms a level: its cascade runs for seconds.
+    start(QStringLiteral("ZORHOST_RUNAWAY_MS=5"),
+          QStringLiteral("--plugin ") + quoted(QStringLiteral(ZORHOST_RUNAWAY_PLUGIN)));
+    ASSERT_TRUE(prompting()) << screen().toStdString();
+
+    // On a line being typed: the line is dropped, a new prompt shows.
+    type(QStringLiteral("set T[1].N 5"));
+    key(QStringLiteral("C-c"));
+    ASSERT_TRUE(prompting()) << screen().toStdString();
+    key(QStringLiteral("Enter"));
+    ASSERT_TRUE(prompting());
+    EXPECT_FALSE(screen().contains(QStringLiteral("edit 1"))) << screen().toStdString();
+
+    // During a running cascade: stopped, rolled back and told; the session goes on.
+    enter(QStringLiteral("set T[1].N 1"));
+    QThread::msleep(500);
+    key(QStringLiteral("C-c"));
+    ASSERT_TRUE(waitFor([&] {
+        return screen().contains(
+            QStringLiteral("edit 1: failed: interrupted (Ctrl-C): the edit was rolled back"));
+    })) << screen().toStdString();
+    ASSERT_TRUE(prompting()) << screen().toStdString();
+    enter(QStringLiteral("show T[1]"));
+    ASSERT_TRUE(waitFor([&] { return screen().contains(QStringLiteral("N = 0")); }))
+        << screen().toStdString();
+    EXPECT_TRUE(running());
+}
+
+// Ctrl-D and .quit warn once when edits are not saved; asked again, they end the session.
+TEST_F(ShellTerminal, CtrlDAndQuitWarnOnceAboutEditsNotSaved) {
+    const QString warning = QStringLiteral(
+        "zorhost shell: 1 edit not saved (.save FILE keeps them); Ctrl-D or .quit again ends the "
+        "session");
+    for (const QString& way : {QStringLiteral("C-d"), QStringLiteral(".quit")}) {
+        start();
+        ASSERT_TRUE(prompting()) << screen().toStdString();
+        enter(QStringLiteral("set BidNode[1].NodeName Q"));
+        ASSERT_TRUE(waitFor([&] { return screen().contains(QStringLiteral("edit 1: ok")); }));
+        ASSERT_TRUE(prompting());
+        auto quit = [&] { way.startsWith(QLatin1Char('.')) ? enter(way) : key(way); };
+        quit();
+        ASSERT_TRUE(waitFor([&] { return screen().contains(warning); }))
+            << way.toStdString() << "\n"
+            << screen().toStdString();
+        ASSERT_TRUE(prompting());
+        EXPECT_TRUE(running());
+        quit();
+        EXPECT_TRUE(waitFor([&] { return !running(); })) << way.toStdString();
+    }
+    // Saved, the session ends at once.
+    start();
+    ASSERT_TRUE(prompting());
+    enter(QStringLiteral("set BidNode[1].NodeName Q"));
+    enter(QStringLiteral(".save ") + dir_.filePath(QStringLiteral("saved.json")));
+    ASSERT_TRUE(waitFor([&] { return screen().contains(QStringLiteral("saved ")); }));
+    ASSERT_TRUE(prompting());
+    key(QStringLiteral("C-d"));
+    EXPECT_TRUE(waitFor([&] { return !running(); })) << screen().toStdString();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QJsonValue>
 
 #include "JsonInput.h"
+#include "PrintableText.h"
 #include "RunnerError.h"
 
 namespace zorhost {
@@ -17,11 +18,11 @@ namespace {
 }  // namespace
 
 QString recordAddress(const QString& table, int id) {
-    return table + QLatin1Char('[') + QString::number(id) + QLatin1Char(']');
+    return printableName(table) + QLatin1Char('[') + QString::number(id) + QLatin1Char(']');
 }
 
 QString fieldAddress(const QString& table, int id, const QString& field) {
-    return recordAddress(table, id) + QLatin1Char('.') + field;
+    return recordAddress(table, id) + QLatin1Char('.') + printableName(field);
 }
 
 QString TableAddress::toString() const {
@@ -84,21 +85,24 @@ VelTable resolveTable(const VelModel& model, const QString& database, const Tabl
     VelTable table;
     if (!database.isEmpty()) {
         const VelDatabase db = model.findDatabase(database);
-        if (db.isEmpty()) missing(QStringLiteral("there is no database %1").arg(database));
+        if (db.isEmpty())
+            missing(QStringLiteral("there is no database %1").arg(printableName(database)));
         table = db.findTable(address.table);
         if (table.isEmpty())
-            missing(QStringLiteral("database %1 has no table %2").arg(database, address.table));
+            missing(QStringLiteral("database %1 has no table %2")
+                        .arg(printableName(database), printableName(address.table)));
     } else {
         for (int i = 0; i < model.databaseCount() && table.isEmpty(); ++i)
             table = model[i].findTable(address.table);
-        if (table.isEmpty()) missing(QStringLiteral("there is no table %1").arg(address.table));
+        if (table.isEmpty())
+            missing(QStringLiteral("there is no table %1").arg(printableName(address.table)));
     }
     for (const TableAddress::Step& step : address.steps) {
         const VelRecord record = resolveRecord(table, step.id);
         const VelField field = resolveField(record, step.field);
         if (field.fieldKind() != vfkTable)
             missing(QStringLiteral("field %1 of table %2 is not a table field")
-                        .arg(field.fieldName(), tableAddress(table)));
+                        .arg(printableName(field.fieldName()), printableName(tableAddress(table))));
         table = field.asTable();
     }
     return table;
@@ -107,14 +111,17 @@ VelTable resolveTable(const VelModel& model, const QString& database, const Tabl
 VelRecord resolveRecord(const VelTable& table, int id) {
     const VelRecord record = table.findByID(id);
     if (record.isEmpty())
-        missing(QStringLiteral("table %1 has no record %2").arg(tableAddress(table)).arg(id));
+        missing(QStringLiteral("table %1 has no record %2")
+                    .arg(printableName(tableAddress(table)))
+                    .arg(id));
     return record;
 }
 
 VelField resolveField(const VelRecord& record, const QString& name) {
     const VelField field = record.findField(name);
     if (field.isEmpty())
-        missing(QStringLiteral("table %1 has no field %2").arg(tableAddress(record.table()), name));
+        missing(QStringLiteral("table %1 has no field %2")
+                    .arg(printableName(tableAddress(record.table())), printableName(name)));
     return field;
 }
 

@@ -11,7 +11,9 @@
 #include "EditScript.h"
 #include "Graphviz.h"
 #include "JsonInput.h"
+#include "OutputFile.h"
 #include "PluginSession.h"
+#include "PrintableText.h"
 #include "ProjectFile.h"
 #include "Recording.h"
 #include "Reporting.h"
@@ -24,6 +26,7 @@
 #include "Trace.h"
 #include "TraceDot.h"
 #include "Why.h"
+#include "vel/VelEngine.h"
 #include "vel/VelModel.h"
 
 namespace zorhost {
@@ -64,7 +67,9 @@ void writePictures(const QString& dir, const std::vector<RecordedEdit>& recorded
                    const std::vector<VelBindingInfo>& bindings, QTextStream& err) {
     if (!QDir().mkpath(dir))
         throw RunnerError(QStringLiteral("%1: cannot make the folder").arg(dir), kExitWriteFailed);
-    const QString cascade = cascadeDot(recorded);
+    int leftOut = 0;
+    const QString cascade = cascadeDot(recorded, &leftOut);
+    if (leftOut) err << "zorhost: " << leftOutText(leftOut) << "\n";
     const QString rules = ruleGraphDot(bindings, recorded);
     const QDir folder(dir);
     QStringList written;
@@ -97,10 +102,16 @@ QString initTextError(const QString& text) {
             return QStringLiteral("unknown setting \"%1\" (%2)").arg(setting.trimmed(), accepted);
         const QString value = setting.mid(eq + 1).trimmed();
         bool ok = false;
-        const int depth = value.toInt(&ok);
+        const qlonglong depth = value.toLongLong(&ok);
         if (!ok || depth < 1)
             return QStringLiteral("MaxEventDepth takes a whole number from 1, not \"%1\" (%2)")
                 .arg(value, accepted);
+        // Each level of nested events takes stack; past the bound a runaway cascade would
+        // overflow it rather than fail.
+        if (depth > velMaxEventDepthLimit)
+            return QStringLiteral("MaxEventDepth is at most %1, what the stack holds, not %2")
+                .arg(velMaxEventDepthLimit)
+                .arg(value);
     }
     return QString();
 }
@@ -143,13 +154,10 @@ void checkRunSettings(const RunSettings& settings) {
     const QString initError = initTextError(settings.init);
     if (!initError.isEmpty()) throw RunnerError(QStringLiteral("--init: ") + initError);
     if (!settings.out.isEmpty()) {
-        const QFileInfo target(settings.out);
-        const QFileInfo folder(target.absolutePath());
-        // A device or a pipe is written directly; a regular file is replaced from its folder.
-        const bool special = target.exists() && !target.isFile() && !target.isDir();
-        if (special ? !target.isWritable()
-                    : !folder.isDir() || !folder.isWritable() || target.isDir())
-            throw RunnerError(QStringLiteral("%1: cannot write there").arg(settings.out));
+        const QString problem = writeProblem(settings.out);
+        if (!problem.isEmpty())
+            throw RunnerError(
+                QStringLiteral("%1: cannot write there: %2").arg(settings.out, problem));
     }
 }
 
@@ -187,7 +195,9 @@ int runEdits(const RunSettings& settings, const Context& context) {
     QStringList problems;
     int code = failedEdits ? kExitFailed : kExitOk;
     if (!settings.output.picture.isEmpty()) {
-        const QString dot = cascadeDot(recorded);
+        int leftOut = 0;
+        const QString dot = cascadeDot(recorded, &leftOut);
+        if (leftOut) context.err << "zorhost: " << leftOutText(leftOut) << "\n";
         try {
             context.out << (settings.output.picture == QLatin1String("svg")
                                 ? QString::fromUtf8(renderSvg(dot))
@@ -419,7 +429,7 @@ int commandTriggers(const QStringList& arguments, const Context& context) {
     AttachNotes notes(session.model());
     session.attach(&notes, nullptr);
     session.detach();
-    for (const QString& name : notes.classes) context.out << name << "\n";
+    for (const QString& name : notes.classes) context.out << printableName(name) << "\n";
     return kExitOk;
 }
 
@@ -431,19 +441,15 @@ QStringList bindingLines(const std::vector<VelBindingInfo>& bindings, const Atta
     int trigger = -1;
     for (size_t i = 0; i < bindings.size(); ++i) {
         const VelBindingInfo& b = bindings[i];
-        QStringList cells{eventKindText(b.kind, b.delayed),
-                          b.database,
-                          b.table,
-                          b.field.isEmpty() ? QStringLiteral("-") : b.field,
-                          b.handlerClass,
-                          b.description};
+        QString line = bindingLine(b);
         if (withTrigger) {
             while (trigger + 1 < notes.firstBinding.size() &&
                    notes.firstBinding[trigger + 1] <= static_cast<int>(i))
                 ++trigger;
-            cells << (trigger >= 0 ? notes.classes[trigger] : QStringLiteral("-"));
+            line += QLatin1Char('\t') +
+                    (trigger >= 0 ? printableName(notes.classes[trigger]) : QStringLiteral("-"));
         }
-        lines << cells.join(QLatin1Char('\t'));
+        lines << line;
     }
     return lines;
 }
@@ -703,8 +709,9 @@ int runCommandLine(const QStringList& arguments, const QString& programDir, QTex
         return dispatch(arguments, Context{programDir, out, err});
     } catch (const RunnerError& e) {
         out.flush();
+        // Messages name what the files hold: no control character of theirs reaches the terminal.
         for (const QString& line : e.message().split(QLatin1Char('\n')))
-            err << e.speaker() << ": " << line << "\n";
+            err << e.speaker() << ": " << printableName(line) << "\n";
         return e.exitCode();
     }
 }

@@ -288,13 +288,15 @@ Edit readEditKeys(const EditKeys& keys, bool anyUnknown, const QJsonObject& obje
             edit.value = v;
             break;
         case EditOp::CommandMode:
-        case EditOp::TableTag:
-            if (!isWholeNumber(v))
+        case EditOp::TableTag: {
+            const std::optional<qint64> whole = wholeNumber(v);
+            if (!whole)
                 source.fail(
                     place.key(QStringLiteral("value")),
                     QStringLiteral("the value must be a whole number, not %1").arg(jsonText(v)));
-            edit.number64 = static_cast<qint64>(v.toDouble());
+            edit.number64 = *whole;
             break;
+        }
         case EditOp::Insert: {
             const QJsonValue& values = keys[kValues];
             if (!values.isUndefined() && !values.isObject())
@@ -432,6 +434,7 @@ class FlatScript {
                 value = QJsonValue(n);
                 return true;
             }
+            return false;  // past 64 bits: the document's reading keeps its spelling for messages
         }
         double d = 0;
         const auto [end, error] = std::from_chars(start, p_, d);

@@ -1,8 +1,10 @@
 #include "Graphviz.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "Interruption.h"
 #include "RunnerError.h"
 
 namespace zorhost {
@@ -11,13 +13,30 @@ QString dotQuoted(const QString& text) {
     QString quoted;
     quoted.reserve(text.size() + 2);
     quoted += QLatin1Char('"');
-    for (const QChar c : text) {
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const ushort u = c.unicode();
+        // Graphviz reads "&...;" as an entity and a backslash as an escape of its own; SVG is XML,
+        // which holds no control character, no lone surrogate and neither U+FFFE nor U+FFFF.
+        const bool pairedSurrogate =
+            (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ||
+            (c.isLowSurrogate() && i > 0 && text[i - 1].isHighSurrogate());
         if (c == QLatin1Char('"') || c == QLatin1Char('\\')) {
             quoted += QLatin1Char('\\');
             quoted += c;
         } else if (c == QLatin1Char('\n')) {
             quoted += QLatin1String("\\n");
-        } else if (c != QLatin1Char('\r')) {
+        } else if (c == QLatin1Char('&')) {
+            quoted += QLatin1String("&amp;");
+        } else if (c == QLatin1Char('<')) {
+            quoted += QLatin1String("&lt;");
+        } else if (c == QLatin1Char('>')) {
+            quoted += QLatin1String("&gt;");
+        } else if ((u < 0x20 && u != '\t') || (u >= 0x7f && u <= 0x9f) || u == 0xfffe ||
+                   u == 0xffff || (c.isSurrogate() && !pairedSurrogate)) {
+            // Shown as its escape, as a value's text shows it.
+            quoted += QStringLiteral("\\\\u%1").arg(u, 4, 16, QLatin1Char('0'));
+        } else {
             quoted += c;
         }
     }
@@ -43,7 +62,7 @@ void requireGraphviz(const QString& what) {
                           .arg(what));
 }
 
-QByteArray renderSvg(const QString& dot) {
+QByteArray renderSvg(const QString& dot, int timeLimitMs) {
     const QString program = graphvizProgram();
     if (program.isEmpty())
         throw RunnerError(QStringLiteral("cannot draw the SVG picture: Graphviz's dot program is "
@@ -57,10 +76,24 @@ QByteArray renderSvg(const QString& dot) {
                           kExitWriteFailed);
     process.write(dot.toUtf8());
     process.closeWriteChannel();
-    if (!process.waitForFinished(120000)) {
+    QElapsedTimer clock;
+    clock.start();
+    bool interrupted = false;
+    while (!process.waitForFinished(100)) {
+        interrupted = interruptPending();
+        if (process.state() == QProcess::NotRunning) break;
+        if (!interrupted && clock.elapsed() < timeLimitMs) continue;
         process.kill();
         process.waitForFinished();
-        throw RunnerError(QStringLiteral("%1 did not finish drawing the picture").arg(program),
+        if (interrupted) {
+            clearInterrupt();
+            throw RunnerError(QStringLiteral("drawing the picture was interrupted (Ctrl-C)"),
+                              kExitWriteFailed);
+        }
+        throw RunnerError(QStringLiteral("%1 did not finish drawing the picture in %2 s (the text "
+                                         "trace shows the same cascade)")
+                              .arg(program)
+                              .arg(timeLimitMs / 1000.0),
                           kExitWriteFailed);
     }
     const QByteArray svg = process.readAllStandardOutput();

@@ -26,8 +26,13 @@ QString graphvizProgram();
 // not installed (on Debian: sudo apt-get install graphviz)".
 void requireGraphviz(const QString& what);
 
-// The graph drawn as SVG by dot -Tsvg. Throws RunnerError (exit code 3: the work is done but
-// its picture is not) when dot cannot be run or fails.
-QByteArray renderSvg(const QString& dot);
+// The most dot is given to draw a picture, by default and in the shell.
+constexpr int kDotTimeLimitMs = 120000;
+constexpr int kShellDotTimeLimitMs = 30000;
+
+// The graph drawn as SVG by dot -Tsvg, within the time limit (Ctrl-C in the shell stops it too).
+// Throws RunnerError (exit code 3: the work is done but its picture is not) when dot cannot be
+// run, fails, or does not finish in time.
+QByteArray renderSvg(const QString& dot, int timeLimitMs = kDotTimeLimitMs);
 
 }  // namespace zorhost

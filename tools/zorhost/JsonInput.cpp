@@ -1,13 +1,19 @@
 #include "JsonInput.h"
 
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonParseError>
+#include <QVariant>
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <list>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -20,8 +26,9 @@ namespace {
 bool isPlainKey(const QString& key) {
     if (key.isEmpty()) return false;
     for (const QChar c : key) {
+        // A control character (a NUL among them) is written escaped, inside the quotes.
         if (c == QLatin1Char('.') || c == QLatin1Char('[') || c == QLatin1Char(']') ||
-            c == QLatin1Char('"') || c.isSpace())
+            c == QLatin1Char('"') || c.isSpace() || c.category() == QChar::Other_Control)
             return false;
     }
     return true;
@@ -63,6 +70,23 @@ QString lineAndColumn(const QByteArray& text, int offset) {
     return QStringLiteral("line %1, column %2").arg(line).arg(column);
 }
 
+// The spellings of whole numbers past 64 bits that documents held, by the double each reads as,
+// so that a message shows the number as it was written. Few inputs hold one.
+QHash<quint64, QString>& spellings() {
+    static QHash<quint64, QString> table;
+    return table;
+}
+
+quint64 bitsOf(double d) {
+    quint64 bits = 0;
+    memcpy(&bits, &d, sizeof bits);
+    return bits;
+}
+
+void rememberSpelling(const QByteArray& text) {
+    spellings().insert(bitsOf(text.toDouble()), QString::fromLatin1(text));
+}
+
 // Walks a text, before the parser sees it, to find a key given twice in one object (the parser
 // keeps the last silently, and leaks the value it replaces when that is an array or an object).
 // Keys compare by their decoded text. The path is kept as raw steps and written out only for a
@@ -71,11 +95,17 @@ QString lineAndColumn(const QByteArray& text, int offset) {
 // report.
 class DuplicateKeys {
   public:
+    struct Span {
+        const char* start;
+        const char* end;
+    };
     DuplicateKeys(const QByteArray& text, const JsonSource& source)
         : p_(text.constData()), end_(text.constData() + text.size()), source_(source) {
         if (end_ - p_ >= 3 && memcmp(p_, "\xEF\xBB\xBF", 3) == 0) p_ += 3;
     }
     void check() { value(); }
+    // The numbers that underflow to 0, in text order.
+    const std::vector<Span>& underflows() const { return underflows_; }
 
   private:
     struct Step {
@@ -128,7 +158,29 @@ class DuplicateKeys {
             rawString();
             return;
         }
+        const char* start = p_;
         while (p_ < end_ && !strchr(",]} \t\n\r", *p_)) ++p_;
+        if (*start == '-' || (*start >= '0' && *start <= '9')) number(start, p_);
+    }
+    // A number that the parser would read otherwise than it stands: one that underflows to 0
+    // (1e-400), which it refuses, is noted to be read as 0; a whole number past 64 bits, which
+    // it reads as a double, keeps its spelling for messages.
+    void number(const char* start, const char* end) {
+        const auto size = static_cast<size_t>(end - start);
+        const std::string_view token(start, size);
+        const bool exponent = token.find_first_of("eE") != std::string_view::npos;
+        if (exponent || size > 300) {
+            const std::string copy(token);
+            errno = 0;
+            char* stop = nullptr;
+            const double d = std::strtod(copy.c_str(), &stop);
+            if (errno == ERANGE && d == 0 && stop == copy.c_str() + copy.size())
+                underflows_.push_back({start, end});
+        } else if (size >= 19 && token.find('.') == std::string_view::npos) {
+            qint64 n = 0;
+            if (std::from_chars(start, end, n).ec == std::errc::result_out_of_range)
+                rememberSpelling(QByteArray(start, static_cast<int>(size)));
+        }
     }
     void array() {
         ++p_;
@@ -194,6 +246,7 @@ class DuplicateKeys {
     const char* end_;
     const JsonSource& source_;
     std::vector<Step> path_;
+    std::vector<Span> underflows_;
 };
 
 }  // namespace
@@ -204,9 +257,25 @@ QJsonDocument parseJson(const QByteArray& text, const QString& name) {
         return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
     });
     if (blank) throw RunnerError(QStringLiteral("%1: the file is empty").arg(name));
-    DuplicateKeys(text, JsonSource(name)).check();
+    DuplicateKeys walk(text, JsonSource(name));
+    walk.check();
+    // A number that underflows is 0, as other JSON readers read it: its digits become zeros, so
+    // that the parser reads it so and every place in the text stays where it was.
+    QByteArray zeroed;
+    if (!walk.underflows().empty()) {
+        zeroed = text;
+        char* bytes = zeroed.data();
+        for (const DuplicateKeys::Span& span : walk.underflows()) {
+            const qsizetype offset = span.start - text.constData();
+            for (qsizetype i = offset; i < offset + (span.end - span.start); ++i) {
+                char& c = bytes[i];
+                if (c == 'e' || c == 'E') break;
+                if (c >= '1' && c <= '9') c = '0';
+            }
+        }
+    }
     QJsonParseError error;
-    QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    QJsonDocument document = QJsonDocument::fromJson(zeroed.isNull() ? text : zeroed, &error);
     if (error.error != QJsonParseError::NoError)
         throw RunnerError(QStringLiteral("%1: %2: %3")
                               .arg(name, lineAndColumn(text, error.offset), error.errorString()));
@@ -312,13 +381,29 @@ QString jsonTypeName(const QJsonValue& value) {
 }
 
 bool isWholeNumber(const QJsonValue& value) {
-    if (!value.isDouble()) return false;
+    return wholeNumber(value).has_value();
+}
+
+std::optional<qint64> wholeNumber(const QJsonValue& value) {
+    if (!value.isDouble()) return std::nullopt;
+    const QVariant held = value.toVariant();
+    if (held.userType() == QMetaType::LongLong) return held.toLongLong();
     const double d = value.toDouble();
-    return std::isfinite(d) && std::trunc(d) == d && std::fabs(d) <= 9007199254740992.0;
+    // A double holds a whole number below 2^53 exactly; past 2^63 it is out of range.
+    if (!std::isfinite(d) || std::trunc(d) != d || std::fabs(d) >= 9223372036854775808.0)
+        return std::nullopt;
+    return static_cast<qint64>(d);
 }
 
 QString jsonText(const QJsonValue& value) {
     if (value.isUndefined()) return QStringLiteral("nothing");
+    if (value.isDouble()) {
+        // Qt writes a 64-bit integer through a double: whole numbers are written here.
+        const QVariant held = value.toVariant();
+        if (held.userType() == QMetaType::LongLong) return QString::number(held.toLongLong());
+        auto spelt = spellings().constFind(bitsOf(value.toDouble()));
+        if (spelt != spellings().constEnd()) return *spelt;
+    }
     const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
     return QString::fromUtf8(array.mid(1, array.size() - 2));
 }

@@ -9,6 +9,7 @@
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "RunnerError.h"
 
@@ -88,7 +89,13 @@ QString jsonTypeName(const QJsonValue& value);
 // True for a number that holds a whole value within the range of a 64-bit integer.
 bool isWholeNumber(const QJsonValue& value);
 
-// The JSON text of one value, compact ("2.5", "\"a\"", "null").
+// The whole number a value holds exactly, or nothing: the parser keeps a whole number written
+// without fraction or exponent as a 64-bit integer where it fits (9007199254740993 stays
+// itself), and a number past that range as a double, which is no whole number here.
+std::optional<qint64> wholeNumber(const QJsonValue& value);
+
+// The JSON text of one value, compact ("2.5", "\"a\"", "null"); a whole number exactly, and
+// one past the range of 64 bits as the input wrote it (10000000000000000000), for messages.
 QString jsonText(const QJsonValue& value);
 
 }  // namespace zorhost

@@ -1,6 +1,7 @@
 #include "JsonWriter.h"
 
 #include <QLocale>
+#include <QVariant>
 #include <cmath>
 
 #include "JsonInput.h"
@@ -38,8 +39,14 @@ QByteArray jsonValue(const QJsonValue& value) {
     switch (value.type()) {
         case QJsonValue::Bool:
             return value.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
-        case QJsonValue::Double:
-            return jsonNumber(value.toDouble());
+        case QJsonValue::Double: {
+            const double d = value.toDouble();
+            if (std::trunc(d) != d) return jsonNumber(d);
+            const QVariant held = value.toVariant();  // a 64-bit integer is written exactly
+            if (held.userType() == QMetaType::LongLong)
+                return QByteArray::number(held.toLongLong());
+            return jsonNumber(d);
+        }
         case QJsonValue::String:
             return jsonString(value.toString());
         default:

@@ -1,14 +1,6 @@
 #include "ProjectFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <QFile>
-#include <QFileInfo>
-#include <cerrno>
-#include <cstring>
-
+#include "OutputFile.h"
 #include "ProjectSchema.h"
 #include "Records.h"
 #include "RunnerError.h"
@@ -55,29 +47,6 @@ void fillTables(const VelModel& model, const std::vector<DatabaseDecl>& database
     }
 }
 
-[[noreturn]] void cannotWrite(const QString& fileName, int error) {
-    throw RunnerError(QStringLiteral("%1: cannot write: %2")
-                          .arg(fileName, QString::fromLocal8Bit(strerror(error))),
-                      kExitWriteFailed);
-}
-
-// Writes all of text to an open descriptor; false with errno set when the system refuses.
-bool writeAll(int fd, const QByteArray& text) {
-    const char* p = text.constData();
-    qint64 left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
 }  // namespace
 
 VelModel readProject(const QJsonValue& value, const JsonSource& source, const JsonPlace& place) {
@@ -93,47 +62,6 @@ VelModel loadProjectFile(const QString& fileName) {
 
 void saveProjectFile(const VelModel& model, const QString& fileName) {
     saveFile(fileName, writeProject(model));
-}
-
-void saveFile(const QString& fileName, const QByteArray& text) {
-    const QFileInfo target(fileName);
-    // A device, a pipe or a terminal is written as it is: replacing it would replace the node.
-    if (target.exists() && !target.isFile() && !target.isDir()) {
-        const int fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_TRUNC);
-        if (fd < 0) cannotWrite(fileName, errno);
-        if (!writeAll(fd, text)) {
-            const int error = errno;
-            ::close(fd);
-            cannotWrite(fileName, error);
-        }
-        if (::close(fd) != 0) cannotWrite(fileName, errno);
-        return;
-    }
-    // A regular file is replaced atomically: a temporary file beside it (beside the file a link
-    // points to) is renamed into place once it is complete.
-    const QString path = target.isSymLink() ? target.canonicalFilePath() : fileName;
-    const QFileInfo final(path);
-    QByteArray temp = QFile::encodeName(final.absolutePath() + QStringLiteral("/.") +
-                                        final.fileName() + QStringLiteral(".XXXXXX"));
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) cannotWrite(fileName, errno);
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    struct stat existing;
-    const mode_t mode = ::stat(QFile::encodeName(path).constData(), &existing) == 0
-                            ? existing.st_mode & 07777
-                            : 0666 & ~mask;
-    if (::fchmod(fd, mode) != 0 || !writeAll(fd, text) || ::fsync(fd) != 0) {
-        const int error = errno;
-        ::close(fd);
-        ::unlink(temp.constData());
-        cannotWrite(fileName, error);
-    }
-    if (::close(fd) != 0 || ::rename(temp.constData(), QFile::encodeName(path).constData()) != 0) {
-        const int error = errno;
-        ::unlink(temp.constData());
-        cannotWrite(fileName, error);
-    }
 }
 
 }  // namespace zorhost

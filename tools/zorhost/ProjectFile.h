@@ -24,14 +24,8 @@ VelModel readProject(const QJsonValue& project, const JsonSource& source, const 
 // Reads a project file ("-": standard input).
 VelModel loadProjectFile(const QString& fileName);
 
-// Writes the project file. A regular file (or a new one) is replaced atomically: a temporary
-// file beside it is renamed into place once complete, so that a failed write leaves no partial
-// file. A device or a pipe is written directly. Throws RunnerError with exit code 3 and the
-// system's reason.
+// Writes the project file as saveFile writes a file (OutputFile.h). Throws RunnerError with exit
+// code 3 and the system's reason.
 void saveProjectFile(const VelModel& model, const QString& fileName);
-
-// Writes text to the file the same way (atomically for a regular file). Throws RunnerError with
-// exit code 3 and the system's reason.
-void saveFile(const QString& fileName, const QByteArray& text);
 
 }  // namespace zorhost

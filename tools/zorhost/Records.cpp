@@ -4,6 +4,7 @@
 #include <climits>
 #include <vector>
 
+#include "PrintableText.h"
 #include "vel/VelRecord.h"
 #include "vel/VelSchema.h"
 #include "vel/VelTable.h"
@@ -26,6 +27,16 @@ class FieldLookup {
         return index;
     }
     const VelTableSchema& schema() const { return schema_; }
+    // Starts the keys of a new record object.
+    void beginRecord() { ++record_; }
+    // True when a key of this record object already named the field at index: names match
+    // without regard to letter case, so "A" and "a" are one field given twice.
+    bool seenBefore(int index) {
+        if (static_cast<int>(seen_.size()) <= index) seen_.resize(index + 1, 0);
+        if (seen_[index] == record_) return true;
+        seen_[index] = record_;
+        return false;
+    }
     // The positions of the table fields, in schema order.
     const std::vector<int>& tableFields() {
         if (!tableFieldsRead_) {
@@ -40,6 +51,8 @@ class FieldLookup {
   private:
     VelTableSchema schema_;
     QHash<QString, int> cache_;
+    std::vector<quint64> seen_;  // per field, the last record object that named it
+    quint64 record_ = 0;
     std::vector<int> tableFields_;
     bool tableFieldsRead_ = false;
 };
@@ -47,15 +60,26 @@ class FieldLookup {
 void fillValues(const VelRecord& record, const QJsonObject& values, FieldLookup& lookup,
                 const JsonSource& source, const JsonPlace& place) {
     const VelFieldSchemas fields = lookup.schema().fieldSchemas();
-    const QString table = lookup.schema().fullName();
+    const QString table = printableName(lookup.schema().fullName());
     // Expressions evaluate on the record, so they are set once its data is.
     std::vector<std::pair<int, QString>> expressions;
+    lookup.beginRecord();
     for (auto it = values.begin(); it != values.end(); ++it) {
         const QString key = it.key();  // made anew at each call
         if (key == kId) continue;
         const int index = lookup.find(key);
         if (index < 0)
-            source.fail(place.key(key), QStringLiteral("table %1 has no field %2").arg(table, key));
+            source.fail(place.key(key),
+                        QStringLiteral("table %1 has no field %2").arg(table, printableName(key)));
+        if (lookup.seenBefore(index)) {
+            QString first;
+            for (auto other = values.begin(); other != it && first.isEmpty(); ++other)
+                if (other.key().compare(key, Qt::CaseInsensitive) == 0) first = other.key();
+            source.fail(place.key(key),
+                        QStringLiteral("the key %1 is given twice: also as %2, and field names "
+                                       "ignore letter case")
+                            .arg(jsonText(QJsonValue(key)), jsonText(QJsonValue(first))));
+        }
         const VelFieldSchema field = fields[index];
         const QJsonValue value = it.value();
         switch (field.fieldKind()) {
@@ -69,16 +93,16 @@ void fillValues(const VelRecord& record, const QJsonObject& values, FieldLookup&
                         place.key(key),
                         QStringLiteral("expression field %1 of table %2 takes its expression "
                                        "text as a string, not %3")
-                            .arg(field.name(), table, jsonTypeName(value)));
+                            .arg(printableName(field.name()), table, jsonTypeName(value)));
                 expressions.emplace_back(index, value.toString());
                 break;
             default: {
                 QString error;
                 const QVariant data = fieldValueFromJson(field.dataType(), value, error);
                 if (!error.isEmpty())
-                    source.fail(
-                        place.key(key),
-                        QStringLiteral("field %1 of table %2 %3").arg(field.name(), table, error));
+                    source.fail(place.key(key),
+                                QStringLiteral("field %1 of table %2 %3")
+                                    .arg(printableName(field.name()), table, error));
                 if (data.isValid()) record.field(index).setValue(data);
             }
         }
@@ -144,7 +168,8 @@ QVariant fieldValueFromJson(VelDataType type, const QJsonValue& value, QString& 
             error = QStringLiteral("takes true, false or null, not %1").arg(jsonText(value));
             return QVariant();
         case VelDataType::Integer:
-            if (isWholeNumber(value)) return static_cast<qlonglong>(value.toDouble());
+            if (const std::optional<qint64> whole = wholeNumber(value))
+                return static_cast<qlonglong>(*whole);
             error = QStringLiteral("takes a whole number or null, not %1").arg(jsonText(value));
             return QVariant();
         case VelDataType::Float:
@@ -165,7 +190,7 @@ QJsonValue fieldValueToJson(VelDataType type, const QVariant& data) {
         case VelDataType::Boolean:
             return data.toBool();
         case VelDataType::Integer:
-            return static_cast<double>(data.toLongLong());
+            return QJsonValue(static_cast<qint64>(data.toLongLong()));
         case VelDataType::Float:
             return data.toDouble();
         case VelDataType::String:

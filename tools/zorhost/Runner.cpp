@@ -6,6 +6,8 @@
 #include <typeinfo>
 
 #include "Address.h"
+#include "Interruption.h"
+#include "PrintableText.h"
 #include "Records.h"
 #include "RunnerError.h"
 #include "pax/PaxException.h"
@@ -68,8 +70,9 @@ QString EditOutcome::kindText() const {
 QString EditOutcome::line(int number) const {
     QString text = QStringLiteral("edit %1: %2").arg(number).arg(kindText());
     if (kind == Kind::Refused && code)
-        return text + QStringLiteral(": %1 (code %2)").arg(message).arg(*code);
-    if (kind == Kind::Failed) return text + QStringLiteral(": ") + message;
+        return text + QStringLiteral(": %1 (code %2)").arg(printableName(message)).arg(*code);
+    // A message may hold names and values as they stand: it is one line, whatever it holds.
+    if (kind == Kind::Failed) return text + QStringLiteral(": ") + printableName(message);
     return text;
 }
 
@@ -186,6 +189,7 @@ EditOutcome Runner::apply(const Edit& edit) {
     try {
         model_.beginTransaction();
         if (perform(edit)) {
+            stopIfInterrupted();  // Ctrl-C while the edit ran takes it back
             model_.commitTransaction();
         } else {
             rollback();

@@ -8,14 +8,18 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 #include <climits>
 #include <iostream>
 #include <string>
 
 #include "Address.h"
 #include "Graphviz.h"
+#include "Interruption.h"
 #include "JsonInput.h"
 #include "LineEditor.h"
+#include "OutputFile.h"
+#include "PrintableText.h"
 #include "ProjectFile.h"
 #include "ProjectSchema.h"
 #include "Records.h"
@@ -58,13 +62,16 @@ QString firstWord(const QString& text, QString& rest) {
     return trimmed.left(end);
 }
 
-// A JSON scalar typed as in a script (2.5, true, null, "text"), or undefined when it is not one.
+// A JSON scalar typed as in a script (2.5, true, null, "text"), read as a script's values are
+// (whole numbers exactly, 1e-400 as 0), or undefined when it is not one.
 QJsonValue jsonScalar(const QString& text) {
-    QJsonParseError error;
-    const QJsonDocument document =
-        QJsonDocument::fromJson(QStringLiteral("[%1]").arg(text).toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || document.array().size() != 1)
+    QJsonDocument document;
+    try {
+        document = parseJson(QStringLiteral("[%1]").arg(text).toUtf8(), QStringLiteral("value"));
+    } catch (const RunnerError&) {
         return QJsonValue(QJsonValue::Undefined);
+    }
+    if (document.array().size() != 1) return QJsonValue(QJsonValue::Undefined);
     const QJsonValue value = document.array().first();
     return value.isArray() || value.isObject() ? QJsonValue(QJsonValue::Undefined) : value;
 }
@@ -144,8 +151,11 @@ QString pad(const QString& text, int width) {
     return text + QString(qMax(0, width - displayWidth(text)), QLatin1Char(' '));
 }
 
-// Rows as aligned columns: the first row is the header, then a rule.
-QString tableText(const std::vector<QStringList>& rows) {
+// Rows as aligned columns: the first row is the header, then a rule. Names and texts in cells
+// are shown with their control characters escaped.
+QString tableText(std::vector<QStringList> rows) {
+    for (QStringList& row : rows)
+        for (QString& cell : row) cell = printableName(cell);
     std::vector<int> widths;
     for (const QStringList& row : rows)
         for (int i = 0; i < row.size(); ++i) {
@@ -235,10 +245,10 @@ QString editJson(const Edit& edit) {
             break;
         case EditOp::TableTag:
             add("table", edit.table.toString());
-            add("value", static_cast<double>(edit.number64));
+            add("value", QJsonValue(edit.number64));
             break;
         case EditOp::CommandMode:
-            add("value", static_cast<double>(edit.number64));
+            add("value", QJsonValue(edit.number64));
             break;
         case EditOp::BeginUpdate:
         case EditOp::EndUpdate:
@@ -341,6 +351,17 @@ Shell::~Shell() {
     if (!session_.model().isEmpty()) VelModel(session_.model()).setObserver(nullptr);
 }
 
+bool Shell::mayEnd() {
+    // On a terminal, edits that are not saved are told once; asking again ends the session.
+    if (!settings_.terminal || unsaved_ == 0 || warnedUnsaved_) return true;
+    warnedUnsaved_ = true;
+    out_.flush();
+    err_ << "zorhost shell: " << unsaved_ << (unsaved_ == 1 ? " edit" : " edits")
+         << " not saved (.save FILE keeps them); Ctrl-D or .quit again ends the session\n";
+    err_.flush();
+    return false;
+}
+
 QString Shell::banner() const {
     return QStringLiteral("zorhost shell: %1, %2 triggers attached; .help lists the commands\n")
         .arg(displayName(settings_.project))
@@ -352,7 +373,7 @@ bool Shell::execute(const QString& text, int number) {
     QString rest;
     const QString name = firstWord(text, rest);
     if (name.isEmpty() || name.startsWith(QLatin1Char('#'))) return true;
-    if (name == QLatin1String(".quit") || name == QLatin1String(".exit")) return false;
+    if (name == QLatin1String(".quit") || name == QLatin1String(".exit")) return !mayEnd();
     try {
         for (const ShellCommand& command : commands()) {
             if (name != QLatin1String(command.name)) continue;
@@ -366,7 +387,8 @@ bool Shell::execute(const QString& text, int number) {
         failed_ = true;
         // Every message names its command first.
         const QString prefix = name + QStringLiteral(": ");
-        const QString message = e.message().startsWith(prefix) ? e.message() : prefix + e.message();
+        const QString message =
+            printableLines(e.message().startsWith(prefix) ? e.message() : prefix + e.message());
         if (settings_.terminal)
             err_ << "error: " << message << "\n";
         else
@@ -384,6 +406,7 @@ void Shell::apply(Edit edit, const QString& command) {
     edit.place = QStringLiteral("$");
     const EditOutcome outcome = runner_->apply(edit);
     if (outcome.kind == EditOutcome::Kind::Failed) failed_ = true;
+    if (outcome.kind == EditOutcome::Kind::Ok) ++unsaved_;
     OutputSettings output;
     output.trace = settings_.trace;
     reportEdit(edit, outcome, trace_, output, out_);
@@ -521,9 +544,9 @@ void Shell::show(const QString& name, const QString& rest) {
         out_ << recordAddress(tableAddress(record.table()), record.id()) << "\n";
         int width = 0;
         for (int i = 0; i < record.fieldCount(); ++i)
-            width = qMax(width, displayWidth(record.field(i).fieldName()));
+            width = qMax(width, displayWidth(printableName(record.field(i).fieldName())));
         for (int i = 0; i < record.fieldCount(); ++i)
-            out_ << "  " << pad(record.field(i).fieldName(), width) << " = "
+            out_ << "  " << pad(printableName(record.field(i).fieldName()), width) << " = "
                  << fieldText(record.field(i)) << "\n";
         return;
     }
@@ -624,20 +647,13 @@ void Shell::bindings(const QString&, const QString& rest) {
     if (!rest.isEmpty()) tableName = table(rest).fullName();
     for (const VelBindingInfo& b : session_.model().bindings()) {
         if (!tableName.isEmpty() && b.table.compare(tableName, Qt::CaseInsensitive) != 0) continue;
-        out_ << QStringList{eventKindText(b.kind, b.delayed),
-                            b.database,
-                            b.table,
-                            b.field.isEmpty() ? QStringLiteral("-") : b.field,
-                            b.handlerClass,
-                            b.description}
-                    .join(QLatin1Char('\t'))
-             << "\n";
+        out_ << bindingLine(b) << "\n";
     }
 }
 
 void Shell::triggers(const QString& name, const QString& rest) {
     if (!rest.isEmpty()) wrong(name, QStringLiteral("it takes nothing"));
-    for (const QString& trigger : triggerClasses_) out_ << trigger << "\n";
+    for (const QString& trigger : triggerClasses_) out_ << printableName(trigger) << "\n";
 }
 
 void Shell::why(const QString& name, const QString& rest) {
@@ -646,23 +662,45 @@ void Shell::why(const QString& name, const QString& rest) {
 
 void Shell::picture(const QString& name, const QString& rest) {
     if (recorded_.empty()) wrong(name, QStringLiteral("there is no edit to draw yet"));
-    // Without a file: SVG when Graphviz is installed, else DOT, in the temporary folder.
-    QString file = rest;
-    if (file.isEmpty())
-        file = QDir(QDir::tempPath())
-                   .filePath(QStringLiteral("zorhost-%1-edit-%2.%3")
-                                 .arg(QCoreApplication::applicationPid())
-                                 .arg(recorded_.back().number)
-                                 .arg(graphvizProgram().isEmpty() ? QStringLiteral("dot")
-                                                                  : QStringLiteral("svg")));
-    const bool svg = file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
+    const QString given = rest.isEmpty() ? QString() : fileArgument(name, rest);
+    // Without a file: SVG when Graphviz is installed, else DOT.
+    const bool svg = given.isEmpty() ? !graphvizProgram().isEmpty()
+                                     : given.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
     if (svg) requireGraphviz(QStringLiteral(".picture FILE.svg"));
     // The cascade of the last edit alone, drawn from the record the shell keeps.
     std::vector<RecordedEdit> last;
     last.push_back(std::move(recorded_.back()));
-    const QString dot = cascadeDot(last);
+    int leftOut = 0;
+    const QString dot = cascadeDot(last, &leftOut);
     recorded_.back() = std::move(last.front());
-    saveFile(file, svg ? renderSvg(dot) : dot.toUtf8());
+    if (leftOut) {
+        err_ << "zorhost shell: " << leftOutText(leftOut) << "\n";
+        err_.flush();
+    }
+    const QByteArray picture = svg ? renderSvg(dot, kShellDotTimeLimitMs) : dot.toUtf8();
+    QString file = given;
+    if (file.isEmpty()) {
+        // In the temporary folder, made anew under a name nobody can guess or plant a link at
+        // (an exclusive create, mode 0600), and kept for the user to open.
+        QTemporaryFile made(
+            QDir(QDir::tempPath())
+                .filePath(QStringLiteral("zorhost-edit-%1-XXXXXX.%2")
+                              .arg(recorded_.back().number)
+                              .arg(svg ? QStringLiteral("svg") : QStringLiteral("dot"))));
+        made.setAutoRemove(false);
+        if (!made.open())
+            wrong(name, QStringLiteral("cannot make a picture file in %1: %2")
+                            .arg(QDir::tempPath(), made.errorString()));
+        file = made.fileName();
+        if (made.write(picture) != picture.size() || !made.flush()) {
+            const QString why = made.errorString();
+            made.remove();
+            throw RunnerError(QStringLiteral("%1: cannot write: %2").arg(file, why),
+                              kExitWriteFailed);
+        }
+    } else {
+        saveFile(file, picture);
+    }
     out_ << "picture of edit " << recorded_.back().number << ": " << file << "\n";
 }
 
@@ -681,6 +719,7 @@ void Shell::undo(const QString& name, const QString& rest) {
     const SessionEdit last = edits_.back();
     const EditOutcome::Kind lastKind = recorded_.back().outcome.kind;
     edits_.pop_back();
+    if (lastKind == EditOutcome::Kind::Ok) ++unsaved_;  // the model is not the one saved
     std::vector<RecordedEdit> before = std::move(recorded_);
     before.pop_back();
     reopen();
@@ -704,25 +743,42 @@ void Shell::undo(const QString& name, const QString& rest) {
               QStringLiteral("the replay went otherwise: ") + changed.join(QStringLiteral("; ")));
 }
 
+QString Shell::fileArgument(const QString& name, const QString& rest) const {
+    // A name as it stands, or quoted as a JSON string (for one that begins or ends with a blank).
+    QString file = rest;
+    if (rest.startsWith(QLatin1Char('"'))) {
+        const QJsonValue quoted = jsonScalar(rest);
+        if (!quoted.isString())
+            wrong(name, QStringLiteral("cannot read the file name %1 as a JSON string")
+                            .arg(jsonText(QJsonValue(rest))));
+        file = quoted.toString();
+    }
+    if (file.isEmpty()) wrong(name, QStringLiteral("it needs a file name, and \"\" names none"));
+    return file;
+}
+
 void Shell::save(const QString& name, const QString& rest) {
     if (rest.isEmpty()) wrong(name, QStringLiteral("it needs a file name"));
+    const QString file = fileArgument(name, rest);
     if (!runner_->openUpdates().empty() || session_.model().inUpdate())
         wrong(name, QStringLiteral("the model holds a half-applied batch (edit %1 began it): end "
                                    "or cancel it first")
                         .arg(runner_->openUpdates().empty() ? 0 : runner_->openUpdates().front()));
-    saveProjectFile(session_.model(), rest);
-    out_ << "saved " << rest << "\n";
+    saveProjectFile(session_.model(), file);
+    unsaved_ = 0;
+    out_ << "saved " << file << "\n";
 }
 
 void Shell::script(const QString& name, const QString& rest) {
     if (rest.isEmpty()) wrong(name, QStringLiteral("it needs a file name"));
+    const QString file = fileArgument(name, rest);
     QStringList lines;
     for (const SessionEdit& done : edits_) lines << QStringLiteral("  ") + editJson(done.edit);
     const QString text = lines.isEmpty()
                              ? QStringLiteral("[]\n")
                              : QStringLiteral("[\n%1\n]\n").arg(lines.join(QStringLiteral(",\n")));
-    saveFile(rest, text.toUtf8());
-    out_ << "wrote " << edits_.size() << (edits_.size() == 1 ? " edit" : " edits") << " to " << rest
+    saveFile(file, text.toUtf8());
+    out_ << "wrote " << edits_.size() << (edits_.size() == 1 ? " edit" : " edits") << " to " << file
          << "\n";
 }
 
@@ -858,13 +914,21 @@ int runShell(ShellSettings settings, QTextStream& out, QTextStream& err) {
                           [&shell](const QString& line, const QString& word) {
                               return shell.complete(line, word);
                           });
+        // Ctrl-C drops the line being typed, and stops a running edit at its next safe point.
+        const InterruptCatcher catcher;
         for (;;) {
             out.flush();
             err.flush();
+            clearInterrupt();
             const std::optional<QString> line = editor.readLine(QStringLiteral("zorhost> "));
+            if (!line && interruptPending()) {
+                out << "^C\n";
+                continue;
+            }
             if (!line) {
                 out << "\n";
-                break;
+                if (shell.mayEnd()) break;
+                continue;
             }
             if (!shell.execute(*line, ++number)) break;
         }

@@ -62,6 +62,10 @@ class Shell {
     // The greeting on a terminal: the project, the triggers attached, where help is.
     QString banner() const;
 
+    // Whether the session may end now (Ctrl-D, .quit): on a terminal, the first time there are
+    // edits that are not saved, it says so on the error stream and returns false.
+    bool mayEnd();
+
   private:
     struct SessionEdit {
         Edit edit;
@@ -77,6 +81,8 @@ class Shell {
     QJsonValue typedValue(const TableAddress& table, const QString& field,
                           const QString& text) const;
     QStringList addressCompletions(const QString& word) const;
+    // A command's file name: as typed, or a quoted JSON string; an empty one is refused.
+    QString fileArgument(const QString& name, const QString& rest) const;
 
     void editSet(const QString& name, const QString& rest);
     void editInsert(const QString& name, const QString& rest);
@@ -110,6 +116,8 @@ class Shell {
     int line_ = 0;
     bool failed_ = false;
     bool writeFailed_ = false;
+    int unsaved_ = 0;  // edits that changed the model since it was opened or saved
+    bool warnedUnsaved_ = false;
 };
 
 // Runs the shell on standard input: on a terminal with a prompt, line editing, completion and

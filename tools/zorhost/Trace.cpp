@@ -5,7 +5,9 @@
 #include <QJsonDocument>
 #include <exception>
 
+#include "Interruption.h"
 #include "JsonInput.h"
+#include "PrintableText.h"
 #include "vel/VelModel.h"
 #include "vel/VelRecord.h"
 #include "vel/VelTable.h"
@@ -41,9 +43,10 @@ QString lineOf(const TraceNode& node) {
     switch (node.type) {
         case TraceNode::Type::Handler:
             return QStringLiteral("%1 %2%3 %4%5")
-                .arg(node.kind, node.table,
-                     node.field.isEmpty() ? QString() : QLatin1Char('.') + node.field, node.name,
-                     threw);
+                .arg(
+                    node.kind, printableName(node.table),
+                    node.field.isEmpty() ? QString() : QLatin1Char('.') + printableName(node.field),
+                    printableName(node.name), threw);
         case TraceNode::Type::Write:
             return QStringLiteral("write %1: %2 → %3")
                 .arg(fieldAddress(node.table, node.id, node.field), sideText(node, false),
@@ -58,14 +61,16 @@ QString lineOf(const TraceNode& node) {
                 .arg(node.position);
         case TraceNode::Type::Move:
             return QStringLiteral("move %1 %2 → %3")
-                .arg(node.table)
+                .arg(printableName(node.table))
                 .arg(node.position)
                 .arg(node.to);
         case TraceNode::Type::Call:
             return QStringLiteral("call %1::%2(%3)%4")
-                .arg(node.family, node.name, node.args.join(QStringLiteral(", ")), threw);
+                .arg(printableName(node.family), printableName(node.name),
+                     printableName(node.args.join(QStringLiteral(", "))), threw);
         case TraceNode::Type::Note:
-            return QStringLiteral("note %1: %2").arg(node.name, node.text);
+            return QStringLiteral("note %1: %2")
+                .arg(printableName(node.name), printableName(node.text));
         case TraceNode::Type::Root:
             break;
     }
@@ -221,6 +226,16 @@ QString eventKindText(VelEventKind kind, bool delayed) {
     return velEventKindName(kind) + (delayed ? QStringLiteral("-delayed") : QString());
 }
 
+QString bindingLine(const VelBindingInfo& b) {
+    return QStringList{eventKindText(b.kind, b.delayed),
+                       printableName(b.database),
+                       printableName(b.table),
+                       b.field.isEmpty() ? QStringLiteral("-") : printableName(b.field),
+                       printableName(b.handlerClass),
+                       printableName(b.description)}
+        .join(QLatin1Char('\t'));
+}
+
 QJsonValue variantToJson(const QVariant& value) {
     if (!value.isValid()) return QJsonValue(QJsonValue::Null);
     switch (static_cast<QMetaType::Type>(value.userType())) {
@@ -229,6 +244,7 @@ QJsonValue variantToJson(const QVariant& value) {
         case QMetaType::Int:
         case QMetaType::UInt:
         case QMetaType::LongLong:
+            return QJsonValue(static_cast<qint64>(value.toLongLong()));  // exactly
         case QMetaType::ULongLong:
         case QMetaType::Double:
         case QMetaType::Float:
@@ -284,6 +300,9 @@ void Trace::onWrite(const VelRecord& record, const QString& field, const VelFiel
     node->beforeExpr = before.expression;
     node->afterExpr = after.expression;
     add(std::move(node));
+    // A safe point for Ctrl-C in the shell: the write is stored and journaled, and nothing of its
+    // events has run yet, so the edit can be rolled back from here.
+    stopIfInterrupted();
 }
 
 void Trace::onInsert(const VelRecord& record, int position) {

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "vel/VelModel.h"
 #include "vel/VelObserver.h"
 #include "zorshare/ZorShareJournal.h"
 
@@ -132,6 +133,10 @@ const TraceNode* enclosingHandler(const TraceNode& node,
 
 // The kind text of a binding or handler call: "after-update", "after-update-delayed", ...
 QString eventKindText(VelEventKind kind, bool delayed);
+
+// One binding as `bindings` prints it, tab-separated: kind, database, table, field ("-" for a
+// record event), handler class and description, each with its control characters escaped.
+QString bindingLine(const VelBindingInfo& binding);
 
 // A stored value as JSON: null, boolean, number or string.
 QJsonValue variantToJson(const QVariant& value);

@@ -20,7 +20,8 @@ QString elided(const QString& text, int width = 90) {
 
 class CascadeWriter {
   public:
-    explicit CascadeWriter(QStringList& lines) : lines_(lines) {}
+    CascadeWriter(QStringList& lines, int maxSteps) : lines_(lines), maxSteps_(maxSteps) {}
+    int leftOut() const { return leftOut_; }
 
     void writeEdit(const RecordedEdit& edit) {
         edit_ = &edit;
@@ -44,7 +45,17 @@ class CascadeWriter {
         attributes.push_back({QStringLiteral("class"), mark});
         const QString id = QStringLiteral("e%1").arg(edit.number);
         node(id, attributes);
+        const int before = leftOut_;
         walk(*edit.tree, id);
+        if (leftOut_ > before)
+            node(newId(),
+                 {{QStringLiteral("label"),
+                   QStringLiteral("%1 more steps are not drawn: a picture holds at most %2.\nThe "
+                                  "text trace (--trace, .trace on) or why tells them all.")
+                       .arg(leftOut_ - before)
+                       .arg(maxSteps_)},
+                  {QStringLiteral("shape"), QStringLiteral("note")},
+                  {QStringLiteral("class"), QStringLiteral("left-out")}});
         lines_ << QStringLiteral("  }");
     }
 
@@ -128,9 +139,19 @@ class CascadeWriter {
         return id;
     }
 
+    static int stepsIn(const TraceNode& node) {
+        int steps = 1;
+        for (const auto& child : node.children) steps += stepsIn(*child);
+        return steps;
+    }
     void walk(const TraceNode& parent, const QString& source) {
         for (const auto& child : parent.children) {
             const TraceNode& node = *child;
+            if (drawn_ >= maxSteps_) {
+                leftOut_ += stepsIn(node);
+                continue;
+            }
+            ++drawn_;
             switch (node.type) {
                 case TraceNode::Type::Handler: {
                     // A before-handler or a delayed one: its edge is the event.
@@ -182,6 +203,9 @@ class CascadeWriter {
     }
 
     QStringList& lines_;
+    int maxSteps_;
+    int drawn_ = 0;
+    int leftOut_ = 0;
     const RecordedEdit* edit_ = nullptr;
     int next_ = 0;
     QHash<QString, QString> targets_;
@@ -189,15 +213,25 @@ class CascadeWriter {
 
 }  // namespace
 
-QString cascadeDot(const std::vector<RecordedEdit>& edits) {
+QString leftOutText(int stepsLeftOut, int maxSteps) {
+    if (stepsLeftOut <= 0) return QString();
+    return QStringLiteral(
+               "the picture leaves out %1 steps of the cascade, since it holds at most "
+               "%2; the text trace (--trace, .trace on) or why tells them all")
+        .arg(stepsLeftOut)
+        .arg(maxSteps);
+}
+
+QString cascadeDot(const std::vector<RecordedEdit>& edits, int* stepsLeftOut, int maxSteps) {
     QStringList lines{
         QStringLiteral("digraph cascade {"),
         QStringLiteral("  rankdir=LR;"),
         QStringLiteral("  node [fontname=\"sans-serif\", fontsize=10];"),
         QStringLiteral("  edge [fontname=\"sans-serif\", fontsize=9];"),
     };
-    CascadeWriter writer(lines);
+    CascadeWriter writer(lines, maxSteps);
     for (const RecordedEdit& edit : edits) writer.writeEdit(edit);
+    if (stepsLeftOut) *stepsLeftOut = writer.leftOut();
     lines << QStringLiteral("}");
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }

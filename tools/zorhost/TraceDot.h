@@ -17,7 +17,17 @@
 
 namespace zorhost {
 
-// The DOT text of the edits' cascades.
-QString cascadeDot(const std::vector<RecordedEdit>& edits);
+// The most steps (handler calls, routine calls, changes) one picture draws: Graphviz takes
+// minutes over a runaway cascade of thousands. The steps past it are left out, and the cluster
+// of an edit that lost some says how many and where to read them all.
+constexpr int kPictureSteps = 1500;
+
+// The DOT text of the edits' cascades, of at most maxSteps steps; stepsLeftOut, when given, is
+// set to the number of steps left out.
+QString cascadeDot(const std::vector<RecordedEdit>& edits, int* stepsLeftOut = nullptr,
+                   int maxSteps = kPictureSteps);
+
+// What a picture that left out steps says on standard error ("" for none left out).
+QString leftOutText(int stepsLeftOut, int maxSteps = kPictureSteps);
 
 }  // namespace zorhost

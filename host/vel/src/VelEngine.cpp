@@ -1,4 +1,5 @@
 // The engine: the process-wide expression engine, initialisation and record scopes.
+#include <algorithm>
 #include <atomic>
 
 #include "VelImpl.h"
@@ -34,8 +35,8 @@ QString initEngine(const QString& text) {
             bool ok = false;
             const int depth = value.toInt(&ok);
             if (ok && depth > 0) {
-                defaultMaxDepth = depth;
-                applied << QStringLiteral("MaxEventDepth=%1").arg(depth);
+                defaultMaxDepth = std::min(depth, velMaxEventDepthLimit);
+                applied << QStringLiteral("MaxEventDepth=%1").arg(defaultMaxDepth.load());
             }
         }
     }

@@ -1,5 +1,9 @@
 // Models and databases: structure, editing state, the journal, bindings and event dispatch.
+#include <pthread.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "VelImpl.h"
 #include "pax/PaxUtils.h"
@@ -272,15 +276,46 @@ bool ModelImpl::stillBound(const TableImpl& table, int field, IPaxInterface* han
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::uintptr_t kStackReserve = std::uintptr_t{512} * 1024;  // frames with their red zones
+#else
+constexpr std::uintptr_t kStackReserve = std::uintptr_t{128} * 1024;
+#endif
+
+// The stack this thread has left below the caller, read from the thread's own bounds (found
+// once per thread): a host may call from a thread smaller than the main one.
+std::uintptr_t stackLeft() {
+    thread_local const std::uintptr_t lowest = [] {
+        pthread_attr_t attributes;
+        void* start = nullptr;
+        size_t size = 0;
+        if (pthread_getattr_np(pthread_self(), &attributes) != 0) return std::uintptr_t(0);
+        pthread_attr_getstack(&attributes, &start, &size);
+        pthread_attr_destroy(&attributes);
+        return reinterpret_cast<std::uintptr_t>(start);
+    }();
+    volatile char here = 0;
+    const auto at = reinterpret_cast<std::uintptr_t>(&here);
+    return lowest && at > lowest ? at - lowest : std::numeric_limits<std::uintptr_t>::max();
+}
+
 // One handler call: the depth bound and the observer's begin and end around it.
 class CallFrame {
   public:
     CallFrame(ModelImpl& model, VelEventKind kind, TableImpl& table, int field,
               const QString& handlerClass, bool delayed)
         : model_(model), kind_(kind), handlerClass_(handlerClass) {
-        if (model_.depth >= model_.maxDepth) {
+        // The bound, and short of it what the thread's stack holds: a cascade fails its edit
+        // rather than overflow the stack.
+        if (model_.depth >= model_.maxDepth || stackLeft() < kStackReserve) {
             QString where = table.fullName;
             if (field >= 0) where += QLatin1Char('.') + table.schema->fields[field].name;
+            if (model_.depth < model_.maxDepth)
+                throw VelException(
+                    QStringLiteral("events nested deeper than the stack of this thread holds "
+                                   "(%1 levels) at %2")
+                        .arg(model_.depth)
+                        .arg(where));
             throw VelException(QStringLiteral("events nested deeper than %1 levels at %2")
                                    .arg(model_.maxDepth)
                                    .arg(where));
@@ -677,7 +712,8 @@ int VelModel::maxEventDepth() const {
 }
 
 void VelModel::setMaxEventDepth(int depth) {
-    if (impl_) impl_->maxDepth = std::max(1, depth);
+    // Within what the stack holds (velMaxEventDepthLimit).
+    if (impl_) impl_->maxDepth = std::clamp(depth, 1, velMaxEventDepthLimit);
 }
 
 namespace {

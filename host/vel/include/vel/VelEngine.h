@@ -17,8 +17,16 @@ class VelEngine {
 // The engine of that name (every name gives the one engine of this host).
 VelEngine velEngine(const QString& name = QString());
 
+// The largest bound on nested events. Each level of a cascade takes stack: about 1 KiB in an
+// optimised build (8,000 levels fill the 8 MiB of a main thread), about 2.5 KiB with
+// AddressSanitizer. setMaxEventDepth and initEngine keep
+// the bound within this; short of the bound, a handler call is also refused when the thread's
+// own stack (a host may call from a thread of 1 MiB) is nearly used up.
+constexpr int velMaxEventDepthLimit = 4000;
+
 // Initialises the engine from a text of "Name=Value" settings separated by ";" or new lines.
-// Known: "MaxEventDepth" (the depth bound of models made afterwards). Unknown names are ignored.
+// Known: "MaxEventDepth" (the depth bound of models made afterwards, at most
+// velMaxEventDepthLimit: a larger value applies the limit). Unknown names are ignored.
 // Returns a text listing the settings applied ("MaxEventDepth=500").
 namespace vel {
 QString initEngine(const QString& text);

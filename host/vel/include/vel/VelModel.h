@@ -20,8 +20,9 @@
 //   Beginning one costs nothing per change or delayed call already waiting.
 // - Paused events: beginPauseEvents/endPauseEvents nest; no event is raised in between.
 // - Command mode: set by the host; doCommandMode() returns it (0 in ordinary editing).
-// - Nested events are bounded (maxEventDepth, default 1000): a write past the bound throws
-//   VelException naming the table and field instead of exhausting the stack.
+// - Nested events are bounded (maxEventDepth, default 1000, at most velMaxEventDepthLimit): a
+//   write past the bound throws VelException naming the table and field instead of exhausting
+//   the stack.
 //
 // Bindings are kept per model, keyed by kind (delayed and plain after-update are distinct),
 // database, table full name, field (letter case ignored) and handler. Binding the same key twice

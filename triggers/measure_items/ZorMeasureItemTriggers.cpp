@@ -1,6 +1,7 @@
 #include "triggers/measure_items/ZorMeasureItemTriggers.h"
 
 #include <cmath>
+#include <utility>
 
 #include "framework/ZorCommandMode.h"
 #include "triggers/bill_items/ZorTitleLocks.h"
@@ -228,6 +229,19 @@ void ZorAfterMeasureTitleBQRateLockedDeleteEvent::doAfterDeleteRecord(const VelR
     zorParentLockAfterTitleDelete(record);
 }
 
+void ZorMeasureItemBeforeTitleLinkChangeEvent::doBeforeUpdateField(const VelField& field,
+                                                                   const QVariant& newValue,
+                                                                   bool flag, bool& allow) {
+    (void)newValue, (void)flag, (void)allow;
+    if (zorInCommandMode(field)) return;
+    zorTitleLinkBeforeChange(field);
+}
+
+void ZorMeasureItemAfterTitleLinkChangeEvent::doAfterUpdateField(const VelField& field, bool flag) {
+    if (zorInCommandMode(field)) return;
+    zorTitleLinkAfterChange(field, flag);
+}
+
 ZorMeasureItemTriggers::ZorMeasureItemTriggers()
     : afterInsertRecord_(std::make_unique<ZorMeasureItemAfterInsertRecordEvent>()),
       afterDelMeasureRecord_(std::make_unique<ZorAfterDelMeasureRecordEvent>()),
@@ -241,7 +255,9 @@ ZorMeasureItemTriggers::ZorMeasureItemTriggers()
       afterOverHighFilterTypeChange_(
           std::make_unique<ZorMeasureItemOverHighFilterTypeChangeEvent>()),
       afterTitleUpdate_(std::make_unique<ZorAfterMeasureItemTitleUpdateEvent>()),
-      afterTitleDelete_(std::make_unique<ZorAfterMeasureTitleBQRateLockedDeleteEvent>()) {}
+      afterTitleDelete_(std::make_unique<ZorAfterMeasureTitleBQRateLockedDeleteEvent>()),
+      beforeTitleLinkChange_(std::make_unique<ZorMeasureItemBeforeTitleLinkChangeEvent>()),
+      afterTitleLinkChange_(std::make_unique<ZorMeasureItemAfterTitleLinkChangeEvent>()) {}
 
 // Handlers go in the order they were made.
 ZorMeasureItemTriggers::~ZorMeasureItemTriggers() {
@@ -257,6 +273,8 @@ ZorMeasureItemTriggers::~ZorMeasureItemTriggers() {
     afterOverHighFilterTypeChange_.reset();
     afterTitleUpdate_.reset();
     afterTitleDelete_.reset();
+    beforeTitleLinkChange_.reset();
+    afterTitleLinkChange_.reset();
 }
 
 void ZorMeasureItemTriggers::subscribe(const VelModel& model, ZorSubscriptionList& list) const {
@@ -276,4 +294,11 @@ void ZorMeasureItemTriggers::subscribe(const VelModel& model, ZorSubscriptionLis
                           afterOverHighFilterTypeChange_.get());
     list.afterFieldUpdate(ptnCSXMMeasureItemTitle, pfnBQRateLocked, afterTitleUpdate_.get());
     list.afterDeleteRecord(ptnCSXMMeasureItemTitle, afterTitleDelete_.get());
+    // A link write goes as an insert under the title reached and a delete from the title left.
+    const std::pair<const QString&, const QString&> titleLinks[] = {
+        {ptnCSXMMeasureItem, pfnMeasureItemTitleID}, {ptnCSXMMeasureItemTitle, pfnPID}};
+    for (const auto& link : titleLinks) {
+        list.beforeFieldUpdate(link.first, link.second, beforeTitleLinkChange_.get());
+        list.afterFieldUpdate(link.first, link.second, afterTitleLinkChange_.get());
+    }
 }

@@ -5,7 +5,9 @@
 // (CSXM:NormItem) or formula rows (CSXM:FormulaEstiItem) as their estimate content. A measure
 // item that gets children loses its own content; a parent whose last child goes gets its
 // gross-rate template reset. The common-core library does the pricing work; these rules say
-// when it is called. Every handler stands still in command mode; none refuses a change.
+// when it is called. Titles summarise the locks of everything directly below them, child titles
+// and measure items alike, also when a record is given another title. Every handler stands
+// still in command mode; none refuses a change.
 #pragma once
 
 #include <memory>
@@ -93,11 +95,26 @@ class ZorAfterMeasureItemTitleUpdateEvent : public VelAfterUpdateFieldImpl {
     void doAfterUpdateField(const VelField& field, bool flag) override;
 };
 
-// A title was deleted: its parent is recomputed from the child titles left, unless its state
-// cannot have changed or no child title is left.
+// A title was deleted: its parent is recomputed from the child titles and measure items left,
+// unless its state cannot have changed or nothing is left below it.
 class ZorAfterMeasureTitleBQRateLockedDeleteEvent : public VelAfterDeleteRecordImpl {
   protected:
     void doAfterDeleteRecord(const VelRecord& record) override;
+};
+
+// Before a measure item's MeasureItemTitleID or a title's PID changes: the title it leaves is
+// noted. A measure item's own PID names the item above it, not its title, and is not watched.
+class ZorMeasureItemBeforeTitleLinkChangeEvent : public VelBeforeUpdateFieldImpl {
+  protected:
+    void doBeforeUpdateField(const VelField& field, const QVariant& newValue, bool flag,
+                             bool& allow) override;
+};
+
+// After a measure item's MeasureItemTitleID or a title's PID changed: the title it came to and
+// the one it left are followed up with the platform's flag, as after an insert and a delete.
+class ZorMeasureItemAfterTitleLinkChangeEvent : public VelAfterUpdateFieldImpl {
+  protected:
+    void doAfterUpdateField(const VelField& field, bool flag) override;
 };
 
 class ZorMeasureItemTriggers : public ZorSubscribingTrigger {
@@ -108,9 +125,10 @@ class ZorMeasureItemTriggers : public ZorSubscribingTrigger {
     ZorMeasureItemTriggers& operator=(const ZorMeasureItemTriggers&) = delete;
 
   protected:
-    // Fourteen bindings, no gates: inserts of items, titles and measure norm items; item
+    // Eighteen bindings, no gates: inserts of items, titles and measure norm items; item
     // delete; item PID (before); estimate style (after, then before); code; lock (after, then
-    // before); rate detail; over-height filter type; title lock; title delete.
+    // before); rate detail; over-height filter type; title lock; title delete; then an item's
+    // MeasureItemTitleID and a title's PID, each before-update and after-update.
     void subscribe(const VelModel& model, ZorSubscriptionList& list) const override;
 
   private:
@@ -126,4 +144,6 @@ class ZorMeasureItemTriggers : public ZorSubscribingTrigger {
     std::unique_ptr<ZorMeasureItemOverHighFilterTypeChangeEvent> afterOverHighFilterTypeChange_;
     std::unique_ptr<ZorAfterMeasureItemTitleUpdateEvent> afterTitleUpdate_;
     std::unique_ptr<ZorAfterMeasureTitleBQRateLockedDeleteEvent> afterTitleDelete_;
+    std::unique_ptr<ZorMeasureItemBeforeTitleLinkChangeEvent> beforeTitleLinkChange_;
+    std::unique_ptr<ZorMeasureItemAfterTitleLinkChangeEvent> afterTitleLinkChange_;
 };

@@ -1,6 +1,6 @@
 // Measure items and their titles: content of parents, formula rows, templates of parents left
-// without children, titles that take their parent's type and trade summary, codes, rate locks
-// and corrected rates.
+// without children, titles that take their parent's type and trade summary, codes, rate locks,
+// titles' locks after deletes and moves, and corrected rates.
 #include <gtest/gtest.h>
 
 #include "tests/triggers/norm_items/NormMeasureTestSupport.h"
@@ -107,9 +107,13 @@ const char* const kBindings =
     "after-update CSXM:MeasureItem.OverHighFilterType "
     "ZorMeasureItemOverHighFilterTypeChangeEvent\n"
     "after-update CSXM:MeasureItemTitle.BQRateLocked ZorAfterMeasureItemTitleUpdateEvent\n"
-    "after-delete CSXM:MeasureItemTitle ZorAfterMeasureTitleBQRateLockedDeleteEvent";
+    "after-delete CSXM:MeasureItemTitle ZorAfterMeasureTitleBQRateLockedDeleteEvent\n"
+    "before-update CSXM:MeasureItem.MeasureItemTitleID ZorMeasureItemBeforeTitleLinkChangeEvent\n"
+    "after-update CSXM:MeasureItem.MeasureItemTitleID ZorMeasureItemAfterTitleLinkChangeEvent\n"
+    "before-update CSXM:MeasureItemTitle.PID ZorMeasureItemBeforeTitleLinkChangeEvent\n"
+    "after-update CSXM:MeasureItemTitle.PID ZorMeasureItemAfterTitleLinkChangeEvent";
 
-TEST_F(MeasureItemTriggersTest, FourteenBindingsWhateverTheSettings) {
+TEST_F(MeasureItemTriggersTest, EighteenBindingsWhateverTheSettings) {
     const std::pair<int, int> settings[] = {{1, 1}, {1, 2}, {2, 2}, {3, 4}};
     for (const auto& s : settings) {
         MeasureWorld w(Shape{true, true, true, s.first, s.second});
@@ -477,6 +481,146 @@ TEST_F(MeasureItemTriggersTest, DeletingATitleRecomputesItsParentOnlyWhenItMayHa
     }
 }
 
+// A parent was once recomputed from its child titles alone when one was deleted: over an
+// unlocked measure item of its own and a locked child title it became locked and pushed that
+// down, locking the item and its rate though nobody had touched it.
+TEST_F(MeasureItemTriggersTest, DeletingATitleNoLongerLocksAMeasureItemOfItsParent) {
+    MeasureWorld w;
+    w.title(1, QVariant());
+    w.title(2, 1, {{pfnBQRateLocked, true}});
+    w.title(3, 1, {{pfnBQRateLocked, false}});
+    w.item(10, QVariant(), 2, {{pfnMeasureItemTitleID, 1}, {pfnBQRateLocked, false}, {pfnRate, 7}});
+    w.item(11, QVariant(), 2, {{pfnMeasureItemTitleID, 2}, {pfnBQRateLocked, true}, {pfnRate, 8}});
+    w.item(12, QVariant(), 2, {{pfnMeasureItemTitleID, 3}, {pfnBQRateLocked, false}, {pfnRate, 9}});
+    trigger.attach(w.model);
+    ASSERT_TRUE(w.items.remove(w.items.findByID(12)));
+    ASSERT_TRUE(w.titles.remove(w.titles.findByID(3)));
+    EXPECT_EQ(render(w.titles, {pfnBQRateLocked}) + QStringLiteral(" | ") +
+                  render(w.items, {pfnBQRateLocked, pfnLockedBQRate}),
+              "1{BQRateLocked=null} 2{BQRateLocked=true} | "
+              "10{BQRateLocked=false,LockedBQRate=null} 11{BQRateLocked=true,LockedBQRate=null}");
+}
+
+// A measure item given another title through its MeasureItemTitleID, or a title given another
+// parent through its PID, once left both titles as they were: the title reached kept a state
+// that no longer summarised its children, and the roll-up's shortcut, which trusts a title's own
+// state, built on it from then on.
+TEST_F(MeasureItemTriggersTest, AMoveToAnotherTitleRollsUpTheTitleLeftAndTheTitleReached) {
+    // Title 1 (mixed) over title 2 (mixed: item 10 locked, 11 unlocked) and title 3 (locked:
+    // item 12); title 4 (mixed: item 13 unlocked) over title 5 (locked: item 14); title 6
+    // (unlocked: item 16). Every title as the rules leave it.
+    const char* const before =
+        "1{BQRateLocked=null} 2{BQRateLocked=null} 3{BQRateLocked=true} 4{BQRateLocked=null} "
+        "5{BQRateLocked=true} 6{BQRateLocked=false} | 10{BQRateLocked=true} "
+        "11{BQRateLocked=false} 12{BQRateLocked=true} 13{BQRateLocked=false} "
+        "14{BQRateLocked=true} 16{BQRateLocked=false}";
+    struct Case {
+        const char* name;
+        bool title;  // a title moves, else a measure item
+        int id;
+        const QString& link;
+        QVariant to;
+        bool flag;
+        const char* expected;  // the titles, the items, then the follow-ups of moves
+    } cases[] = {
+        {"a locked item under an unlocked title", false, 10, pfnMeasureItemTitleID, 6, true,
+         "1{BQRateLocked=null} 2{BQRateLocked=false} 3{BQRateLocked=true} 4{BQRateLocked=null} "
+         "5{BQRateLocked=true} 6{BQRateLocked=null} | 10{BQRateLocked=true} "
+         "11{BQRateLocked=false} 12{BQRateLocked=true} 13{BQRateLocked=false} "
+         "14{BQRateLocked=true} 16{BQRateLocked=false} | "
+         "afterParentChange(CSXM:MeasureItem#10,CSXM:MeasureItemTitle#2,true)"},
+        // Title 2 left with only locked items must not lock title 1 while title 3 does not show
+        // the item yet: that would push the lock down onto it.
+        {"an unlocked item between two titles below one above both", false, 11,
+         pfnMeasureItemTitleID, 3, false,
+         "1{BQRateLocked=null} 2{BQRateLocked=true} 3{BQRateLocked=null} 4{BQRateLocked=null} "
+         "5{BQRateLocked=true} 6{BQRateLocked=false} | 10{BQRateLocked=true} "
+         "11{BQRateLocked=false} 12{BQRateLocked=true} 13{BQRateLocked=false} "
+         "14{BQRateLocked=true} 16{BQRateLocked=false} | "
+         "afterParentChange(CSXM:MeasureItem#11,CSXM:MeasureItemTitle#2,false)"},
+        {"an unlocked item into a child title of the title it leaves", false, 13,
+         pfnMeasureItemTitleID, 5, true,
+         "1{BQRateLocked=null} 2{BQRateLocked=null} 3{BQRateLocked=true} 4{BQRateLocked=null} "
+         "5{BQRateLocked=null} 6{BQRateLocked=false} | 10{BQRateLocked=true} "
+         "11{BQRateLocked=false} 12{BQRateLocked=true} 13{BQRateLocked=false} "
+         "14{BQRateLocked=true} 16{BQRateLocked=false} | "
+         "afterParentChange(CSXM:MeasureItem#13,CSXM:MeasureItemTitle#4,true)"},
+        {"an item given no title", false, 10, pfnMeasureItemTitleID, QVariant(), true,
+         "1{BQRateLocked=null} 2{BQRateLocked=false} 3{BQRateLocked=true} 4{BQRateLocked=null} "
+         "5{BQRateLocked=true} 6{BQRateLocked=false} | 10{BQRateLocked=true} "
+         "11{BQRateLocked=false} 12{BQRateLocked=true} 13{BQRateLocked=false} "
+         "14{BQRateLocked=true} 16{BQRateLocked=false} | "
+         "afterParentChange(CSXM:MeasureItem#10,CSXM:MeasureItemTitle#2,true)"},
+        {"a locked title under an unlocked one", true, 5, pfnPID, 6, true,
+         "1{BQRateLocked=null} 2{BQRateLocked=null} 3{BQRateLocked=true} 4{BQRateLocked=false} "
+         "5{BQRateLocked=true} 6{BQRateLocked=null} | 10{BQRateLocked=true} "
+         "11{BQRateLocked=false} 12{BQRateLocked=true} 13{BQRateLocked=false} "
+         "14{BQRateLocked=true} 16{BQRateLocked=false} | "
+         "afterParentChange(CSXM:MeasureItemTitle#5,CSXM:MeasureItemTitle#4,true)"},
+        {"a mixed title leaves a parent whose other child is locked", true, 2, pfnPID, 4, true,
+         "1{BQRateLocked=true} 2{BQRateLocked=null} 3{BQRateLocked=true} 4{BQRateLocked=null} "
+         "5{BQRateLocked=true} 6{BQRateLocked=false} | 10{BQRateLocked=true} "
+         "11{BQRateLocked=false} 12{BQRateLocked=true} 13{BQRateLocked=false} "
+         "14{BQRateLocked=true} 16{BQRateLocked=false} | "
+         "afterParentChange(CSXM:MeasureItemTitle#2,CSXM:MeasureItemTitle#1,true)"},
+        // An item's PID names the measure item above it: its title stays, and so do the locks.
+        {"an item below another item of the same title", false, 11, pfnPID, 10, true, before},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeasureWorld w;
+        auto title = [&](int id, const QVariant& pid, const QVariant& lock) {
+            w.title(id, pid, {{pfnBQRateLocked, lock}});
+        };
+        auto item = [&](int id, int title, bool locked) {
+            w.item(id, QVariant(), 2, {{pfnMeasureItemTitleID, title}, {pfnBQRateLocked, locked}});
+        };
+        title(1, QVariant(), QVariant());
+        title(2, 1, QVariant());
+        title(3, 1, true);
+        title(4, QVariant(), QVariant());
+        title(5, 4, true);
+        title(6, QVariant(), false);
+        item(10, 2, true);
+        item(11, 2, false);
+        item(12, 3, true);
+        item(13, 4, false);
+        item(14, 5, true);
+        item(16, 6, false);
+        const auto locks = [&] {
+            return render(w.titles, {pfnBQRateLocked}) + QStringLiteral(" | ") +
+                   render(w.items, {pfnBQRateLocked});
+        };
+        ASSERT_EQ(locks(), before);
+        trigger.attach(w.model);
+        journal.calls.clear();
+
+        VelRecord moving = (c.title ? w.titles : w.items).findByID(c.id);
+        ASSERT_TRUE(moving.setValue(c.link, c.to, c.flag));
+        QString got = locks();
+        const QString moves = journal.of(QStringLiteral("ZorShareBQItemUtils::afterParentChange"))
+                                  .remove(QStringLiteral("ZorShareBQItemUtils::"));
+        if (!moves.isEmpty()) got += QStringLiteral(" | ") + moves;
+        EXPECT_EQ(got, c.expected);
+        trigger.detach(w.model);
+    }
+}
+
+// Once moved, the title reached counts the item: an item inserted there that shows the state the
+// title held before the move does not settle it back.
+TEST_F(MeasureItemTriggersTest, AnItemInsertedUnderATitleReachedByALockedItemLeavesItMixed) {
+    MeasureWorld w;
+    w.title(1, QVariant(), {{pfnBQRateLocked, true}});
+    w.title(2, QVariant(), {{pfnBQRateLocked, false}});
+    w.item(10, QVariant(), 2, {{pfnMeasureItemTitleID, 1}, {pfnBQRateLocked, true}});
+    w.item(11, QVariant(), 2, {{pfnMeasureItemTitleID, 1}, {pfnBQRateLocked, true}});
+    w.item(12, QVariant(), 2, {{pfnMeasureItemTitleID, 2}, {pfnBQRateLocked, false}});
+    trigger.attach(w.model);
+    ASSERT_TRUE(w.items.findByID(11).setAsInteger(pfnMeasureItemTitleID, 2));
+    w.item(13, QVariant(), 2, {{pfnMeasureItemTitleID, 2}, {pfnBQRateLocked, false}});
+    EXPECT_EQ(render(w.titles, {pfnBQRateLocked}), "1{BQRateLocked=true} 2{BQRateLocked=null}");
+}
+
 TEST_F(MeasureItemTriggersTest, EveryRuleStandsStillInCommandMode) {
     MeasureWorld w;
     w.title(1, QVariant(), {{pfnBQRateLocked, false}});
@@ -502,6 +646,8 @@ TEST_F(MeasureItemTriggersTest, EveryRuleStandsStillInCommandMode) {
     child.setAsInteger(pfnEstiStyle, 1);        // style, before and after
     w.titles.findByID(1).setAsBoolean(pfnBQRateLocked, true);  // title lock
     other.setAsInteger(pfnPID, 1);                             // parent, before
+    other.setAsInteger(pfnMeasureItemTitleID, 5);              // title link, before and after
+    w.titles.findByID(5).setAsInteger(pfnPID, 0);              // title's parent
     w.items.remove(child);                                     // delete
     w.titles.remove(w.titles.findByID(5));                     // title delete
 
@@ -514,6 +660,8 @@ TEST_F(MeasureItemTriggersTest, EveryRuleStandsStillInCommandMode) {
               "write MeasureItem#2.EstiStyle=1\n"
               "write MeasureItemTitle#1.BQRateLocked=true\n"
               "write MeasureItem#3.PID=1\n"
+              "write MeasureItem#3.MeasureItemTitleID=5\n"
+              "write MeasureItemTitle#5.PID=0\n"
               "delete MeasureItem#2\n"
               "delete MeasureItemTitle#5");
     EXPECT_EQ(journal.text(), QString());

@@ -307,6 +307,9 @@ class LockClearer : public VelAfterUpdateFieldImpl {
 // the 19 scripts in which those rules left a title that did not show what its children give (a
 // write refused or changed below a title being locked, or a batch whose follow-ups the command
 // mode cut short): those lines are as the push-down that writes each record once ends them.
+// Script 127 (title 1 made its own grandparent, and cleared whenever it is locked) ends with
+// title 3 null, as its cleared child gives, since the items' delayed roll-ups run when the
+// edit's cascade ends rather than in the middle of the push-down.
 const char* const kScriptsFile = ZOR_SOURCE_DIR "/tests/triggers/bill_items/LockScripts.txt";
 
 TEST_F(LockRollUpShortcut, RandomScriptsEndAsRecorded) {

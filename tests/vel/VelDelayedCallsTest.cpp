@@ -13,9 +13,9 @@ class VelDelayedCallsTest : public ModelFixture {
   protected:
     void SetUp() override {
         ModelFixture::SetUp();
-        bindAfter(delayed, kQuantity, true);
+        bindAfter(delayed_, kQuantity, true);
     }
-    AfterUpdate delayed{trace, QStringLiteral("delayed")};
+    AfterUpdate delayed_{trace, QStringLiteral("delayed")};
 };
 
 // Regression: inside a batch the call kept the first write's flag, so a later plain write of the

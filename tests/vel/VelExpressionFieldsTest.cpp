@@ -13,7 +13,7 @@ class VelExpressionFieldsTest : public ModelFixture {
   protected:
     void SetUp() override {
         ModelFixture::SetUp();
-        table = db.addTable(
+        table_ = db.addTable(
             VelTableDef{QStringLiteral("X"),
                         {VelFieldDef{QStringLiteral("A"), VelDataType::Float},
                          VelFieldDef{QStringLiteral("E"), VelDataType::Float, vfkExpression},
@@ -29,27 +29,27 @@ class VelExpressionFieldsTest : public ModelFixture {
                                      vfkCalculated,
                                      {},
                                      QStringLiteral("E2*10")}}});
-        record = table.newRecord();
-        record.setAsFloat(QStringLiteral("A"), 5);
-        ASSERT_TRUE(table.append(record));
+        record_ = table_.newRecord();
+        record_.setAsFloat(QStringLiteral("A"), 5);
+        ASSERT_TRUE(table_.append(record_));
     }
     // The outcome of setting texts together: the fields' values and texts, or the error.
     QString setTogether(const std::vector<std::pair<QString, QString>>& texts) {
         try {
-            record.setExpressions(texts);
+            record_.setExpressions(texts);
         } catch (const VelException& e) {
-            return e.message() + QStringLiteral(" | ") + dump(table);
+            return e.message() + QStringLiteral(" | ") + dump(table_);
         }
-        return dump(table);
+        return dump(table_);
     }
-    VelTable table;
-    VelRecord record;
+    VelTable table_;
+    VelRecord record_;
 };
 
 // Regression: an expression that read its own field took its current value, so "E+1" set twice
 // gave 3, then 4, and a saved model read back otherwise.
 TEST_F(VelExpressionFieldsTest, ATextThatReachesItsOwnFieldIsACycleNamedInTheError) {
-    record.setExpression(QStringLiteral("E"), QStringLiteral("2"));
+    record_.setExpression(QStringLiteral("E"), QStringLiteral("2"));
     // Each outcome is the value or the error, then the text the field holds afterwards: a cycle
     // writes nothing.
     const char* const cycle =
@@ -68,20 +68,20 @@ TEST_F(VelExpressionFieldsTest, ATextThatReachesItsOwnFieldIsACycleNamedInTheErr
     for (const auto& c : cases) {
         QString outcome;
         try {
-            record.setExpression(QStringLiteral("E"), QLatin1String(c.text));
-            outcome = record.asString(QStringLiteral("E"));
+            record_.setExpression(QStringLiteral("E"), QLatin1String(c.text));
+            outcome = record_.asString(QStringLiteral("E"));
         } catch (const VelException& e) {
             outcome = e.message();
         }
         got << QStringLiteral("%1: %2 [%3]")
-                   .arg(QLatin1String(c.text), outcome, record.expression(QStringLiteral("E")));
+                   .arg(QLatin1String(c.text), outcome, record_.expression(QStringLiteral("E")));
         expected << QStringLiteral("%1: %2").arg(QLatin1String(c.text), QLatin1String(c.outcome));
-        record.setExpression(QStringLiteral("E"), QStringLiteral("2"));
+        record_.setExpression(QStringLiteral("E"), QStringLiteral("2"));
     }
     EXPECT_EQ(got.join('\n'), expected.join('\n'));
     // A plain field may take a value computed from its own: it keeps no text to evaluate again.
-    record.setExpression(QStringLiteral("A"), QStringLiteral("A*2"));
-    EXPECT_EQ(record.asFloat(QStringLiteral("A")), 10);
+    record_.setExpression(QStringLiteral("A"), QStringLiteral("A*2"));
+    EXPECT_EQ(record_.asFloat(QStringLiteral("A")), 10);
 }
 
 // Regression: texts read from a file were evaluated in the order of its keys, so "E1 = E2+1"
@@ -106,7 +106,7 @@ TEST_F(VelExpressionFieldsTest, TextsSetTogetherAreEvaluatedInTheOrderTheyReadOn
     };
     QStringList got, expected;
     for (const auto& c : cases) {
-        for (const QString& field : {e, e1, e2}) record.setIsNull(field);
+        for (const QString& field : {e, e1, e2}) record_.setIsNull(field);
         got << QStringLiteral("%1: %2").arg(QLatin1String(c.name), setTogether(c.texts));
         expected << QStringLiteral("%1: %2").arg(QLatin1String(c.name), QLatin1String(c.state));
     }
@@ -120,10 +120,10 @@ TEST_F(VelExpressionFieldsTest, ARestoredStateIsNotEvaluatedAgain) {
     AfterUpdate after(seen, QStringLiteral("after"));
     model.bindAfterUpdate(QStringLiteral("BusinessDB"), QStringLiteral("X"), QStringLiteral("E"),
                           &after, QString(), false);
-    EXPECT_TRUE(
-        record.fieldByName(QStringLiteral("E")).restore(VelFieldValue{2.0, QStringLiteral("A+1")}));
-    EXPECT_EQ(dump(table).toStdString(), "tag=0 1#0{A=5,E=2[A+1],E1=null,E2=null}");
-    EXPECT_EQ(record.asFloat(QStringLiteral("C")), 20);
+    EXPECT_TRUE(record_.fieldByName(QStringLiteral("E"))
+                    .restore(VelFieldValue{2.0, QStringLiteral("A+1")}));
+    EXPECT_EQ(dump(table_).toStdString(), "tag=0 1#0{A=5,E=2[A+1],E1=null,E2=null}");
+    EXPECT_EQ(record_.asFloat(QStringLiteral("C")), 20);
     EXPECT_EQ(seen.join('\n').toStdString(), "after:after 1.E=2");
 }
 

@@ -183,11 +183,12 @@ class ProjectWriter {
 
     static bool isOwnNumber(VelDataType type, const VelFieldValue& value) {
         static const QRegularExpression decimal(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
-        if (value.isNull() || (type != VelDataType::Float && type != VelDataType::Integer))
+        if (value.isNull() || (type != VelDataType::Float && type != VelDataType::Integer) ||
+            !decimal.match(value.expression).hasMatch())
             return false;
         const QString own = type == VelDataType::Float ? pax::floatToStr(value.data.toDouble())
                                                        : QString::number(value.data.toLongLong());
-        return own == value.expression && decimal.match(own).hasMatch();
+        return own == value.expression;
     }
 
     static QByteArray calculatedValue(const VelField& field) {

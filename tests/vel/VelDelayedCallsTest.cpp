@@ -123,6 +123,24 @@ TEST_F(VelDelayedCallsTest, DelayedCallsRunWhenTheOutermostChangeEnds) {
               "chain:after 5.Quantity=3");
 }
 
+// One call of the host that removes several records is one cascade.
+TEST_F(VelDelayedCallsTest, ABatchRemoveIsOneCascade) {
+    struct OnDelete : VelAfterDeleteRecordImpl {
+        VelTable table;
+        void doAfterDeleteRecord(const VelRecord& record) override {
+            table.findByID(1).setAsFloat(kQuantity, record.id());
+        }
+    } onDelete;
+    onDelete.table = items;
+    model.bindAfterDelete(QStringLiteral("BusinessDB"), items.fullName(), &onDelete, QString());
+    VelRecordList gone;
+    gone.add(addRecord(items, 5, QStringLiteral("E")));
+    gone.add(addRecord(items, 6, QStringLiteral("F")));
+    trace.clear();
+    model.batchRemoveRecord(gone);
+    EXPECT_EQ(traceText().toStdString(), "delayed:after 1.Quantity=6");
+}
+
 // An edit that fails outside a batch takes its waiting calls with it: they do not run with the
 // next edit.
 TEST_F(VelDelayedCallsTest, AFailedCascadeDropsTheCallsItQueued) {

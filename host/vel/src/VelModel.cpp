@@ -740,7 +740,10 @@ bool VelModel::eventsPaused() const {
 }
 
 void VelModel::batchRemoveRecord(const VelRecordList& records) {
+    // One call of the host, one cascade: the delayed calls run once every record is gone.
+    ModelImpl::Cascade cascade(impl_ && impl_->eventsOn() ? impl_.get() : nullptr);
     for (VelRecord record : records) record.Delete();
+    cascade.end();
 }
 
 int VelModel::maxEventDepth() const {

@@ -505,6 +505,9 @@ bool VelTable::insert(int position, const VelRecord& record) {
 
 void VelTable::appendFrom(const VelRecordList& list) {
     if (!impl_) return;
+    // One call, one cascade: the delayed calls run once every record is in.
+    auto model = modelOf(*impl_);
+    ModelImpl::Cascade cascade(model && model->eventsOn() ? model.get() : nullptr);
     for (const VelRecord& source : list) {
         if (source.isEmpty()) continue;
         if (Access::impl(source)->table.get() == impl_.get() && !source.isInTable()) {
@@ -522,6 +525,7 @@ void VelTable::appendFrom(const VelRecordList& list) {
         }
         append(copy);
     }
+    cascade.end();
 }
 
 bool VelTable::remove(const VelRecord& record) {

@@ -8,7 +8,8 @@
 //   everything else the rules read come back as they were. The script is split at every edit
 //   after which the model can be saved, so that it ends alike split at any of them.
 // The edits are random ones, with a share that delete a table's newest record and then insert
-// into it, and a share that write the fields of tables with delayed bindings. The models are
+// into it, a share that write the fields of tables with delayed bindings, and a few that set an
+// option to 0. The models are
 // compared as written out after every edit; a failing seed prints the edit where the ways part,
 // the first line that differs, and the script up to it.
 #include <gtest/gtest.h>
@@ -33,6 +34,18 @@ bool isBatchEdit(const QJsonObject& edit) {
     const QString op = edit.value(QLatin1String("op")).toString();
     return op == QLatin1String("beginUpdate") || op == QLatin1String("endUpdate") ||
            op == QLatin1String("cancelUpdate");
+}
+
+// Whether the edit ends alike in a batch of its own by the rules as they are. One rule asks
+// whether an update is open: the gross-rate template rule leaves an item inserted without a
+// template inside an update for later, unvalidated and unmirrored, where alone it mirrors it at
+// once. An insert into a table with that mirror is therefore not wrapped.
+bool endsAlikeInABatch(const QJsonObject& edit, const VelModel& model) {
+    if (isBatchEdit(edit)) return false;
+    if (edit.value(QLatin1String("op")).toString() != QLatin1String("insert")) return true;
+    const VelTable table = model.findTable(QStringLiteral("BusinessDB"),
+                                           edit.value(QLatin1String("table")).toString());
+    return table.tableSchema().fieldSchemas().indexOf(QStringLiteral("_GrossRateTempletID")) < 0;
 }
 
 // A model may be saved and read back with nothing lost: no update is open (its waiting calls
@@ -92,6 +105,10 @@ class EditChooser {
                 {"op", "insert"}, {"table", table.fullName()}, {"values", QJsonObject()}};
             return QJsonObject{{"op", "delete"}, {"table", table.fullName()}, {"id", newest}};
         }
+        if (choices_.chance(4)) {
+            const QJsonObject edit = optionOff(model);
+            if (!edit.isEmpty()) return edit;
+        }
         if (choices_.chance(20)) {
             const QJsonObject edit = delayedFieldEdit(model);
             if (!edit.isEmpty()) return edit;
@@ -100,6 +117,23 @@ class EditChooser {
     }
 
   private:
+    // An option of the project (an integer field of the options record) set to 0, which the
+    // random projects never change and many rules read.
+    QJsonObject optionOff(const VelModel& model) {
+        const VelTable options =
+            model.findTable(QStringLiteral("BusinessDB"), QStringLiteral("Option"));
+        if (options.recordCount() == 0) return QJsonObject();
+        const VelRecord record = options[0];
+        const VelField field = record.field(choices_.below(record.fieldCount()));
+        if (field.fieldKind() != vfkData || field.dataType() != VelDataType::Integer)
+            return QJsonObject();
+        return QJsonObject{{"op", "set"},
+                           {"table", options.fullName()},
+                           {"id", record.id()},
+                           {"field", field.fieldName()},
+                           {"value", 0}};
+    }
+
     // A write of a field that a delayed handler is bound to, or of another field of its table
     // (whose rules may write the bound one in their cascade), giving a record the value (or the
     // expression) that another record of the table holds.
@@ -145,22 +179,37 @@ QString runSeed(std::uint64_t seed) {
     zorfuzz::EditSession batched(kPlugin, project);
     auto split = std::make_unique<zorfuzz::EditSession>(kPlugin, project);
     EditChooser chooser(choices, pool);
+    bool optionsChanged = false;
     QStringList script;
     for (int i = 0; i < settings.edits; ++i) {
         const QJsonObject edit = chooser.next(whole.model());
         script << QString::fromUtf8(QJsonDocument(edit).toJson(QJsonDocument::Compact));
         const int number = i + 1;
         QString problem = whole.apply(edit, number);
-        if (!isBatchEdit(edit) && !batched.model().inUpdate()) {
+        if (endsAlikeInABatch(edit, batched.model()) && !batched.model().inUpdate()) {
+            // The batch is one user edit: a routine made to fail for the edit fails for the
+            // delayed work at the end of the batch too, and a batch whose end fails is dropped
+            // as the failed edit alone is rolled back.
+            QJsonObject end{{"op", "endUpdate"}};
+            if (edit.contains(QLatin1String("failRoutine")))
+                end.insert(QStringLiteral("failRoutine"), edit.value(QLatin1String("failRoutine")));
             batched.apply(QJsonObject{{"op", "beginUpdate"}}, number);
             problem += batched.apply(edit, number);
-            batched.apply(QJsonObject{{"op", "endUpdate"}}, number);
+            const int failedBefore = batched.failed();
+            problem += batched.apply(end, number);
+            if (batched.failed() != failedBefore)
+                batched.apply(QJsonObject{{"op", "cancelUpdate"}}, number);
         } else {
             problem += batched.apply(edit, number);
         }
         problem += split->apply(edit, number);
+        // A reload attaches the triggers anew, and their gates read the options then, while an
+        // open model keeps the bindings it was attached with: once an option changed, the
+        // script is split no more.
+        optionsChanged = optionsChanged ||
+                         edit.value(QLatin1String("table")).toString() == QLatin1String("Option");
         // Split at every save there can be: the script must end alike split at any of them.
-        if (savable(split->model()))
+        if (!optionsChanged && savable(split->model()))
             split = std::make_unique<zorfuzz::EditSession>(kPlugin, saved(split->model()));
         const QByteArray expected = comparable(whole.model());
         const QByteArray inBatches = comparable(batched.model());

@@ -235,8 +235,9 @@ QString runSeed(std::uint64_t seed) {
 // otherwise).
 TEST(EquivalenceProperty, AnEditEndsAloneAsInItsOwnBatchAndAScriptWholeAsSplitAtASave) {
     QStringList failures;
-    // Three sessions a seed: a third of the seeds of the rollback property.
-    const int seeds = std::max(1, settings.seeds / 3);
+    // Three sessions a seed, and a reload at nearly every edit: a fifth of the seeds of the
+    // rollback property, which a longer run (--seeds) raises alike.
+    const int seeds = std::max(1, settings.seeds / 5);
     for (int s = 0; s < seeds && failures.size() < 3; ++s)
         if (const QString failure = runSeed(settings.firstSeed + static_cast<std::uint64_t>(s));
             !failure.isEmpty())

@@ -621,6 +621,34 @@ TEST_F(VelModelTest, FreshIdsPastTheLargestPossibleIdAreTheLowestFree) {
     EXPECT_EQ(ids, (QList<int>{1, 3, 4}));
 }
 
+// The counter a saved model keeps: one past the largest id seen, deleted records included, and
+// set back as the file gives it.
+TEST_F(VelModelTest, TheNextIdCountsDeletedRecordsAndIsSetAsASavedModelGivesIt) {
+    VelRecord three = items.newRecord();
+    ASSERT_TRUE(items.append(three));
+    three.Delete();
+    EXPECT_EQ(items.nextId(), 4);
+    auto refusal = [&](qint64 next) {
+        try {
+            items.setNextId(next);
+        } catch (const VelException& e) {
+            return e.message();
+        }
+        return QStringLiteral("set");
+    };
+    EXPECT_EQ(refusal(2).toStdString(),
+              "table FBFX:BQItem: the next id 2 is not past id 2 of a record it holds");
+    EXPECT_EQ(refusal(0).toStdString(),
+              "table FBFX:BQItem: the next id must be from 1 to 2147483648, not 0");
+    model.beginUpdate();
+    EXPECT_EQ(refusal(10), "set");
+    EXPECT_EQ(items.newRecord().id(), 10);
+    model.cancelUpdate();
+    EXPECT_EQ(items.nextId(), 4);
+    items.setNextId(3);  // below a deleted record's id: the saved counter is what counts
+    EXPECT_EQ(items.newRecord().id(), 3);
+}
+
 TEST_F(VelModelTest, AppendFromCopiesRecordsOfOtherTables) {
     VelTable copies = db.addTable(itemTable(QStringLiteral("CSXM:MeasureItem")));
     VelRecordList list;

@@ -41,7 +41,7 @@ const char* const kProject = R"({
 TEST(ProjectFile, WritesEveryFieldOfEveryRecordInSchemaOrder) {
     const VelModel model = modelFrom(kProject);
     // The calculated field is derived (the 99 of the file is not kept); the record without an
-    // id follows the largest; nulls are written.
+    // id follows the largest; nulls are written; an expression keeps its text and its value.
     EXPECT_EQ(text(model).toStdString(), R"({
   "databases": [
     {
@@ -72,7 +72,7 @@ TEST(ProjectFile, WritesEveryFieldOfEveryRecordInSchemaOrder) {
           "indexes": [ "Code", { "name": "ByTitle", "field": "Code", "table": "FBFX:BQItemTitle" } ],
           "macros": [ "QDL", "DE_A" ],
           "records": [
-            { "$id": 3, "Code": "010101001", "Locked": true, "Count": 2, "Quantity": 2.5, "QuantityExpr": "1+1.5", "Double": 5, "PID": 7, "PrjInfo": [ { "$id": 1, "Code": "BidName", "Content": "一号楼" } ] },
+            { "$id": 3, "Code": "010101001", "Locked": true, "Count": 2, "Quantity": 2.5, "QuantityExpr": { "expr": "1+1.5", "value": 2.5 }, "Double": 5, "PID": 7, "PrjInfo": [ { "$id": 1, "Code": "BidName", "Content": "一号楼" } ] },
             { "$id": 4, "Code": "b\"q", "Locked": null, "Count": null, "Quantity": 0.1, "QuantityExpr": null, "Double": 0.2, "PID": null, "PrjInfo": [] }
           ]
         }
@@ -142,6 +142,62 @@ TEST(ProjectFile, EvaluatesExpressionsOnTheRecordsData) {
     EXPECT_EQ(record.expression(QStringLiteral("A")), QStringLiteral("Z*2"));
 }
 
+// Regression: an expression field's value was its text evaluated again on reading, against the
+// values of then: "A+1" written when A was 1, with A set to 5 afterwards, was saved with C 20 and
+// read back with C 60.
+TEST(ProjectFile, AnExpressionFieldReadsBackWithTheValueItWasSavedWith) {
+    const VelModel model = modelFrom(R"({"tables": [{"name": "T",
+        "fields": [{"name": "A", "type": "float"}, {"name": "E", "type": "float", "kind": "expression"},
+                   {"name": "C", "type": "float", "kind": "calculated", "expr": "E*10"},
+                   {"name": "S", "type": "string", "kind": "expression"}],
+        "records": [{"$id": 1, "A": 1, "E": "A+1"}]}]})");
+    VelRecord record = model.findTable(QStringLiteral("BusinessDB"), QStringLiteral("T"))[0];
+    record.setAsFloat(QStringLiteral("A"), 5);
+    record.setAsString(QStringLiteral("S"), QStringLiteral("abc"));  // a text is its own text
+    const QByteArray first = writeProject(model);
+    const QByteArray second = writeProject(modelFrom(first.constData()));
+    EXPECT_TRUE(first.contains(R"("A": 5, "E": { "expr": "A+1", "value": 2 }, "C": 20, )"
+                               R"("S": { "expr": "abc", "value": "abc" } })"))
+        << first.toStdString();
+    EXPECT_EQ(second.toStdString(), first.toStdString());
+}
+
+// Regression: texts were evaluated in the order of the file's keys, so E1 before the E2 it reads
+// was 1, not 6; a text that reads its own field is a cycle named in the error.
+TEST(ProjectFile, ExpressionTextsReadAlikeInAnyOrderOfTheKeys) {
+    const char* const fields =
+        R"({"tables": [{"name": "T", "fields": [{"name": "E1", "type": "float", "kind": "expression"},
+        {"name": "E2", "type": "float", "kind": "expression"}], "records": [)";
+    QStringList values;
+    for (const char* record : {R"({"E1": "E2+1", "E2": "5"})", R"({"E2": "5", "E1": "E2+1"})"}) {
+        const VelModel model = modelFrom((QByteArray(fields) + record + "]}]}").constData());
+        values << model.findTable(QStringLiteral("BusinessDB"), QStringLiteral("T"))[0].asString(
+            QStringLiteral("E1"));
+    }
+    EXPECT_EQ(values.join(','), "6,6");
+    EXPECT_EQ(projectError(QByteArray(fields) + R"({"E1": "E1+1"}]}]})").toStdString(),
+              "p.json: $.tables[0].records: expression field T.E1 depends on itself: its "
+              "expression reaches it again");
+}
+
+// Regression: the file kept no counter of fresh ids, so after deleting the last record, a save
+// and a reload, a new record took the deleted one's id and old links named it.
+TEST(ProjectFile, KeepsTheNextIdThatReadingWouldNotGiveByItself) {
+    const VelModel model =
+        modelFrom(R"({"tables": [{"name": "T", "fields": [{"name": "A", "type": "int"}],
+        "records": [{"$id": 1}, {"$id": 4}]}]})");
+    VelTable table = model.findTable(QStringLiteral("BusinessDB"), QStringLiteral("T"));
+    const QByteArray unchanged = writeProject(model);
+    EXPECT_FALSE(unchanged.contains("nextId")) << "one past the largest id goes without saying";
+    table.findByID(4).Delete();
+    const QByteArray saved = writeProject(model);
+    EXPECT_TRUE(saved.contains(R"("nextId": 5,)")) << saved.toStdString();
+    const VelModel read = modelFrom(saved.constData());
+    EXPECT_EQ(writeProject(read).toStdString(), saved.toStdString());
+    EXPECT_EQ(read.findTable(QStringLiteral("BusinessDB"), QStringLiteral("T")).newRecord().id(),
+              5);
+}
+
 TEST(ProjectFile, KeepsDatabasesAndTheirOrder) {
     const VelModel model = modelFrom(R"({"databases": [
         {"name": "BusinessDB", "tables": [{"name": "B", "fields": [{"name": "X", "type": "int"}]},
@@ -209,6 +265,29 @@ INSTANTIATE_TEST_SUITE_P(
         BadProject{"NotJson", "{\n  \"tables\": [\n    {\"name\": \"表\",, }\n",
                    "p.json: line 3, column 19: unterminated object"},
         BadProject{"NotAnObject", "[]", "p.json: $: a project must be an object, not an array"},
+        BadProject{
+            "NextIdNotAWholeNumber",
+            R"({"tables": [{"name": "T", "fields": [{"name": "A", "type": "int"}], "nextId": 0.5}]})",
+            "p.json: $.tables[0].nextId: the next id must be a whole number from 1 to "
+            "2147483648, not 0.5"},
+        BadProject{
+            "NextIdNotPastAnId",
+            R"({"tables": [{"name": "T", "fields": [{"name": "A", "type": "int"}], "nextId": 3,
+                       "records": [{"$id": 3}]}]})",
+            "p.json: $.tables[0].nextId: table T: the next id 3 is not past id 3 of a "
+            "record it holds"},
+        BadProject{
+            "SavedExpressionWithoutText",
+            R"({"tables": [{"name": "T", "fields": [{"name": "E", "type": "float", "kind": "expression"}],
+                       "records": [{"E": {"value": 2}}]}]})",
+            "p.json: $.tables[0].records[0].E: a saved expression needs its text as a string "
+            "in \"expr\""},
+        BadProject{
+            "SavedExpressionOfTheWrongType",
+            R"({"tables": [{"name": "T", "fields": [{"name": "E", "type": "float", "kind": "expression"}],
+                       "records": [{"E": {"expr": "1", "value": "1"}}]}]})",
+            "p.json: $.tables[0].records[0].E.value: the value of expression field E takes "
+            "a number or null, not \"1\""},
         BadProject{"NeitherForm", "{}",
                    "p.json: $: a project has either \"databases\" or \"tables\" (one database "
                    "named BusinessDB)"},
@@ -341,8 +420,7 @@ INSTANTIATE_TEST_SUITE_P(
             "NumberForExpression",
             R"({"tables": [{"name": "T", "fields": [{"name": "E", "type": "float", "kind": "expression"}], "records": [{"E": 2}]}]})",
             "p.json: $.tables[0].records[0].E: expression field E of table T takes its expression "
-            "text as a "
-            "string, not a number"},
+            "text as a string, or {\"expr\": text, \"value\": value}, not a number"},
         BadProject{
             "BadNestedValue",
             R"({"tables": [{"name": "T", "fields": [{"name": "Sub", "kind": "table", "fields": [{"name": "C", "type": "string"}]}],

@@ -35,13 +35,23 @@ void fillTables(const VelModel& model, const std::vector<DatabaseDecl>& database
     for (const DatabaseDecl& decl : databases) {
         const VelDatabase database = model.findDatabase(decl.name);
         for (const TableDecl& table : decl.tables) {
-            if (table.records.isEmpty()) continue;
-            const JsonPlace at(table.place + QStringLiteral(".records"));
+            VelTable target = database.findTable(table.def.name);
+            if (!table.records.isEmpty()) {
+                const JsonPlace at(table.place + QStringLiteral(".records"));
+                try {
+                    readRecords(target, table.records, source, at);
+                } catch (const PaxException& e) {
+                    throw RunnerError(QStringLiteral("%1: %2: %3")
+                                          .arg(source.name(), at.toString(), e.message()));
+                }
+            }
+            // The saved counter, so that an id a deleted record had is not given again.
+            if (table.nextId == 0) continue;
             try {
-                readRecords(database.findTable(table.def.name), table.records, source, at);
+                target.setNextId(table.nextId);
             } catch (const PaxException& e) {
-                throw RunnerError(
-                    QStringLiteral("%1: %2: %3").arg(source.name(), at.toString(), e.message()));
+                throw RunnerError(QStringLiteral("%1: %2.nextId: %3")
+                                      .arg(source.name(), table.place, e.message()));
             }
         }
     }

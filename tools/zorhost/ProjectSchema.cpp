@@ -189,9 +189,9 @@ std::vector<VelIndexDef> readIndexDefs(const QJsonValue& value, const VelTableDe
 TableDecl readTableDecl(const QJsonValue& value, const JsonSource& source, const JsonPlace& place,
                         std::vector<PendingCheck>& pending) {
     const QJsonObject object = requireObject(value, source, place, QStringLiteral("a table"));
-    static const QStringList allowed = {QStringLiteral("name"), QStringLiteral("fields"),
+    static const QStringList allowed = {QStringLiteral("name"),    QStringLiteral("fields"),
                                         QStringLiteral("indexes"), QStringLiteral("macros"),
-                                        QStringLiteral("records")};
+                                        QStringLiteral("nextId"),  QStringLiteral("records")};
     checkKeys(object, allowed, source, place);
     TableDecl decl;
     decl.place = place.toString();
@@ -221,6 +221,16 @@ TableDecl readTableDecl(const QJsonValue& value, const JsonSource& source, const
                                 .arg(jsonTypeName(array[i])));
             decl.def.macros << array[i].toString();
         }
+    }
+    const QJsonValue nextId = object.value(QStringLiteral("nextId"));
+    if (!nextId.isUndefined()) {
+        // Up to 2^31: the counter passes the last id once that is taken.
+        if (!isWholeNumber(nextId) || nextId.toDouble() < 1 || nextId.toDouble() > 2147483648.0)
+            source.fail(place.key(QStringLiteral("nextId")),
+                        QStringLiteral("the next id must be a whole number from 1 to 2147483648, "
+                                       "not %1")
+                            .arg(jsonText(nextId)));
+        decl.nextId = static_cast<qint64>(nextId.toDouble());
     }
     const QJsonValue records = object.value(QStringLiteral("records"));
     if (!records.isUndefined())

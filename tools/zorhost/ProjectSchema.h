@@ -17,6 +17,9 @@ struct TableDecl {
     VelTableDef def;
     QJsonArray records;  // read once the model is built
     QString place;       // of the table's object, written out
+    // The table's next fresh id as saved ("nextId"); 0 when the file gives none, and then it is
+    // one past the largest id read, as in files written before the counter was kept.
+    qint64 nextId = 0;
 };
 
 struct DatabaseDecl {

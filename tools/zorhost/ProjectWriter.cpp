@@ -1,7 +1,7 @@
 #include "ProjectWriter.h"
 
-#include "pax/PaxException.h"
-
+#include <QRegularExpression>
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -9,6 +9,7 @@
 #include "ProjectSchema.h"
 #include "Records.h"
 #include "pax/PaxException.h"
+#include "pax/PaxUtils.h"
 #include "vel/VelRecord.h"
 #include "vel/VelSchema.h"
 #include "vel/VelTable.h"
@@ -106,6 +107,13 @@ class ProjectWriter {
             }
             out_ += " ]";
         }
+        // The next fresh id, where reading would not give it by itself (one past the largest
+        // id): a record deleted last leaves the counter past every id the file holds.
+        qint64 largest = 0;
+        for (int r = 0; r < table.recordCount(); ++r)
+            largest = std::max<qint64>(largest, table[r].id());
+        if (table.nextId() != largest + 1)
+            out_ += ",\n          \"nextId\": " + QByteArray::number(table.nextId());
         out_ += ",\n          \"records\": [";
         for (int r = 0; r < table.recordCount(); ++r) {
             out_ += r == 0 ? "\n            " : ",\n            ";
@@ -149,19 +157,38 @@ class ProjectWriter {
             }
             const VelFieldValue value = field.value();
             if (field.fieldKind() == vfkExpression) {
-                // The file holds the expression text; a value written without one stands as its
-                // own text, which evaluates back to it.
-                if (!value.expression.isEmpty())
-                    out_ += jsonString(value.expression);
-                else if (value.isNull())
-                    out_ += "null";
-                else
-                    out_ += jsonString(field.asString());
+                writeExpression(field, value);
                 continue;
             }
             out_ += jsonValue(fieldValueToJson(field.dataType(), value.data));
         }
         out_ += " }";
+    }
+
+    // An expression field holds the value its text gave when it was written, which the values
+    // of today need not give again: the file keeps both, {"expr": TEXT, "value": V}. A number
+    // written as a plain value is its own text, which reads back as itself: it stays a text.
+    void writeExpression(const VelField& field, const VelFieldValue& value) {
+        if (value.expression.isEmpty() && value.isNull()) {
+            out_ += "null";
+            return;
+        }
+        if (isOwnNumber(field.dataType(), value)) {
+            out_ += jsonString(value.expression);
+            return;
+        }
+        out_ += "{ \"expr\": " + jsonString(value.expression) +
+                ", \"value\": " + jsonValue(fieldValueToJson(field.dataType(), value.data)) + " }";
+    }
+
+    static bool isOwnNumber(VelDataType type, const VelFieldValue& value) {
+        static const QRegularExpression decimal(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
+        if (value.isNull() || (type != VelDataType::Float && type != VelDataType::Integer) ||
+            !decimal.match(value.expression).hasMatch())
+            return false;
+        const QString own = type == VelDataType::Float ? pax::floatToStr(value.data.toDouble())
+                                                       : QString::number(value.data.toLongLong());
+        return own == value.expression;
     }
 
     static QByteArray calculatedValue(const VelField& field) {

@@ -57,12 +57,31 @@ class FieldLookup {
     bool tableFieldsRead_ = false;
 };
 
+// An expression field as saved: its text and the value it held, {"expr": text, "value": v}.
+VelFieldValue savedExpression(const VelFieldSchema& field, const QJsonObject& saved,
+                              const JsonSource& source, const JsonPlace& place) {
+    checkKeys(saved, {QStringLiteral("expr"), QStringLiteral("value")}, source, place);
+    const QJsonValue text = saved.value(QStringLiteral("expr"));
+    if (!text.isString())
+        source.fail(text.isUndefined() ? place : place.key(QStringLiteral("expr")),
+                    QStringLiteral("a saved expression needs its text as a string in \"expr\""));
+    QString error;
+    const QVariant data =
+        fieldValueFromJson(field.dataType(), saved.value(QStringLiteral("value")), error);
+    if (!error.isEmpty())
+        source.fail(place.key(QStringLiteral("value")),
+                    QStringLiteral("the value of expression field %1 %2")
+                        .arg(printableName(field.name()), error));
+    return VelFieldValue{data, text.toString()};
+}
+
 void fillValues(const VelRecord& record, const QJsonObject& values, FieldLookup& lookup,
                 const JsonSource& source, const JsonPlace& place) {
     const VelFieldSchemas fields = lookup.schema().fieldSchemas();
     const QString table = printableName(lookup.schema().fullName());
-    // Expressions evaluate on the record, so they are set once its data is.
-    std::vector<std::pair<int, QString>> expressions;
+    // Expression texts evaluate on the record, so they are set once its data is, and together,
+    // so that the order of the keys does not matter; saved values are restored as they were.
+    std::vector<std::pair<QString, QString>> expressions;
     lookup.beginRecord();
     for (auto it = values.begin(); it != values.end(); ++it) {
         const QString key = it.key();  // made anew at each call
@@ -88,13 +107,19 @@ void fillValues(const VelRecord& record, const QJsonObject& values, FieldLookup&
                 break;  // derived, or nested records added later
             case vfkExpression:
                 if (value.isNull()) break;
+                if (value.isObject()) {
+                    record.field(index).restore(
+                        savedExpression(field, value.toObject(), source, place.key(key)));
+                    break;
+                }
                 if (!value.isString())
                     source.fail(
                         place.key(key),
                         QStringLiteral("expression field %1 of table %2 takes its expression "
-                                       "text as a string, not %3")
+                                       "text as a string, or {\"expr\": text, \"value\": value}, "
+                                       "not %3")
                             .arg(printableName(field.name()), table, jsonTypeName(value)));
-                expressions.emplace_back(index, value.toString());
+                expressions.emplace_back(field.name(), value.toString());
                 break;
             default: {
                 QString error;
@@ -107,7 +132,7 @@ void fillValues(const VelRecord& record, const QJsonObject& values, FieldLookup&
             }
         }
     }
-    for (const auto& [index, text] : expressions) record.field(index).setExpression(text);
+    if (!expressions.empty()) VelRecord(record).setExpressions(expressions);
 }
 
 class Filling {

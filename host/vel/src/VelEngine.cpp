@@ -47,6 +47,11 @@ QString initEngine(const QString& text) {
 bool VelRecordScope::resolve(const QString& name, UlmData& value) const {
     const VelField field = record_.findField(name);
     if (field.isEmpty() || field.fieldKind() == vfkTable) return false;
+    QVariant input;
+    if (vel_detail::expressionInput(*vel_detail::Access::impl(record_), field.index(), input)) {
+        value = UlmData::fromVariant(input);
+        return true;
+    }
     value = UlmData::fromVariant(field.asVariant());
     return true;
 }

@@ -352,7 +352,19 @@ struct FieldRef : IVelField {
 
 struct JournalEntry {
     // IdCounter: the table's nextId (tag) and reuseId (tag2) before fresh ids were taken.
-    enum Kind { Value, Insert, Delete, Move, RecordTag, TableTag, CommandMode, IdCounter } kind;
+    // DelayedFlag: the flag (tag) of the waiting delayed call numbered tag2, for record, field
+    // and handler, before a later write gave it its own.
+    enum Kind {
+        Value,
+        Insert,
+        Delete,
+        Move,
+        RecordTag,
+        TableTag,
+        CommandMode,
+        IdCounter,
+        DelayedFlag
+    } kind;
     std::shared_ptr<RecordImpl> record;
     std::shared_ptr<TableImpl> table;
     int field = -1;
@@ -361,6 +373,7 @@ struct JournalEntry {
     int pos2 = 0;
     qint64 tag = 0;
     qint64 tag2 = 0;
+    IPaxInterface* handler = nullptr;
 };
 
 struct DelayedCall {
@@ -369,7 +382,9 @@ struct DelayedCall {
     IPaxInterface* handler;
     QString handlerClass;
     bool flag;
+    qint64 seq;  // tells a call apart from a later one for the same record, field and handler
 };
+using DelayedKey = std::tuple<RecordImpl*, int, IPaxInterface*>;
 
 class ModelImpl : public std::enable_shared_from_this<ModelImpl> {
   public:
@@ -420,12 +435,19 @@ class ModelImpl : public std::enable_shared_from_this<ModelImpl> {
         if (!journaling()) journal.clear();
     }
 
-    // Delayed calls.
+    // Delayed calls: one per record, field and handler, carrying the last write's flag. They
+    // run once the model is settled: no update open and no edit's cascade (a write, insert,
+    // delete or move with the events it sets off, delayed calls included) in progress.
     std::vector<DelayedCall> queue;
-    std::set<std::tuple<RecordImpl*, int, IPaxInterface*>> queued;
+    std::map<DelayedKey, size_t> queued;  // the position of each waiting call in the queue
+    qint64 nextCallSeq = 1;
+    int cascade = 0;  // depth of the cascades in progress
+    void enqueue(RecordImpl& target, int field, const Binding& binding, bool flag);
     void truncateQueue(size_t size);
     void rebuildQueued();
     void flushQueue();
+    // Runs the waiting delayed calls when the model is settled; a failure drops those left.
+    void settle();
 
     // Bindings.
     qint64 nextSeq = 1;
@@ -447,6 +469,21 @@ class ModelImpl : public std::enable_shared_from_this<ModelImpl> {
     void afterInsert(TableImpl& table, RecordImpl& record);
     void afterDelete(TableImpl& table, RecordImpl& record);
     bool beforeMove(TableImpl& table, int from, int to);
+    // An edit's cascade, from the outermost write, insert, delete or move that raises events:
+    // when it ends the waiting delayed calls run; when it fails, those it queued outside an
+    // update are dropped with it.
+    class Cascade {
+      public:
+        explicit Cascade(ModelImpl* model);
+        ~Cascade();
+        Cascade(const Cascade&) = delete;
+        Cascade& operator=(const Cascade&) = delete;
+        void end();  // the cascade succeeded
+
+      private:
+        ModelImpl* model_;
+        bool ended_ = false;
+    };
     void callAfterUpdate(const QString& handlerClass, IPaxInterface* handler, RecordImpl& record,
                          int field, bool flag, bool delayed);
 };
@@ -469,6 +506,11 @@ class DatabaseImpl : public std::enable_shared_from_this<DatabaseImpl> {
 // when a before-handler refused.
 bool writeField(RecordImpl& record, int field, VelFieldValue value, bool flag,
                 const QVariant& proposed);
+// What a record's scope reads for a field while expression texts of the record are evaluated:
+// reaching a field whose own text is being evaluated is a cycle (throws VelException naming
+// it); a text that setExpressions holds for the field and has not evaluated yet is evaluated
+// first and its value given. False when the stored value stands.
+bool expressionInput(const RecordImpl& record, int field, QVariant& value);
 // The model of a table, or null when there is none or it is gone.
 std::shared_ptr<ModelImpl> modelOf(const TableImpl& table);
 

@@ -53,6 +53,14 @@ void ModelImpl::undo(const JournalEntry& entry) {
             entry.table->nextId = entry.tag;
             entry.table->reuseId = entry.tag2;
             break;
+        case JournalEntry::DelayedFlag: {
+            // Only the call that was changed: one that ran meanwhile and was queued again is
+            // another call.
+            const auto it = queued.find(DelayedKey(entry.record.get(), entry.field, entry.handler));
+            if (it != queued.end() && queue[it->second].seq == entry.tag2)
+                queue[it->second].flag = entry.tag != 0;
+            break;
+        }
     }
 }
 
@@ -88,6 +96,12 @@ JournalEntry ModelImpl::inverseOf(const JournalEntry& entry) const {
             inverse.tag = entry.table->nextId;
             inverse.tag2 = entry.table->reuseId;
             break;
+        case JournalEntry::DelayedFlag: {
+            const auto it = queued.find(DelayedKey(entry.record.get(), entry.field, entry.handler));
+            if (it != queued.end() && queue[it->second].seq == entry.tag2)
+                inverse.tag = queue[it->second].flag ? 1 : 0;
+            break;
+        }
     }
     return inverse;
 }
@@ -126,18 +140,37 @@ void ModelImpl::saveTxQueue() {
     txQueueSaved = true;
 }
 
+void ModelImpl::enqueue(RecordImpl& target, int field, const Binding& binding, bool flag) {
+    const auto [it, added] =
+        queued.emplace(DelayedKey(&target, field, binding.handler), queue.size());
+    if (added) {
+        queue.push_back(DelayedCall{target.shared_from_this(), field, binding.handler,
+                                    binding.handlerClass, flag, nextCallSeq++});
+        return;
+    }
+    // One call per record, field and handler: it carries the flag of the last write.
+    DelayedCall& call = queue[it->second];
+    if (call.flag == flag) return;
+    JournalEntry entry{JournalEntry::DelayedFlag, call.record, nullptr, field, {}, 0, 0,
+                       call.flag ? 1 : 0};
+    entry.tag2 = call.seq;
+    entry.handler = call.handler;
+    record(std::move(entry));
+    call.flag = flag;
+}
+
 void ModelImpl::truncateQueue(size_t size) {
     if (queue.size() <= size) return;
     if (size < txQueueSize) saveTxQueue();
     for (size_t i = size; i < queue.size(); ++i)
-        queued.erase(std::make_tuple(queue[i].record.get(), queue[i].field, queue[i].handler));
+        queued.erase(DelayedKey(queue[i].record.get(), queue[i].field, queue[i].handler));
     queue.resize(size);
 }
 
 void ModelImpl::rebuildQueued() {
     queued.clear();
-    for (const DelayedCall& call : queue)
-        queued.emplace(call.record.get(), call.field, call.handler);
+    for (size_t i = 0; i < queue.size(); ++i)
+        queued.emplace(DelayedKey(queue[i].record.get(), queue[i].field, queue[i].handler), i);
 }
 
 void ModelImpl::flushQueue() {
@@ -151,11 +184,17 @@ void ModelImpl::flushQueue() {
             // A binding removed since the call was queued no longer runs: its handler may be gone.
             if (!stillBound(*call.record->table, call.field, call.handler)) continue;
             if (!updates.empty()) {
-                // A handler opened an update: the rest waits for it, in order.
+                // A handler opened an update: the rest waits for it, in order, each call once
+                // (with the flag of its last write).
                 for (size_t j = i; j < calls.size(); ++j) {
-                    if (queued.emplace(calls[j].record.get(), calls[j].field, calls[j].handler)
-                            .second)
-                        queue.push_back(std::move(calls[j]));
+                    const DelayedKey key(calls[j].record.get(), calls[j].field, calls[j].handler);
+                    const auto found = queued.find(key);
+                    if (found != queued.end()) {
+                        queue[found->second].flag = calls[j].flag;
+                        continue;
+                    }
+                    queued.emplace(key, queue.size());
+                    queue.push_back(std::move(calls[j]));
                 }
                 return;
             }
@@ -163,6 +202,38 @@ void ModelImpl::flushQueue() {
                             true);
         }
     }
+}
+
+void ModelImpl::settle() {
+    if (cascade > 0 || !updates.empty() || queue.empty()) return;
+    // The delayed calls and what they set off are one cascade: writes they make queue their
+    // own delayed calls for this round, not a round of their own each.
+    ++cascade;
+    try {
+        flushQueue();
+    } catch (...) {
+        --cascade;
+        if (updates.empty()) truncateQueue(0);
+        throw;
+    }
+    --cascade;
+}
+
+ModelImpl::Cascade::Cascade(ModelImpl* model) : model_(model) {
+    if (model_) ++model_->cascade;
+}
+
+ModelImpl::Cascade::~Cascade() {
+    if (!model_ || ended_) return;
+    // The edit failed: outside an update, the calls it queued go with it (the queue was empty
+    // when it began, since a settled model has run them all).
+    if (--model_->cascade == 0 && model_->updates.empty()) model_->truncateQueue(0);
+}
+
+void ModelImpl::Cascade::end() {
+    if (!model_) return;
+    ended_ = true;
+    if (--model_->cascade == 0) model_->settle();
 }
 
 BindingListPtr* ModelImpl::slot(TableBindings& tb, VelEventKind kind, const QString& fieldLower,
@@ -373,9 +444,8 @@ void ModelImpl::afterUpdate(RecordImpl& record, int field, bool flag) {
     if (!list) return;
     auto self = record.shared_from_this();
     for (const Binding& b : *list) {
-        if (b.delayed && !updates.empty()) {
-            if (queued.emplace(&record, field, b.handler).second)
-                queue.push_back(DelayedCall{self, field, b.handler, b.handlerClass, flag});
+        if (b.delayed) {
+            enqueue(record, field, b, flag);
             continue;
         }
         callAfterUpdate(b.handlerClass, b.handler, record, field, flag, false);
@@ -622,7 +692,7 @@ void VelModel::endUpdate() {
     if (impl_->updates.empty()) throw VelException(QStringLiteral("endUpdate without beginUpdate"));
     impl_->updates.pop_back();
     impl_->trimJournal();
-    if (impl_->updates.empty()) impl_->flushQueue();
+    impl_->settle();
 }
 
 void VelModel::cancelUpdate() {
@@ -666,9 +736,8 @@ void VelModel::commitTransaction() {
 
 void VelModel::rollbackTransaction() {
     if (!impl_ || !impl_->inTransaction) return;
-    impl_->undoTo(impl_->txJournal);
-    impl_->redoUndone();
-    // The delayed calls waiting before the edit wait again, and those it queued are gone.
+    // The delayed calls waiting before the edit wait again, and those it queued are gone; the
+    // journal then gives the waiting ones back the flags they had.
     if (impl_->txQueueSaved) {
         impl_->queue = std::move(impl_->txQueue);
         impl_->rebuildQueued();
@@ -677,6 +746,8 @@ void VelModel::rollbackTransaction() {
     }
     impl_->txQueue.clear();
     impl_->txQueueSaved = false;
+    impl_->undoTo(impl_->txJournal);
+    impl_->redoUndone();
     // The updates open before the edit are open again (an edit may have ended or cancelled one),
     // and those it opened are gone.
     impl_->updates = impl_->txUpdates;
@@ -704,7 +775,10 @@ bool VelModel::eventsPaused() const {
 }
 
 void VelModel::batchRemoveRecord(const VelRecordList& records) {
+    // One call of the host, one cascade: the delayed calls run once every record is gone.
+    ModelImpl::Cascade cascade(impl_ && impl_->eventsOn() ? impl_.get() : nullptr);
     for (VelRecord record : records) record.Delete();
+    cascade.end();
 }
 
 int VelModel::maxEventDepth() const {

@@ -353,7 +353,72 @@ class Evaluating {
     Evaluating& operator=(const Evaluating&) = delete;
 };
 
+// The expression fields whose texts are being evaluated on this thread, and the texts that
+// setExpressions holds for one record until each is evaluated. An expression field's value is
+// its text evaluated on the other values of its record: a text that reaches its own field
+// (directly, through calculated fields, or through another text being evaluated) is a cycle.
+struct PendingText {
+    int field;
+    QString text;
+    bool done;
+    QVariant value;
+};
+struct ExpressionReads {
+    std::vector<CalculatedKey> evaluating;
+    const RecordImpl* record = nullptr;
+    std::vector<PendingText>* pending = nullptr;
+};
+thread_local ExpressionReads expressionReads;
+
+// The value of a text evaluated for a field of a record, as the field's type holds it: null when
+// it does not evaluate or gives what the type cannot hold.
+QVariant evaluateText(const RecordImpl& record, int field, const QString& text) {
+    if (text.trimmed().isEmpty()) return QVariant();
+    ExpressionReads& reads = expressionReads;
+    const bool ownValue = record.fieldSchema(field).kind == vfkExpression;
+    if (ownValue) reads.evaluating.emplace_back(&record, field);
+    struct Pop {
+        bool active;
+        ~Pop() {
+            if (active) expressionReads.evaluating.pop_back();
+        }
+    } pop{ownValue};
+    try {
+        VelRecordScope scope(
+            Access::record(std::const_pointer_cast<RecordImpl>(record.shared_from_this())));
+        const UlmData data = velEngine().defaultUlmEngine().evaluate(text, &scope);
+        bool ok = true;
+        QVariant value = convertTo(record.fieldSchema(field).type, data.toVariant(), ok);
+        return ok ? value : QVariant();
+    } catch (const VelException&) {
+        throw;  // a field it reads depends on itself or nests past the budget
+    } catch (const PaxException&) {
+        return QVariant();  // an expression that does not evaluate leaves the value null
+    }
+}
+
 }  // namespace
+
+bool expressionInput(const RecordImpl& record, int field, QVariant& value) {
+    ExpressionReads& reads = expressionReads;
+    if (reads.evaluating.empty()) return false;
+    const CalculatedKey key(&record, field);
+    if (std::find(reads.evaluating.begin(), reads.evaluating.end(), key) != reads.evaluating.end())
+        throw VelException(QStringLiteral("expression field %1.%2 depends on itself: its "
+                                          "expression reaches it again")
+                               .arg(record.table->fullName, record.fieldSchema(field).name));
+    if (!reads.pending || reads.record != &record) return false;
+    for (PendingText& pending : *reads.pending) {
+        if (pending.field != field) continue;
+        if (!pending.done) {
+            pending.value = evaluateText(record, field, pending.text);
+            pending.done = true;
+        }
+        value = pending.value;
+        return true;
+    }
+    return false;
+}
 
 VelFieldValue RecordImpl::read(int field) const {
     const FieldSchemaImpl& schema = fieldSchema(field);
@@ -425,10 +490,16 @@ bool writeField(RecordImpl& record, int field, VelFieldValue value, bool flag,
     auto self = record.shared_from_this();
     auto model = modelOf(*record.table);
     const bool events = model && model->eventsOn() && record.inTable();
+    ModelImpl::Cascade cascade(events ? model.get() : nullptr);
     if (events &&
-        !model->beforeUpdate(record, field, proposed.isValid() ? proposed : value.data, flag))
+        !model->beforeUpdate(record, field, proposed.isValid() ? proposed : value.data, flag)) {
+        cascade.end();
         return false;
-    if (record.holds(field, value)) return true;  // a before-handler wrote it meanwhile
+    }
+    if (record.holds(field, value)) {  // a before-handler wrote it meanwhile
+        cascade.end();
+        return true;
+    }
     // The old value is read only for the journal (outside updates and transactions it keeps
     // nothing) and for an observer that wants writes.
     const bool journaled = model && model->journaling();
@@ -439,6 +510,7 @@ bool writeField(RecordImpl& record, int field, VelFieldValue value, bool flag,
         model->record(JournalEntry{JournalEntry::Value, self, nullptr, field, before, 0, 0, 0});
     if (observed) model->observer->onWrite(Access::record(self), schema.name, before, value);
     if (events) model->afterUpdate(record, field, flag);
+    cascade.end();
     return true;
 }
 
@@ -659,6 +731,36 @@ VelRecordList VelRecord::detailRecords(const QString& table, const QString& link
     return result;
 }
 
+void VelRecord::setExpressions(const std::vector<std::pair<QString, QString>>& texts, bool flag) {
+    if (!impl_) return;
+    std::vector<PendingText> pending;
+    pending.reserve(texts.size());
+    for (const auto& [name, text] : texts)
+        pending.push_back(PendingText{impl_->requireField(name), text, false, QVariant()});
+    {
+        // Every text is evaluated before any is written, so that no handler runs in between.
+        ExpressionReads& reads = expressionReads;
+        struct Hold {
+            ExpressionReads& reads;
+            const RecordImpl* record;
+            std::vector<PendingText>* pending;
+            ~Hold() {
+                reads.record = record;
+                reads.pending = pending;
+            }
+        } hold{reads, reads.record, reads.pending};
+        reads.record = impl_.get();
+        reads.pending = &pending;
+        for (PendingText& text : pending) {
+            if (text.done) continue;
+            text.value = evaluateText(*impl_, text.field, text.text);
+            text.done = true;
+        }
+    }
+    for (const PendingText& text : pending)
+        writeField(*impl_, text.field, VelFieldValue{text.value, text.text}, flag, text.text);
+}
+
 UlmData VelRecord::evalExpr(const QString& text) const {
     VelRecordScope scope(*this);
     return velEngine().defaultUlmEngine().evaluate(text, &scope);
@@ -819,22 +921,14 @@ bool VelField::setDataIsNull(bool isNull, bool flag) {
 
 bool VelField::setExpression(const QString& text, bool flag) {
     if (isEmpty()) return false;
-    VelFieldValue v;
-    v.expression = text;
-    if (!text.trimmed().isEmpty()) {
-        try {
-            VelRecordScope scope(record_);
-            const UlmData data = velEngine().defaultUlmEngine().evaluate(text, &scope);
-            bool ok = true;
-            v.data = convertTo(dataType(), data.toVariant(), ok);
-            if (!ok) v.data = QVariant();
-        } catch (const VelException&) {
-            throw;  // a calculated field it reads depends on itself or nests past the budget
-        } catch (const PaxException&) {
-            v.data = QVariant();  // an expression that does not evaluate leaves the value null
-        }
-    }
-    return writeField(*Access::impl(record_), index_, v, flag, text);
+    RecordImpl& record = *Access::impl(record_);
+    const VelFieldValue v{evaluateText(record, index_, text), text};
+    return writeField(record, index_, v, flag, text);
+}
+
+bool VelField::restore(const VelFieldValue& value, bool flag) {
+    if (isEmpty()) return false;
+    return writeField(*Access::impl(record_), index_, value, flag, value.data);
 }
 
 bool VelField::assign(const VelField& other, bool flag) {

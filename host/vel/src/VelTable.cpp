@@ -437,6 +437,29 @@ VelRecord VelTable::newRecord() const {
     return impl_ ? Access::record(impl_->makeRecord()) : VelRecord();
 }
 
+qint64 VelTable::nextId() const {
+    return impl_ ? impl_->nextId : 1;
+}
+
+void VelTable::setNextId(qint64 next) {
+    if (!impl_) return;
+    constexpr qint64 kPastRange = qint64(INT_MAX) + 1;
+    if (next < 1 || next > kPastRange)
+        throw VelException(QStringLiteral("table %1: the next id must be from 1 to %2, not %3")
+                               .arg(impl_->fullName)
+                               .arg(kPastRange)
+                               .arg(next));
+    for (const auto& record : impl_->records) {
+        if (record->id >= next)
+            throw VelException(
+                QStringLiteral("table %1: the next id %2 is not past id %3 of a record it holds")
+                    .arg(impl_->fullName)
+                    .arg(next)
+                    .arg(record->id));
+    }
+    impl_->setIdCounters(next, impl_->reuseId);
+}
+
 bool VelTable::append(const VelRecord& record) {
     return insert(recordCount(), record);
 }
@@ -457,7 +480,11 @@ bool VelTable::insert(int position, const VelRecord& record) {
     position = std::clamp(position, 0, recordCount());
     auto model = modelOf(*impl_);
     const bool events = model && model->eventsOn();
-    if (events && !model->beforeInsert(*impl_, position, r)) return false;
+    ModelImpl::Cascade cascade(events ? model.get() : nullptr);
+    if (events && !model->beforeInsert(*impl_, position, r)) {
+        cascade.end();
+        return false;
+    }
     if (impl_->byId.contains(r.id))  // a handler inserted one with the same id meanwhile
         throw VelException(QStringLiteral("table %1 already has a record with id %2")
                                .arg(impl_->fullName)
@@ -472,11 +499,15 @@ bool VelTable::insert(int position, const VelRecord& record) {
             model->observer->onInsert(record, position);
     }
     if (events) model->afterInsert(*impl_, r);
+    cascade.end();
     return true;
 }
 
 void VelTable::appendFrom(const VelRecordList& list) {
     if (!impl_) return;
+    // One call, one cascade: the delayed calls run once every record is in.
+    auto model = modelOf(*impl_);
+    ModelImpl::Cascade cascade(model && model->eventsOn() ? model.get() : nullptr);
     for (const VelRecord& source : list) {
         if (source.isEmpty()) continue;
         if (Access::impl(source)->table.get() == impl_.get() && !source.isInTable()) {
@@ -494,6 +525,7 @@ void VelTable::appendFrom(const VelRecordList& list) {
         }
         append(copy);
     }
+    cascade.end();
 }
 
 bool VelTable::remove(const VelRecord& record) {
@@ -508,7 +540,11 @@ bool VelTable::remove(const VelRecord& record) {
         JournalEntry{JournalEntry::Delete, Access::shared(record), impl_, -1, {}, position, 0, 0});
     if (model->observer && model->observer->wants(vocDelete))
         model->observer->onDelete(record, position);
-    if (model->eventsOn()) model->afterDelete(*impl_, r);
+    if (model->eventsOn()) {
+        ModelImpl::Cascade cascade(model.get());
+        model->afterDelete(*impl_, r);
+        cascade.end();
+    }
     return true;
 }
 
@@ -518,14 +554,22 @@ bool VelTable::move(int from, int to) {
     if (from < 0 || from >= count || to < 0 || to >= count) return false;
     if (from == to) return true;
     auto model = modelOf(*impl_);
-    if (model && model->eventsOn() && !model->beforeMove(*impl_, from, to)) return false;
-    if (from >= recordCount() || to >= recordCount()) return false;
+    ModelImpl::Cascade cascade(model && model->eventsOn() ? model.get() : nullptr);
+    if (model && model->eventsOn() && !model->beforeMove(*impl_, from, to)) {
+        cascade.end();
+        return false;
+    }
+    if (from >= recordCount() || to >= recordCount()) {
+        cascade.end();
+        return false;
+    }
     impl_->rawMove(from, to);
     if (model) {
         model->record(JournalEntry{JournalEntry::Move, nullptr, impl_, -1, {}, from, to, 0});
         if (model->observer && model->observer->wants(vocMove))
             model->observer->onMove(*this, from, to);
     }
+    cascade.end();
     return true;
 }
 

@@ -373,6 +373,9 @@ class LockClearer : public VelAfterUpdateFieldImpl {
 // from its child titles alone) or a title given another parent through its PID (neither parent
 // heard of it) end as the rules that count a title's own items and follow a link change up both
 // titles end them.
+// Script 127 (title 1 made its own grandparent, and cleared whenever it is locked) ends with
+// title 3 null, as its cleared child gives, since the items' delayed roll-ups run when the
+// edit's cascade ends rather than in the middle of the push-down.
 const char* const kScriptsFile = ZOR_SOURCE_DIR "/tests/triggers/bill_items/LockScripts.txt";
 
 TEST_F(LockRollUpShortcut, RandomScriptsEndAsRecorded) {

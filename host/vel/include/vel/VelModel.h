@@ -8,10 +8,13 @@
 // - Updates: beginUpdate/endUpdate nest; inUpdate() is true inside. cancelUpdate restores,
 //   silently, everything that changed since the innermost open beginUpdate (values, expression
 //   texts, inserts, deletes, moves, record and table tags, tables' counters of fresh ids) and
-//   closes that update. Delayed
-//   after-update bindings run at once outside an update; inside one they are queued, one entry
-//   per record, field and handler, and run when the outermost update ends; a cancelled update
-//   drops what it queued.
+//   closes that update.
+// - Delayed after-update bindings: a write queues one call per record, field and handler, which
+//   carries the flag of the last write. The calls run once the model is settled: when the
+//   outermost update ends, and outside an update when the edit's cascade ends (the outermost
+//   write, insert, delete or move that raises events, with all it sets off), so that an edit
+//   alone and in a batch of its own end alike. A cancelled update, or a cascade that fails
+//   outside an update, drops what it queued.
 // - Edit transactions (the host's own, around one user edit): the same journal, invisible to
 //   inUpdate(); rollbackTransaction leaves the model exactly as it was at beginTransaction:
 //   values and records, the next fresh ids, command mode, pause count, the open updates with

@@ -31,6 +31,7 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "ulm/UlmData.h"
@@ -109,9 +110,18 @@ class VelRecord {
     bool dataIsNull(const QString& field) const;
     bool setDataIsNull(const QString& field, bool isNull = true, bool flag = true);
     QString expression(const QString& field) const;
-    // Sets the expression text and the value it evaluates to on this record (null when it does
-    // not evaluate). On a field that is not an expression field, stores the evaluated value.
+    // Sets the expression text and the value it evaluates to on the record's other values (null
+    // when it does not evaluate). An expression field's text that reaches the field's own value
+    // (directly or through calculated fields) is a cycle: throws VelException "expression field
+    // T.F depends on itself: its expression reaches it again", and nothing is written. On a
+    // field that is not an expression field, stores the evaluated value.
     bool setExpression(const QString& field, const QString& text, bool flag = true);
+    // Sets several fields (name, text) as setExpression does each, but every text is evaluated
+    // first, each after the others it reads among them (directly or through calculated
+    // fields), so that the order given does not matter; then they are written in that order.
+    // Texts that reach one another in a circle are a cycle: VelException naming the field
+    // reached again, and nothing is written.
+    void setExpressions(const std::vector<std::pair<QString, QString>>& texts, bool flag = true);
 
     // The self-link (text; "PID" when empty) is null or names no record of its master table
     // (of this record's own table when the field declares no master).
@@ -180,6 +190,10 @@ class VelField {
     bool setIsNull(bool isNull = true, bool flag = true);
     bool setDataIsNull(bool isNull = true, bool flag = true);
     bool setExpression(const QString& text, bool flag = true);
+    // Sets the stored state as given, as a saved model gives it back: the data and, for an
+    // expression field, its text, which is not evaluated again. Converts and raises events as
+    // any write.
+    bool restore(const VelFieldValue& value, bool flag = true);
     // Takes the other field's value (and expression); raises the usual events.
     bool assign(const VelField& other, bool flag = true);
 

@@ -122,6 +122,14 @@ class VelTable {
     // range, the lowest free one (VelException when none is left). An undone edit (a cancelled
     // update, a rolled-back transaction) gives back the ids it took.
     VelRecord newRecord() const;
+    // The id the next fresh record takes while fresh ids follow the largest seen: one past the
+    // largest id the table has held, deleted records included (2^31 once that passes the
+    // range). It is part of the model: a saved model keeps it, so that a record made after a
+    // reload never takes the id of one deleted before the save.
+    qint64 nextId() const;
+    // Sets that counter, as a saved model gives it back. Throws VelException for a counter
+    // outside 1..2^31 or not past every id the table holds. Journaled like the ids it counts.
+    void setNextId(qint64 next);
     // Inserts a record made by newRecord (raising before- and after-insert). Returns false when
     // a handler refused it. Throws VelException for a record of another table, one already in
     // a table, or a duplicate id.

@@ -51,6 +51,15 @@ void rowsFromField(const VelRecord& item) {
     ZorShareQuantityUtils::synQuantityDetailFromFieldToTbl(item, detail, entry->linkField);
 }
 
+// The item's packed text is rebuilt from its rows, and its derived expression from the text: a
+// text that comes out as it was raises nothing, and the derived expression is set here, so that
+// one row alone and the same row in a batch leave the item alike.
+void itemFromRows(const VelRecord& item, const VelTable& detail, const QString& link) {
+    ZorShareQuantityUtils::synQuantityDetailFromTblToField(item, detail, link);
+    VelField dummy = item.findField(pfnQuantityDummy);
+    if (!dummy.isEmpty()) dummy.setExpression(ZorShareQuantityUtils::getQuantityDummyString(item));
+}
+
 // The bit of an item's tag that says its rows changed inside the batch that is open and that its
 // text and derived expression wait for the batch's end. The platform keeps tags in its journal,
 // so a cancelled batch takes the mark away with the delayed call it queued.
@@ -77,7 +86,7 @@ void fieldFromRows(const VelRecord& row) {
     VelRecord item = row.findField(entry->linkField).masterRecord();
     if (item.isEmpty()) return;
     if (row.table().model().inUpdate() && markRowsChangedInBatch(item)) return;
-    ZorShareQuantityUtils::synQuantityDetailFromTblToField(item, row.table(), entry->linkField);
+    itemFromRows(item, row.table(), entry->linkField);
 }
 
 void itemDetailChanged(const VelRecord& item) {
@@ -157,10 +166,7 @@ void ZorAfterQuantityDetailBatchEvent::doAfterUpdateField(const VelField& field,
     if (!entry) return;
     const VelTable detail = item.table().model().findTable(pdnBusinessDB, entry->detailTable);
     if (detail.isEmpty()) return;
-    ZorShareQuantityUtils::synQuantityDetailFromTblToField(item, detail, entry->linkField);
-    // A text that came out as it was raised nothing: the derived expression is set here.
-    VelField dummy = item.findField(pfnQuantityDummy);
-    dummy.setExpression(ZorShareQuantityUtils::getQuantityDummyString(item));
+    itemFromRows(item, detail, entry->linkField);
 }
 
 ZorQuantityDetailTrigger::ZorQuantityDetailTrigger()

@@ -324,3 +324,26 @@ TEST(QuantityChainTest, ABatchStartsOnAnItemWithoutRowsAndSkipsADeletedItem) {
 }
 
 }  // namespace
+
+// Regression: a row deleted alone left a derived expression that no longer matched the item's
+// text as it was (the text came out unchanged and raised nothing), while the same delete in a
+// batch of its own rebuilt it from the text; the random-edit property test caught the two ending
+// apart.
+TEST(QuantityChainTest, ARowDeletedAloneOrInItsOwnBatchLeavesTheDerivedExpressionAlike) {
+    QString endings[2];
+    for (const bool inBatch : {false, true}) {
+        QuantityBill bill;
+        VelRecord item = bill.record(ptnFBFXNormItem, 3);
+        // A derived expression out of step with the text, as an older file may hold it.
+        item.setExpression(pfnQuantityDummy, QStringLiteral("(L*W)"));
+        VelTable normRows = bill.model.findTable(pdnBusinessDB, ptnFBFXNormItemQuantityDetail);
+        add(bill.model, ptnFBFXNormItemQuantityDetail, 50, {{pfnNormItemID, 3}});
+        item.setExpression(pfnQuantityDummy, QStringLiteral("(L*W)"));
+        if (inBatch) bill.model.beginUpdate();
+        normRows.remove(normRows.findByID(50));
+        if (inBatch) bill.model.endUpdate();
+        endings[inBatch ? 1 : 0] = itemState(bill, ptnFBFXNormItem, 3);
+    }
+    EXPECT_EQ(endings[0], endings[1]);
+    EXPECT_FALSE(endings[0].contains(QStringLiteral("L*W"))) << endings[0].toStdString();
+}

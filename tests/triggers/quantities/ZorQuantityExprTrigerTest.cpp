@@ -172,8 +172,9 @@ TEST_F(ZorQuantityExprTrigerTest, TheExpressionIsWrittenBackOnlyWhenALetterCaseC
         norm.setExpression(pfnQuantityExpr, c.typed);
         model.setObserver(nullptr);
         EXPECT_EQ(counter.writes, c.writes) << c.typed.toStdString();
-        // The write-back's own event finds the rule still at work on the record and leaves it.
-        EXPECT_EQ(journal.callsOf(QStringLiteral("calcNormItemUsage")).count(), 1)
+        // A rewritten text is worked out once more, in the round of delayed calls its write-back
+        // queued, and finds nothing left to rewrite: no third write, no third round.
+        EXPECT_EQ(journal.callsOf(QStringLiteral("calcNormItemUsage")).count(), c.writes)
             << c.typed.toStdString();
     }
 }

@@ -9,17 +9,23 @@ namespace zorcheck {
 
 namespace {
 
-// A node hangs directly under the project node: its parent is a root.
-bool topLevel(const VelRecord& node) {
-    if (node.isRoot(pfnPID)) return false;
-    return node.masterRecord(pfnPID).isRoot(pfnPID);
+// Where a node hangs: directly under the project node (a root of type 0), lower down (its
+// parent is no root), or elsewhere (a root itself, or under a root that is no project node: a
+// second root, which the structure does not have; not judged).
+enum class Level { TopLevel, Lower, Elsewhere };
+
+Level levelOf(const VelRecord& node) {
+    if (node.isRoot(pfnPID)) return Level::Elsewhere;
+    const VelRecord parent = node.masterRecord(pfnPID);
+    if (!parent.isRoot(pfnPID)) return Level::Lower;
+    return parent.asInteger(pfnNodeType) == 0 ? Level::TopLevel : Level::Elsewhere;
 }
 
 }  // namespace
 
 // Every node directly under the project node has exactly one Summary row naming it in
 // BidNodeID, whose BaseAmount expression is the node's amount and, for a single works, whose
-// Description is its name; no other node of the structure has one. (A row naming no node is
+// Description is its name; no node lower down, and no root, has one. (A row naming no node is
 // not looked at: deleting a node is not a change the rule follows.)
 void checkBidSummaryRows(const VelModel& model, Violations& out) {
     const VelTable nodes = businessTable(model, ptnBidNode);
@@ -39,7 +45,9 @@ void checkBidSummaryRows(const VelModel& model, Violations& out) {
     for (int i = 0; i < nodeCount; ++i) {
         const VelRecord node = nodes[i];
         const QVector<VelRecord> rows = rowsOf.value(node.id());
-        if (!topLevel(node)) {
+        const Level level = levelOf(node);
+        if (level == Level::Elsewhere && !node.isRoot(pfnPID)) continue;
+        if (level != Level::TopLevel) {
             for (const VelRecord& row : rows) {
                 Violation violation = fieldViolation(row, pfnBidNodeID, QJsonValue());
                 violation.kept = QJsonValue(QJsonValue::Undefined);

@@ -11,19 +11,101 @@ namespace zorcheck {
 
 const std::vector<Check>& allChecks() {
     static const std::vector<Check> checks = {
-        {"title lock state", "ZorBQRateLockedTrigger", checkTitleLocks},
-        {"summary rows of bid nodes", "ZorBidTrigger", checkBidSummaryRows},
-        {"extra expense pairs", "ZorExtraExpenseTriggers", checkExtraExpensePairs},
-        {"gross-rate template mirror", "ZorGrossRateTrigger", checkGrossRateMirrors},
-        {"evaluation rows of unused resources", "ZorMFEResourceIsReferedTrigger",
-         checkEvaluationRowsOfUnusedResources},
-        {"norm item kind", "ZorNormItemTypeTrigger", checkNormItemKinds},
-        {"owner-supplied rows", "ZorOSMResourceTriggers", checkOwnerSuppliedRows},
-        {"zero-quantity flag", "ZorQuantityIsZeroTrigger", checkZeroQuantityFlags},
-        {"quantity-detail text", "ZorQuantityDetailTrigger", checkQuantityDetails},
-        {"owner-supply kind", "ZorSupplyTypeTrigger", checkOwnerSupplyKinds},
+        {"title lock state",
+         "ZorBQRateLockedTrigger",
+         checkTitleLocks,
+         // A title inserted below another is not followed up.
+         {QStringLiteral("FBFX:BQItemTitle.BQRateLocked"), QStringLiteral("+FBFX:BQItemTitle")}},
+        {"summary rows of bid nodes",
+         "ZorBidTrigger",
+         checkBidSummaryRows,
+         {QStringLiteral("Summary"), QStringLiteral("Summary.BidNodeID"),
+          QStringLiteral("Summary.Description"), QStringLiteral("Summary.BaseAmount"),
+          QStringLiteral("-BidNode")}},
+        {"extra expense pairs",
+         "ZorExtraExpenseTriggers",
+         checkExtraExpensePairs,
+         {QStringLiteral("QTXM:ExtraExpenseItem")}},
+        {"gross-rate template mirror",
+         "ZorGrossRateTrigger",
+         checkGrossRateMirrors,
+         {QStringLiteral("FBFX:BQItem._GrossRateTempletID"),
+          QStringLiteral("FBFX:NormItem._GrossRateTempletID"),
+          QStringLiteral("CSXM:MeasureItem._GrossRateTempletID"),
+          QStringLiteral("CSXM:NormItem._GrossRateTempletID"),
+          QStringLiteral("FBFX:NormItemTitle._GrossRateTempletID"),
+          QStringLiteral("FBFX:BQItemTitle._GrossRateTempletID")}},
+        {"evaluation rows of unused resources",
+         "ZorMFEResourceIsReferedTrigger",
+         checkEvaluationRowsOfUnusedResources,
+         {QStringLiteral("EvaluationDetailResource"),
+          QStringLiteral("EvaluationDetailResource.ResID"),
+          QStringLiteral("EvaluationDetailResource_JiangSu"),
+          QStringLiteral("EvaluationDetailResource_JiangSu.ResID"),
+          QStringLiteral("PartyAEvalMaterialDetailRes"),
+          QStringLiteral("PartyAEvalMaterialDetailRes.ResID")}},
+        {"norm item kind",
+         "ZorNormItemTypeTrigger",
+         checkNormItemKinds,
+         // An inserted norm item keeps the kind it is given until a hash changes.
+         {QStringLiteral("FBFX:NormItem.NormItemType"),
+          QStringLiteral("CSXM:NormItem.NormItemType"), QStringLiteral("+FBFX:NormItem"),
+          QStringLiteral("+CSXM:NormItem")}},
+        {"owner-supplied rows",
+         "ZorOSMResourceTriggers",
+         checkOwnerSuppliedRows,
+         // An inserted resource gets its row with its first change of supply type.
+         {QStringLiteral("OSMRes"), QStringLiteral("OSMRes.ResID"), QStringLiteral("+Resource")}},
+        {"zero-quantity flag",
+         "ZorQuantityIsZeroTrigger",
+         checkZeroQuantityFlags,
+         // An inserted item takes its flag with its first change of quantity.
+         {QStringLiteral("FBFX:BQItem.QuantityIsZero"),
+          QStringLiteral("CSXM:MeasureItem.QuantityIsZero"), QStringLiteral("+FBFX:BQItem"),
+          QStringLiteral("+CSXM:MeasureItem")}},
+        {"quantity-detail text",
+         "ZorQuantityDetailTrigger",
+         checkQuantityDetails,
+         {QStringLiteral("FBFX:BQItem.QuantityDummy"),
+          QStringLiteral("FBFX:NormItem.QuantityDummy"),
+          QStringLiteral("CSXM:MeasureItem.QuantityDummy"),
+          QStringLiteral("CSXM:NormItem.QuantityDummy"),
+          // Rows edited in place: the rule rebuilds rows from the text, and the text from rows
+          // inserted or deleted, not from a row's own fields.
+          QStringLiteral("FBFX:BQItemQuantityDetail.QuantityExpr"),
+          QStringLiteral("FBFX:BQItemQuantityDetail.Description"),
+          QStringLiteral("FBFX:BQItemQuantityDetail.BQItemID"),
+          QStringLiteral("FBFX:NormItemQuantityDetail.QuantityExpr"),
+          QStringLiteral("FBFX:NormItemQuantityDetail.Description"),
+          QStringLiteral("FBFX:NormItemQuantityDetail.NormItemID"),
+          QStringLiteral("CSXM:MeasureItemQuantityDetail.QuantityExpr"),
+          QStringLiteral("CSXM:MeasureItemQuantityDetail.Description"),
+          QStringLiteral("CSXM:MeasureItemQuantityDetail.MeasureItemID"),
+          QStringLiteral("CSXM:NormItemQuantityDetail.QuantityExpr"),
+          QStringLiteral("CSXM:NormItemQuantityDetail.Description"),
+          QStringLiteral("CSXM:NormItemQuantityDetail.NormItemID")}},
+        {"owner-supply kind",
+         "ZorSupplyTypeTrigger",
+         checkOwnerSupplyKinds,
+         {QStringLiteral("Resource.OSMKindID")}},
     };
     return checks;
+}
+
+bool isHandEdit(const QJsonObject& edit) {
+    const QString op = edit.value(QLatin1String("op")).toString();
+    const QString table = edit.value(QLatin1String("table")).toString();
+    QStringList targets;
+    if (op == QLatin1String("set") || op == QLatin1String("setExpr"))
+        targets << table + QLatin1Char('.') + edit.value(QLatin1String("field")).toString();
+    else if (op == QLatin1String("insert"))
+        targets << table << QLatin1Char('+') + table;
+    else if (op == QLatin1String("delete"))
+        targets << table << QLatin1Char('-') + table;
+    for (const Check& check : allChecks())
+        for (const QString& kept : check.handEdits)
+            if (targets.contains(kept, Qt::CaseInsensitive)) return true;
+    return false;
 }
 
 std::vector<CheckResult> checkModel(const VelModel& model) {

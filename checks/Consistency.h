@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -35,10 +36,18 @@ struct Check {
     const char* name;     // the relation, "zero-quantity flag"
     const char* trigger;  // the trigger whose rule keeps it
     void (*run)(const VelModel& model, Violations& out);
+    // The edits the rule does not follow: "T.F", a write of field F of table T; "T", an insert or
+    // delete in table T; "+T" an insert only, "-T" a delete only. Most write what the rule
+    // derives (the data is then edited by hand); the others are the limits of the rule, listed
+    // in docs/consistency.md. After one of them the model may be inconsistent without a fault.
+    QStringList handEdits;
 };
 
 // Every check, in registry order of their triggers.
 const std::vector<Check>& allChecks();
+
+// Whether the edit (an edit-script object) is one that some check's rule does not follow.
+bool isHandEdit(const QJsonObject& edit);
 
 // The violations of one check, or of every check, grouped by check in allChecks() order.
 struct CheckResult {

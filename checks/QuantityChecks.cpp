@@ -75,10 +75,12 @@ QString pack(const QVector<Row>& rows) {
     return lines.join(QLatin1Char('\n'));
 }
 
-// The derived expression: each row's expression in parentheses, joined by "+".
+// The derived expression: each row's expression in parentheses, joined by "+" (a row of a
+// remark alone adds nothing).
 QString derived(const QVector<Row>& rows) {
     QStringList parts;
-    for (const Row& row : rows) parts << QStringLiteral("(%1)").arg(row.expression);
+    for (const Row& row : rows)
+        if (!row.expression.isEmpty()) parts << QStringLiteral("(%1)").arg(row.expression);
     return parts.join(QLatin1Char('+'));
 }
 

@@ -9,16 +9,19 @@ namespace zorcheck {
 
 namespace {
 
-// Where a node hangs: directly under the project node (a root of type 0), lower down (its
-// parent is no root), or elsewhere (a root itself, or under a root that is no project node: a
-// second root, which the structure does not have; not judged).
+// Where a node hangs: directly under the project node (a root of type 0), lower down (under a
+// node that is neither a root nor the project node), or elsewhere: a root itself, under a
+// second root, or under a project node that is no root (a structure the rule does not keep:
+// it follows the node whose parent changes, not the levels of the nodes below it). A node
+// elsewhere that is no root is not judged.
 enum class Level { TopLevel, Lower, Elsewhere };
 
 Level levelOf(const VelRecord& node) {
     if (node.isRoot(pfnPID)) return Level::Elsewhere;
     const VelRecord parent = node.masterRecord(pfnPID);
-    if (!parent.isRoot(pfnPID)) return Level::Lower;
-    return parent.asInteger(pfnNodeType) == 0 ? Level::TopLevel : Level::Elsewhere;
+    const bool project = parent.asInteger(pfnNodeType) == 0;
+    if (parent.isRoot(pfnPID)) return project ? Level::TopLevel : Level::Elsewhere;
+    return project ? Level::Elsewhere : Level::Lower;
 }
 
 }  // namespace

@@ -4,8 +4,15 @@
 #include <QStringList>
 #include <cmath>
 
+#include <QJsonArray>
+
+#include "EditScript.h"
 #include "JsonInput.h"
+#include "PluginSession.h"
+#include "ProjectFile.h"
 #include "ProjectWriter.h"
+#include "Runner.h"
+#include "Trace.h"
 #include "checks/Consistency.h"
 
 namespace zorfuzz {
@@ -69,21 +76,27 @@ QString ConsistencyOracle::afterEdit(const EditSession& session, const QJsonObje
 
 QJsonValue consistentProject(const QString& pluginPath, const QJsonValue& project,
                              QString& problem) {
-    EditSession session(pluginPath, project);
+    zorhost::PluginSession session(pluginPath, QString());
+    session.open(zorhost::readProject(project, zorhost::JsonSource(QStringLiteral("project")),
+                                      zorhost::JsonPlace()));
+    // Without violations there is nothing to repair: the project is used as it came.
+    if (zorcheck::violationCount(zorcheck::checkModel(session.model())) == 0) return project;
+    zorhost::Trace trace(false);
+    zorhost::Runner runner(session.model(), trace);
+    session.attach(&trace, &trace);
     int applied = 0;
-    int number = 0;
-    QStringList broken;
     const std::vector<zorcheck::CheckResult> results = zorcheck::repairModel(
         session.model(),
         [&](const QJsonObject& edit) {
-            const QString what = session.apply(edit, ++number);
-            if (!what.isEmpty()) broken << what;
+            runner.apply(zorhost::readEdits(QJsonArray{edit},
+                                            zorhost::JsonSource(QStringLiteral("repair")),
+                                            zorhost::JsonPlace())
+                             .front());
         },
         applied);
-    if (zorcheck::violationCount(results) > 0)
-        broken << QStringLiteral("the repair leaves:\n") + violationLines(results);
-    if (!broken.isEmpty()) {
-        problem = broken.join(QLatin1Char('\n'));
+    session.detach();
+    if (zorcheck::violationCount(results) > 0) {
+        problem = QStringLiteral("the repair leaves:\n") + violationLines(results);
         return project;
     }
     const QByteArray text = zorhost::writeProject(session.model());

@@ -37,8 +37,8 @@ class ConsistencyOracle {
 };
 
 // The project made consistent through the rules: opened with every trigger attached, repaired
-// (zorcheck::repairModel), and written out. Sets problem (and gives the project as it came) when
-// the repair leaves violations or an edit of it breaks what the harness checks.
+// (zorcheck::repairModel), and written out; a project without violations as it came. Sets
+// problem (and gives the project as it came) when the repair leaves violations.
 QJsonValue consistentProject(const QString& pluginPath, const QJsonValue& project,
                              QString& problem);
 

@@ -23,8 +23,10 @@
 #include <string>
 
 #include "ProjectFile.h"
+#include "ProjectWriter.h"
 #include "Sqlite.h"
 #include "Workloads.h"
+#include "checks/Consistency.h"
 
 namespace zorbench {
 
@@ -327,6 +329,45 @@ void warmUp() {
         world.records[i].setAsFloat(quantity, zeroQuantity(i));
 }
 
+// The consistency check of the benchmark project: bill items under 1,000 titles, one in ten with
+// two quantity-detail rows, against the reading of the same project from its file. Operations:
+// records of the project; one way loads ("load"), the other checks ("check").
+void checkProject(benchmark::State& state, bool check, int items) {
+    BillItems world = billItems(items, 1000);
+    VelTable details = world.model.findTable(QStringLiteral("BusinessDB"),
+                                             QStringLiteral("FBFX:BQItemQuantityDetail"));
+    const QString link = QStringLiteral("BQItemID"), expr = QStringLiteral("QuantityExpr"),
+                  text = QStringLiteral("QuantityDetail"), flag = QStringLiteral("QuantityIsZero"),
+                  dummy = QStringLiteral("QuantityDummy");
+    int records = world.titles.recordCount() + items;
+    for (size_t i = 0; i < world.records.size(); ++i) {
+        world.records[i].setAsBoolean(flag, false);
+        if (i % 10 != 0) continue;
+        for (const char* row : {"2*3", "1.5"}) {
+            VelRecord detail = details.newRecord();
+            detail.setAsInteger(link, world.records[i].id());
+            detail.setExpression(expr, QString::fromLatin1(row));
+            details.append(detail);
+            ++records;
+        }
+        world.records[i].setAsString(text, QStringLiteral("2*3\n1.5"));
+        world.records[i].setExpression(dummy, QStringLiteral("(2*3)+(1.5)"));
+    }
+    const QByteArray file = zorhost::writeProject(world.model);
+    for (auto _ : state) {
+        if (check) {
+            const std::vector<zorcheck::CheckResult> results = zorcheck::checkModel(world.model);
+            if (zorcheck::violationCount(results) != 0) state.SkipWithError("not consistent");
+        } else {
+            const QJsonDocument document = zorhost::parseJson(file, QStringLiteral("bench.json"));
+            benchmark::DoNotOptimize(zorhost::readProject(QJsonValue(document.object()),
+                                                          zorhost::JsonSource(QStringLiteral("b")),
+                                                          zorhost::JsonPlace()));
+        }
+    }
+    reportOps(state, records);
+}
+
 struct Sizes {
     std::vector<int> scale;    // W1 and W4 records
     std::vector<int> w3Scale;  // W3 inserts spread over 1,000 titles
@@ -375,6 +416,10 @@ void registerAll(const Sizes& sizes) {
             [=](benchmark::State& s) {
                 pushDown(s, way, sizes.lockDepth, 7, 0, "BQRateLocked", 10);
             });
+    for (int n : sizes.w3Scale)
+        for (bool check : {false, true})
+            add("Check/" + std::to_string(n) + (check ? "/check" : "/load"), sizes, false,
+                [=](benchmark::State& s) { checkProject(s, check, n); });
     for (Way way : {Way::OursRules, Way::SqliteRules})
         add("Front/" + std::to_string(sizes.main) + "/" +
                 (way == Way::OursRules ? "zorhost" : "sqlite-text"),

@@ -85,7 +85,7 @@ def main():
         "|---|---|---|---|---|---|---|---|",
     ]
     for row in rows:
-        if row["workload"].startswith("Front/"):
+        if row["workload"].startswith(("Front/", "Check/")):
             continue
         lines.append(
             f"| {row['workload']} | {fmt(row.get('ours+rules'), 3)} | {fmt(row.get('ours'), 3)}"
@@ -93,6 +93,12 @@ def main():
             f" | {fmt(row['ours/sqlite'])} | {fmt(row['rules/none ours'])}"
             f" | {fmt(row['rules/none sqlite'])} |")
     fd = result["front_door"]
+    checks = [row for row in rows if row["workload"].startswith("Check/")]
+    if checks:
+        lines += ["", "Consistency check of the benchmark project, µs per record: " + ", ".join(
+            f"{row['workload'].split('/')[1]} records, check {fmt(row.get('check'), 3)}"
+            f" against load {fmt(row.get('load'), 3)}"
+            f" (check ÷ load {fmt(ratio(row.get('check'), row.get('load')))})" for row in checks) + "."]
     lines += [
         "",
         f"Front door, W1's edits: `zorhost run` {fmt(fd['zorhost_us'], 3)} µs per edit,"

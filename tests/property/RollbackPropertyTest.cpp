@@ -18,7 +18,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "JsonInput.h"
 #include "PropertySupport.h"
+#include "support/ConsistencyOracle.h"
 #include "support/ModelHarness.h"
 
 namespace {
@@ -33,17 +35,39 @@ struct SeedRun {
     std::vector<QJsonObject> edits;
     zorfuzz::RunResult result;
     int ok = 0, refused = 0, failed = 0, injected = 0, refusedByTest = 0;
+    int judged = 0;  // edits after which the consistency checks ran
 };
+
+// The first problem a sequence shows, the consistency of derived data included: runSequence's
+// checks, and after each edit the oracle's.
+zorfuzz::RunResult runJudged(const QJsonValue& project, const std::vector<QJsonObject>& edits,
+                             std::uint64_t seed) {
+    zorfuzz::EditSession session(kPlugin, project, settings.refusals, seed);
+    zorfuzz::ConsistencyOracle oracle;
+    for (size_t i = 0; i < edits.size(); ++i) {
+        const int number = static_cast<int>(i + 1);
+        const int okBefore = session.ok();
+        QString problem = session.apply(edits[i], number);
+        if (problem.isEmpty()) problem = oracle.afterEdit(session, edits[i], number, okBefore);
+        if (!problem.isEmpty()) return zorfuzz::RunResult{number, problem};
+    }
+    const QString problem = session.finish();
+    return problem.isEmpty() ? zorfuzz::RunResult{} : zorfuzz::RunResult{0, problem};
+}
 
 SeedRun runSeed(std::uint64_t seed, const QJsonValue& project) {
     SeedRun run;
     static const std::vector<QJsonObject> pool = zorfuzz::sampleEdits();
     zorfuzz::SeededChoices choices(seed);
     zorfuzz::EditSession session(kPlugin, project, settings.refusals, seed);
+    zorfuzz::ConsistencyOracle oracle;
     for (int i = 0; i < settings.edits; ++i) {
         run.edits.push_back(zorfuzz::randomEdit(session.model(), choices, pool));
         if (run.edits.back().contains(QLatin1String("failRoutine"))) ++run.injected;
-        const QString problem = session.apply(run.edits.back(), i + 1);
+        const int okBefore = session.ok();
+        QString problem = session.apply(run.edits.back(), i + 1);
+        if (problem.isEmpty())
+            problem = oracle.afterEdit(session, run.edits.back(), i + 1, okBefore);
         if (session.lastRefusedByTest()) ++run.refusedByTest;
         if (!problem.isEmpty()) {
             run.result = zorfuzz::RunResult{i + 1, problem};
@@ -54,6 +78,7 @@ SeedRun runSeed(std::uint64_t seed, const QJsonValue& project) {
         const QString problem = session.finish();
         if (!problem.isEmpty()) run.result = zorfuzz::RunResult{0, problem};
     }
+    run.judged = oracle.judged();
     run.ok = session.ok();
     run.refused = session.refused();
     run.failed = session.failed();
@@ -66,11 +91,9 @@ QString reportFailure(std::uint64_t seed, const QJsonValue& project, const SeedR
     if (run.result.failedAt > 0) edits.resize(static_cast<size_t>(run.result.failedAt));
     const std::vector<QJsonObject> shortest =
         zorfuzz::shrinkSequence(edits, [&](const std::vector<QJsonObject>& candidate) {
-            return zorfuzz::runSequence(kPlugin, project, candidate, settings.refusals, seed)
-                       .failedAt >= 0;
+            return runJudged(project, candidate, seed).failedAt >= 0;
         });
-    const zorfuzz::RunResult again =
-        zorfuzz::runSequence(kPlugin, project, shortest, settings.refusals, seed);
+    const zorfuzz::RunResult again = runJudged(project, shortest, seed);
     // The edits the test's refuser refused say so: zorhost run does not refuse them.
     std::vector<QJsonObject> annotated = shortest;
     {
@@ -103,12 +126,22 @@ QString reportFailure(std::uint64_t seed, const QJsonValue& project, const SeedR
 }
 
 TEST(RollbackProperty, RefusedAndFailedEditsLeaveTheModelAndEveryInvariantHolds) {
-    int ok = 0, refused = 0, failed = 0, injected = 0, edits = 0, refusedByTest = 0;
+    int ok = 0, refused = 0, failed = 0, injected = 0, edits = 0, refusedByTest = 0, judged = 0;
     QStringList failures;
     for (int s = 0; s < settings.seeds; ++s) {
         const std::uint64_t seed = settings.firstSeed + static_cast<std::uint64_t>(s);
-        const QJsonValue project = randomProject(seed);
+        // The random project made consistent through the rules, so that the oracle can judge.
+        QString unrepaired;
+        const QJsonValue project =
+            zorfuzz::consistentProject(kPlugin, randomProject(seed), unrepaired);
+        if (!unrepaired.isEmpty()) {
+            failures << QStringLiteral("seed %1: the random project is not made consistent: %2")
+                            .arg(seed)
+                            .arg(unrepaired);
+            continue;
+        }
         const SeedRun run = runSeed(seed, project);
+        judged += run.judged;
         ok += run.ok;
         refused += run.refused;
         failed += run.failed;
@@ -120,9 +153,10 @@ TEST(RollbackProperty, RefusedAndFailedEditsLeaveTheModelAndEveryInvariantHolds)
     }
     std::printf(
         "property: %d seeds from %llu, %d edits (%d ok, %d refused, %d failed), %d with an "
-        "injected routine failure, %d with an event refused by the test\n",
+        "injected routine failure, %d with an event refused by the test; derived data checked "
+        "after %d edits\n",
         settings.seeds, static_cast<unsigned long long>(settings.firstSeed), edits, ok, refused,
-        failed, injected, refusedByTest);
+        failed, injected, refusedByTest, judged);
     EXPECT_EQ(failures.join(QLatin1Char('\n')), QString());
     // The sequences reach every outcome, so that rollback is exercised at all.
     EXPECT_GT(refused + failed, 0);
@@ -130,6 +164,7 @@ TEST(RollbackProperty, RefusedAndFailedEditsLeaveTheModelAndEveryInvariantHolds)
         EXPECT_GT(refusedByTest, 0);
     }
     EXPECT_GT(ok, 0);
+    EXPECT_GT(judged, 0);
 }
 
 // The shrinking itself: a predicate that needs two particular edits keeps exactly those.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "Check.h"
 #include "CommandLine.h"
 #include "EditScript.h"
 #include "Graphviz.h"
@@ -629,6 +630,12 @@ int commandShell(const QStringList& arguments, const Context& context) {
     return runShell(settings, context.out, context.err);
 }
 
+// ---- check ----
+
+int commandCheck(const QStringList& arguments, const Context& context) {
+    return runCheckCommand(arguments, context.programDir, context.out, context.err);
+}
+
 // ---- the command table ----
 
 struct Command {
@@ -648,6 +655,8 @@ const Command kCommands[] = {
      commandScenario},
     {"why", "PROJECT.json EDITS.json T[I].F", "replay the edits; say what made the field's value",
      commandWhy},
+    {"check", "PROJECT.json [EDITS.json]", "check the derived data against the rules",
+     commandCheck},
     {"shell", "PROJECT.json", "edit the project by hand and watch the rules work", commandShell},
 };
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Address.h"
+#include "Check.h"
 #include "Graphviz.h"
 #include "Interruption.h"
 #include "JsonInput.h"
@@ -310,6 +311,10 @@ const std::vector<ShellCommand>& Shell::commands() {
          "The answer of `zorhost why` for the session's edits so far: every change of the field,\n"
          "each with the chain of handlers and events back to the edit that set it off.",
          &Shell::why, C::Table},
+        {".check", "", "check the derived data against the rules",
+         "As `zorhost check` prints it: each record where a rule's relation does not hold,\n"
+         "grouped by rule, with a count per rule last.",
+         &Shell::check, C::Nothing},
         {".picture", "[FILE]", "draw the last edit's cascade",
          "SVG for a FILE ending in .svg (Graphviz needed), else DOT; without FILE, in the\n"
          "temporary folder. Prints the path.",
@@ -658,6 +663,11 @@ void Shell::triggers(const QString& name, const QString& rest) {
 
 void Shell::why(const QString& name, const QString& rest) {
     out_ << whyReport(recorded_, session_.model(), readField(name, rest));
+}
+
+void Shell::check(const QString& name, const QString& rest) {
+    if (!rest.isEmpty()) wrong(name, QStringLiteral("it takes nothing"));
+    out_ << checkReport(session_.model());
 }
 
 void Shell::picture(const QString& name, const QString& rest) {

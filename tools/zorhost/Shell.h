@@ -96,6 +96,7 @@ class Shell {
     void bindings(const QString& name, const QString& rest);
     void triggers(const QString& name, const QString& rest);
     void why(const QString& name, const QString& rest);
+    void check(const QString& name, const QString& rest);
     void picture(const QString& name, const QString& rest);
     void undo(const QString& name, const QString& rest);
     void save(const QString& name, const QString& rest);

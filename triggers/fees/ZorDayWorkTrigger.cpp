@@ -61,7 +61,7 @@ void ZorAfterDayWorkTitleChangeEvent::doAfterUpdateField(const VelField& field, 
         if (field.isNull()) {
             item.setIsNull(pfnDayWorkGrossRateTempletID, true);
         } else {
-            item.setAsInteger(pfnDayWorkGrossRateTempletID, field.asInteger());
+            item.setAsInteger(pfnDayWorkGrossRateTempletID, field.asInt64());
         }
     }
 }

@@ -51,8 +51,9 @@ void ZorAfterGrossRateTempletIDChangeEvent::doAfterUpdateField(const VelField& f
     if (field.isNull()) return;
     if (zorInCommandMode(field)) return;
     VelField mirror = field.record().findField(pfn_GrossRateTempletID);
-    if (mirror.isEmpty() || mirror.asInteger() == field.asInteger()) return;
-    mirror.setAsInteger(field.asInteger());
+    // Identifiers are read whole: a 32-bit read would clamp a large one and mirror another.
+    if (mirror.isEmpty() || mirror.asInt64() == field.asInt64()) return;
+    mirror.setAsInteger(field.asInt64());
 }
 
 void ZorAfterInsertEvent::doAfterInsertRecord(const VelRecord& record) {
@@ -72,7 +73,7 @@ void ZorAfterInsertEvent::doAfterInsertRecord(const VelRecord& record) {
     if (templet.dataIsNull()) {
         mirror.setIsNull(true);
     } else {
-        mirror.setAsInteger(templet.asInteger());
+        mirror.setAsInteger(templet.asInt64());
     }
 }
 

@@ -255,6 +255,19 @@ TEST(ZorGrossRateTriggerTest, TheMirrorFollowsASetTemplateAndKeepsAClearedOne) {
     trigger.detach(model);
 }
 
+// Regression: the mirror read and wrote identifiers as 32-bit numbers, so a template id past
+// 2^31 was mirrored as 2147483647, another template, without a word.
+TEST(ZorGrossRateTriggerTest, TheMirrorKeepsAnIdentifierPast32Bits) {
+    ZorGrossRateTrigger trigger;
+    VelModel model = templetModel();
+    VelRecord item = add(model, ptnFBFXBQItem, 1, {{pfnGrossRateTempletID, 2}});
+    trigger.attach(model);
+    item.setAsInteger(pfnGrossRateTempletID, qint64(1000000000000));
+    EXPECT_EQ(render(model, ptnFBFXBQItem, kShown),
+              "1{GrossRateTempletID=1000000000000,_GrossRateTempletID=1000000000000}");
+    trigger.detach(model);
+}
+
 TEST(ZorGrossRateTriggerTest, ANewTradeSummaryRematchesTheItemAlone) {
     Options options;
     options.autoMatch = true;

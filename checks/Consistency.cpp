@@ -14,8 +14,7 @@ const std::vector<Check>& allChecks() {
         {"title lock state",
          "ZorBQRateLockedTrigger",
          checkTitleLocks,
-         // A title inserted below another is not followed up.
-         {QStringLiteral("FBFX:BQItemTitle.BQRateLocked"), QStringLiteral("+FBFX:BQItemTitle")}},
+         {QStringLiteral("FBFX:BQItemTitle.BQRateLocked")}},
         {"summary rows of bid nodes",
          "ZorBidTrigger",
          checkBidSummaryRows,

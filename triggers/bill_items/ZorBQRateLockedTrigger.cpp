@@ -55,6 +55,12 @@ void ZorAfterBQRateLockedParentChangeEvent::doAfterUpdateField(const VelField& f
     zorTitleLinkAfterChange(field, flag);
 }
 
+void ZorAfterBQItemTitleInsertEvent::doAfterInsertRecord(const VelRecord& record) {
+    if (zorInCommandMode(record)) return;
+    if (record.findField(pfnBQRateLocked).isEmpty()) return;
+    ZorShareBQItemUtils::afterParentChange(record, VelRecord(), true);
+}
+
 ZorBQRateLockedTrigger::ZorBQRateLockedTrigger()
     : afterBQItemTitleUpdate_(std::make_unique<ZorAfterBQItemTitleUpdateEvent>()),
       afterTitleBQRateLockedDelete_(std::make_unique<ZorAfterTitleBQRateLockedDeleteEvent>()),
@@ -63,7 +69,8 @@ ZorBQRateLockedTrigger::ZorBQRateLockedTrigger()
       afterBQRateLockedInsert_(std::make_unique<ZorAfterBQRateLockedInsertEvent>()),
       afterBQRateLockedDelete_(std::make_unique<ZorAfterBQRateLockedDeleteEvent>()),
       beforeParentChange_(std::make_unique<ZorBeforeBQRateLockedParentChangeEvent>()),
-      afterParentChange_(std::make_unique<ZorAfterBQRateLockedParentChangeEvent>()) {}
+      afterParentChange_(std::make_unique<ZorAfterBQRateLockedParentChangeEvent>()),
+      afterTitleInsert_(std::make_unique<ZorAfterBQItemTitleInsertEvent>()) {}
 
 // Handlers go in the order they were made.
 ZorBQRateLockedTrigger::~ZorBQRateLockedTrigger() {
@@ -75,6 +82,7 @@ ZorBQRateLockedTrigger::~ZorBQRateLockedTrigger() {
     afterBQRateLockedDelete_.reset();
     beforeParentChange_.reset();
     afterParentChange_.reset();
+    afterTitleInsert_.reset();
 }
 
 void ZorBQRateLockedTrigger::subscribe(const VelModel& model, ZorSubscriptionList& list) const {
@@ -90,4 +98,5 @@ void ZorBQRateLockedTrigger::subscribe(const VelModel& model, ZorSubscriptionLis
         list.beforeFieldUpdate(table, pfnPID, beforeParentChange_.get());
         list.afterFieldUpdate(table, pfnPID, afterParentChange_.get());
     }
+    list.afterInsertRecord(ptnFBFXBQItemTitle, afterTitleInsert_.get());
 }

@@ -65,6 +65,13 @@ class ZorAfterBQRateLockedParentChangeEvent : public VelAfterUpdateFieldImpl {
     void doAfterUpdateField(const VelField& field, bool flag) override;
 };
 
+// A title was inserted: the title it came to is followed up, as after an item's insert (a new
+// title without a lock state shows itself mixed, as a null child title does).
+class ZorAfterBQItemTitleInsertEvent : public VelAfterInsertRecordImpl {
+  protected:
+    void doAfterInsertRecord(const VelRecord& record) override;
+};
+
 class ZorBQRateLockedTrigger : public ZorSubscribingTrigger {
   public:
     ZorBQRateLockedTrigger();
@@ -75,7 +82,7 @@ class ZorBQRateLockedTrigger : public ZorSubscribingTrigger {
   protected:
     // In order: item lock (delayed after-update), title lock, title delete, item lock
     // (before-update), item insert, item delete; then the PID of items and of titles, each
-    // before-update and after-update. No gates.
+    // before-update and after-update; then title insert. No gates.
     void subscribe(const VelModel& model, ZorSubscriptionList& list) const override;
 
   private:
@@ -87,4 +94,5 @@ class ZorBQRateLockedTrigger : public ZorSubscribingTrigger {
     std::unique_ptr<ZorAfterBQRateLockedDeleteEvent> afterBQRateLockedDelete_;
     std::unique_ptr<ZorBeforeBQRateLockedParentChangeEvent> beforeParentChange_;
     std::unique_ptr<ZorAfterBQRateLockedParentChangeEvent> afterParentChange_;
+    std::unique_ptr<ZorAfterBQItemTitleInsertEvent> afterTitleInsert_;
 };

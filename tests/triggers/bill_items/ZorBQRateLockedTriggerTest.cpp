@@ -85,7 +85,8 @@ TEST_F(BQRateLockedTest, SubscribesInTheOrderOfItsTableAndDetachRemovesExactlyTh
               "before-update BusinessDB FBFX:BQItemTitle.PID "
               "ZorBeforeBQRateLockedParentChangeEvent ''\n"
               "after-update BusinessDB FBFX:BQItemTitle.PID "
-              "ZorAfterBQRateLockedParentChangeEvent ''");
+              "ZorAfterBQRateLockedParentChangeEvent ''\n"
+              "after-insert BusinessDB FBFX:BQItemTitle ZorAfterBQItemTitleInsertEvent ''");
 
     trigger.detach(model);
     EXPECT_EQ(model.bindingCount(), 0);
@@ -95,7 +96,7 @@ TEST_F(BQRateLockedTest, SubscribesInTheOrderOfItsTableAndDetachRemovesExactlyTh
     trigger.attach(model);
     other.attach(model);
     trigger.detach(model);
-    EXPECT_EQ(model.bindingCount(), 10);
+    EXPECT_EQ(model.bindingCount(), 11);
     other.detach(model);
     EXPECT_EQ(model.bindingCount(), 0);
 }
@@ -353,6 +354,38 @@ TEST_F(BQRateLockedTest, APIDChangeIsFollowedUpFromTheTitleLeftAndTheTitleReache
     EXPECT_EQ(journal.of("ZorShareBQItemUtils::afterParentChange"),
               "ZorShareBQItemUtils::afterParentChange(FBFX:BQItem#10,FBFX:BQItemTitle#1,false)\n"
               "ZorShareBQItemUtils::afterParentChange(FBFX:BQItemTitle#2,-,true)");
+}
+
+// Regression: a title inserted under another asked nothing of it, so a locked title that took an
+// unlocked child title went on showing itself locked over it.
+TEST_F(BQRateLockedTest, ATitleInsertedUnderAnotherRollsItUp) {
+    struct Case {
+        const char* name;
+        QVariant parent, inserted;
+        const char* expected;  // the locks after the insert, and the roll-up calls
+    };
+    const Case cases[] = {
+        {"unlocked under locked", true, false,
+         "1{BQRateLocked=null} 2{BQRateLocked=false} | 10{BQRateLocked=true} | 1 call"},
+        {"locked under locked", true, true,
+         "1{BQRateLocked=true} 2{BQRateLocked=true} | 10{BQRateLocked=true} | 1 call"},
+        {"without a lock under locked", true, QVariant(),
+         "1{BQRateLocked=null} 2{BQRateLocked=null} | 10{BQRateLocked=true} | 1 call"},
+        {"locked under unlocked", false, true,
+         "1{BQRateLocked=null} 2{BQRateLocked=true} | 10{BQRateLocked=false} | 1 call"},
+    };
+    for (const Case& c : cases) {
+        while (titles.recordCount() > 0) titles.remove(titles[0]);
+        while (items.recordCount() > 0) items.remove(items[0]);
+        title(1, c.parent);
+        item(10, c.parent, 1);
+        journal.calls.clear();
+        title(2, c.inserted, 1);
+        const int calls = journal.callsOf(QStringLiteral("afterParentChange")).count();
+        EXPECT_EQ(locks() + QStringLiteral(" | %1 call%2").arg(calls).arg(calls == 1 ? "" : "s"),
+                  QString::fromUtf8(c.expected))
+            << c.name;
+    }
 }
 
 TEST_F(BQRateLockedTest, DeletingARootTitleChangesNothing) {

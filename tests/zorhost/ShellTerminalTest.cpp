@@ -174,7 +174,10 @@ TEST_F(ShellTerminal, CtrlCClearsTheLineOrStopsTheEditAndTheSessionGoesOn) {
     ASSERT_TRUE(prompting()) << screen().toStdString();
 
     // On a line being typed: the line is dropped, a new prompt shows.
+    // Each key waits for the shell to have read what came before, as a person's would.
     type(QStringLiteral("set T[1].N 5"));
+    ASSERT_TRUE(waitFor([&] { return lastLine() == QLatin1String("zorhost> set T[1].N 5"); }))
+        << screen().toStdString();
     key(QStringLiteral("C-c"));
     ASSERT_TRUE(prompting()) << screen().toStdString();
     key(QStringLiteral("Enter"));
@@ -182,7 +185,10 @@ TEST_F(ShellTerminal, CtrlCClearsTheLineOrStopsTheEditAndTheSessionGoesOn) {
     EXPECT_FALSE(screen().contains(QStringLiteral("edit 1"))) << screen().toStdString();
 
     // During a running cascade: stopped, rolled back and told; the session goes on.
-    enter(QStringLiteral("set T[1].N 1"));
+    type(QStringLiteral("set T[1].N 1"));
+    ASSERT_TRUE(waitFor([&] { return lastLine() == QLatin1String("zorhost> set T[1].N 1"); }))
+        << screen().toStdString();
+    key(QStringLiteral("Enter"));
     QThread::msleep(500);
     key(QStringLiteral("C-c"));
     ASSERT_TRUE(waitFor([&] {

@@ -69,19 +69,11 @@ const std::vector<Check>& allChecks() {
           QStringLiteral("FBFX:NormItem.QuantityDummy"),
           QStringLiteral("CSXM:MeasureItem.QuantityDummy"),
           QStringLiteral("CSXM:NormItem.QuantityDummy"),
-          // Rows edited in place: the rule rebuilds rows from the text, and the text from rows
-          // inserted or deleted, not from a row's own fields.
-          QStringLiteral("FBFX:BQItemQuantityDetail.QuantityExpr"),
-          QStringLiteral("FBFX:BQItemQuantityDetail.Description"),
+          // A row given another item: the rule follows a row's expression and remark, not its
+          // link.
           QStringLiteral("FBFX:BQItemQuantityDetail.BQItemID"),
-          QStringLiteral("FBFX:NormItemQuantityDetail.QuantityExpr"),
-          QStringLiteral("FBFX:NormItemQuantityDetail.Description"),
           QStringLiteral("FBFX:NormItemQuantityDetail.NormItemID"),
-          QStringLiteral("CSXM:MeasureItemQuantityDetail.QuantityExpr"),
-          QStringLiteral("CSXM:MeasureItemQuantityDetail.Description"),
           QStringLiteral("CSXM:MeasureItemQuantityDetail.MeasureItemID"),
-          QStringLiteral("CSXM:NormItemQuantityDetail.QuantityExpr"),
-          QStringLiteral("CSXM:NormItemQuantityDetail.Description"),
           QStringLiteral("CSXM:NormItemQuantityDetail.NormItemID")}},
         {"owner-supply kind",
          "ZorSupplyTypeTrigger",

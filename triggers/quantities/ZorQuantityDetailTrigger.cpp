@@ -118,6 +118,12 @@ void ZorAfterQuantityDetailRecordDeleteEvent::doAfterDeleteRecord(const VelRecor
     fieldFromRows(record);
 }
 
+void ZorAfterQuantityDetailRowUpdateEvent::doAfterUpdateField(const VelField& field, bool flag) {
+    (void)flag;
+    if (zorInCommandMode(field)) return;
+    fieldFromRows(field.record());
+}
+
 void ZorAfterVarDictValueFieldUpdateEvent::doAfterUpdateField(const VelField& field, bool flag) {
     (void)flag;
     if (zorInCommandMode(field)) return;
@@ -176,7 +182,8 @@ ZorQuantityDetailTrigger::ZorQuantityDetailTrigger()
       afterQuantityDetailRecordDelete_(std::make_unique<ZorAfterQuantityDetailRecordDeleteEvent>()),
       afterVarDictValueFieldUpdate_(std::make_unique<ZorAfterVarDictValueFieldUpdateEvent>()),
       afterBQItemQuantityFieldUpdate_(std::make_unique<ZorAfterBQItemQuantityFieldUpdateEvent>()),
-      afterQuantityDetailBatch_(std::make_unique<ZorAfterQuantityDetailBatchEvent>()) {}
+      afterQuantityDetailBatch_(std::make_unique<ZorAfterQuantityDetailBatchEvent>()),
+      afterQuantityDetailRowUpdate_(std::make_unique<ZorAfterQuantityDetailRowUpdateEvent>()) {}
 
 // Handlers go in the order they were made.
 ZorQuantityDetailTrigger::~ZorQuantityDetailTrigger() {
@@ -187,6 +194,7 @@ ZorQuantityDetailTrigger::~ZorQuantityDetailTrigger() {
     afterVarDictValueFieldUpdate_.reset();
     afterBQItemQuantityFieldUpdate_.reset();
     afterQuantityDetailBatch_.reset();
+    afterQuantityDetailRowUpdate_.reset();
 }
 
 void ZorQuantityDetailTrigger::subscribe(const VelModel& model, ZorSubscriptionList& list) const {
@@ -205,4 +213,11 @@ void ZorQuantityDetailTrigger::subscribe(const VelModel& model, ZorSubscriptionL
     for (const DetailOfItem& entry : detailsOfItems())
         list.afterFieldUpdateDelayCalc(entry.itemTable, pfnQuantityDummy,
                                        afterQuantityDetailBatch_.get());
+    // Rows rebuilt from a text are written with events paused, so these hear only edits of a row.
+    for (const DetailOfItem& entry : detailsOfItems()) {
+        list.afterFieldUpdate(entry.detailTable, pfnQuantityExpr,
+                              afterQuantityDetailRowUpdate_.get());
+        list.afterFieldUpdate(entry.detailTable, pfnDescription,
+                              afterQuantityDetailRowUpdate_.get());
+    }
 }

@@ -74,6 +74,13 @@ class ZorAfterQuantityDetailBatchEvent : public VelAfterUpdateFieldImpl {
     void doAfterUpdateField(const VelField& field, bool flag) override;
 };
 
+// A detail row's expression or remark was edited in place: as for an inserted row, so that its
+// item's text, rows and total follow (the row's own quantity among them).
+class ZorAfterQuantityDetailRowUpdateEvent : public VelAfterUpdateFieldImpl {
+  protected:
+    void doAfterUpdateField(const VelField& field, bool flag) override;
+};
+
 class ZorQuantityDetailTrigger : public ZorSubscribingTrigger {
   public:
     ZorQuantityDetailTrigger();
@@ -96,4 +103,5 @@ class ZorQuantityDetailTrigger : public ZorSubscribingTrigger {
     std::unique_ptr<ZorAfterVarDictValueFieldUpdateEvent> afterVarDictValueFieldUpdate_;
     std::unique_ptr<ZorAfterBQItemQuantityFieldUpdateEvent> afterBQItemQuantityFieldUpdate_;
     std::unique_ptr<ZorAfterQuantityDetailBatchEvent> afterQuantityDetailBatch_;
+    std::unique_ptr<ZorAfterQuantityDetailRowUpdateEvent> afterQuantityDetailRowUpdate_;
 };

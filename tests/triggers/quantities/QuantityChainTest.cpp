@@ -347,3 +347,35 @@ TEST(QuantityChainTest, ARowDeletedAloneOrInItsOwnBatchLeavesTheDerivedExpressio
     EXPECT_EQ(endings[0], endings[1]);
     EXPECT_FALSE(endings[0].contains(QStringLiteral("L*W"))) << endings[0].toStdString();
 }
+
+// Regression: a detail row's expression or remark edited in place reached no rule: the row kept
+// its old quantity, and its item its old text, derived expression and total.
+TEST(QuantityChainTest, ARowEditedInPlaceCarriesItsItemAloneAndInABatch) {
+    struct Case {
+        const char* name;
+        const char* field;
+        QVariant value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"expression", "QuantityExpr", QStringLiteral("CD*2"),
+         "CD*2 slab/CD | null[(CD*2)+(CD)] | 12 | CD*2=8 slab; CD=4 | 0"},
+        {"remark", "Description", QStringLiteral("floor"),
+         "QDL*0.5 floor/CD | null[(QDL*0.5)+(CD)] | 5.25 | QDL*0.5=1.25 floor; CD=4 | 0"},
+    };
+    for (const Case& c : cases) {
+        for (const bool inBatch : {false, true}) {
+            QuantityBill bill;
+            VelTable rows = bill.model.findTable(pdnBusinessDB, ptnFBFXNormItemQuantityDetail);
+            if (inBatch) bill.model.beginUpdate();
+            VelRecord row = rows[0];  // item 3's "QDL*0.5 slab"
+            if (QLatin1String(c.field) == QLatin1String("QuantityExpr"))
+                row.setExpression(pfnQuantityExpr, c.value.toString());
+            else
+                row.setValue(QString::fromLatin1(c.field), c.value);
+            if (inBatch) bill.model.endUpdate();
+            EXPECT_EQ(itemState(bill, ptnFBFXNormItem, 3), QString::fromUtf8(c.expected))
+                << c.name << (inBatch ? " in a batch" : " alone");
+        }
+    }
+}

@@ -58,7 +58,23 @@ const char* const kDetailBindings =
     "after-update delayed BusinessDB CSXM:MeasureItem.QuantityDummy "
     "ZorAfterQuantityDetailBatchEvent ''\n"
     "after-update delayed BusinessDB CSXM:NormItem.QuantityDummy ZorAfterQuantityDetailBatchEvent "
-    "''";
+    "''\n"
+    "after-update BusinessDB FBFX:BQItemQuantityDetail.QuantityExpr "
+    "ZorAfterQuantityDetailRowUpdateEvent ''\n"
+    "after-update BusinessDB FBFX:BQItemQuantityDetail.Description "
+    "ZorAfterQuantityDetailRowUpdateEvent ''\n"
+    "after-update BusinessDB FBFX:NormItemQuantityDetail.QuantityExpr "
+    "ZorAfterQuantityDetailRowUpdateEvent ''\n"
+    "after-update BusinessDB FBFX:NormItemQuantityDetail.Description "
+    "ZorAfterQuantityDetailRowUpdateEvent ''\n"
+    "after-update BusinessDB CSXM:MeasureItemQuantityDetail.QuantityExpr "
+    "ZorAfterQuantityDetailRowUpdateEvent ''\n"
+    "after-update BusinessDB CSXM:MeasureItemQuantityDetail.Description "
+    "ZorAfterQuantityDetailRowUpdateEvent ''\n"
+    "after-update BusinessDB CSXM:NormItemQuantityDetail.QuantityExpr "
+    "ZorAfterQuantityDetailRowUpdateEvent ''\n"
+    "after-update BusinessDB CSXM:NormItemQuantityDetail.Description "
+    "ZorAfterQuantityDetailRowUpdateEvent ''";
 
 // The optional tables: everything but the bill items.
 Without everythingOptional() {

@@ -230,7 +230,7 @@ QJsonValue fieldJson(const VelRecord& record, const QString& field) {
         case VelDataType::Boolean:
             return found.asBoolean();
         case VelDataType::Integer:
-            return static_cast<double>(found.asInt64());
+            return QJsonValue(found.asInt64());  // whole, as the runner writes integers
         case VelDataType::Float:
             return found.asFloat();
         case VelDataType::String:

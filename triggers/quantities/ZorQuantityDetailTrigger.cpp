@@ -55,7 +55,11 @@ void rowsFromField(const VelRecord& item) {
 // text that comes out as it was raises nothing, and the derived expression is set here, so that
 // one row alone and the same row in a batch leave the item alike.
 void itemFromRows(const VelRecord& item, const VelTable& detail, const QString& link) {
+    const VelField text = item.findField(pfnQuantityDetail);
+    const VelFieldValue before = text.isEmpty() ? VelFieldValue() : text.value();
     ZorShareQuantityUtils::synQuantityDetailFromTblToField(item, detail, link);
+    // A text that changed set the derived expression through its own event already.
+    if (!text.isEmpty() && !(text.value() == before)) return;
     VelField dummy = item.findField(pfnQuantityDummy);
     if (!dummy.isEmpty()) dummy.setExpression(ZorShareQuantityUtils::getQuantityDummyString(item));
 }

@@ -223,6 +223,10 @@ struct TableBindings {
     QHash<QString, BindingListPtr> beforeUpdate;  // by field in lower case
     BindingListPtr afterInsert, beforeInsert, afterDelete, beforeMove;
 };
+// The key of a table's bindings: its database and full name, case folded.
+inline QString keyOf(const QString& database, const QString& table) {
+    return database.toLower() + QChar(0x1f) + table.toLower();
+}
 
 class TableImpl : public IVelTable, public std::enable_shared_from_this<TableImpl> {
   public:

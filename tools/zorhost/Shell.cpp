@@ -2,208 +2,25 @@
 
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
-#include <QTemporaryFile>
-#include <climits>
 #include <iostream>
 #include <string>
 
-#include "Address.h"
-#include "Check.h"
-#include "Graphviz.h"
 #include "Interruption.h"
 #include "JsonInput.h"
 #include "LineEditor.h"
 #include "OutputFile.h"
 #include "PrintableText.h"
 #include "ProjectFile.h"
-#include "ProjectSchema.h"
-#include "Records.h"
-#include "Reporting.h"
 #include "RunnerError.h"
-#include "TraceDot.h"
-#include "Why.h"
+#include "ShellCommand.h"
 #include "vel/VelModel.h"
 #include "vel/VelObserver.h"
 
 namespace zorhost {
 
-struct ShellCommand {
-    const char* name;
-    const char* synopsis;  // what follows the name
-    const char* summary;
-    const char* detail;  // what .help COMMAND adds, or ""
-    Shell::Handler run;
-    enum class Completes { Nothing, Table, Words } completes;
-};
-
 namespace {
-
-// A command that cannot be carried out as typed.
-[[noreturn]] void wrong(const QString& command, const QString& message) {
-    throw RunnerError(command + QStringLiteral(": ") + message, kExitFailed);
-}
-
-QStringList words(const QString& text) {
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    return text.split(blanks, Qt::SkipEmptyParts);
-}
-
-// Splits off the first word: returns it and leaves the rest, trimmed, in rest.
-QString firstWord(const QString& text, QString& rest) {
-    const QString trimmed = text.trimmed();
-    int end = 0;
-    while (end < trimmed.size() && !trimmed[end].isSpace()) ++end;
-    rest = trimmed.mid(end).trimmed();
-    return trimmed.left(end);
-}
-
-// A JSON scalar typed as in a script (2.5, true, null, "text"), read as a script's values are
-// (whole numbers exactly, 1e-400 as 0), or undefined when it is not one.
-QJsonValue jsonScalar(const QString& text) {
-    QJsonDocument document;
-    try {
-        document = parseJson(QStringLiteral("[%1]").arg(text).toUtf8(), QStringLiteral("value"));
-    } catch (const RunnerError&) {
-        return QJsonValue(QJsonValue::Undefined);
-    }
-    if (document.array().size() != 1) return QJsonValue(QJsonValue::Undefined);
-    const QJsonValue value = document.array().first();
-    return value.isArray() || value.isObject() ? QJsonValue(QJsonValue::Undefined) : value;
-}
-
-// Reads "T[I].F" as edits and why address a field; the table may be nested ("A[1].B[2].C").
-FieldTarget readField(const QString& command, const QString& text) {
-    if (text.isEmpty()) wrong(command, QStringLiteral("it needs TABLE[ID].FIELD"));
-    try {
-        return parseFieldTarget(text);
-    } catch (const RunnerError& e) {
-        wrong(command, e.message());
-    }
-}
-
-// Reads "T[I]", a record.
-FieldTarget readRecord(const QString& command, const QString& text) {
-    auto bad = [&](const QString& why) {
-        wrong(command, QStringLiteral("cannot read record address %1: %2 (expected \"TABLE[ID]\")")
-                           .arg(jsonText(QJsonValue(text)), why));
-    };
-    if (text.isEmpty()) wrong(command, QStringLiteral("it needs TABLE[ID]"));
-    const int open = text.lastIndexOf(QLatin1Char('['));
-    const int close = text.indexOf(QLatin1Char(']'), open + 1);
-    if (open < 0 || close < 0) bad(QStringLiteral("it names no record"));
-    FieldTarget record;
-    bool ok = false;
-    record.id = text.mid(open + 1, close - open - 1).trimmed().toInt(&ok);
-    if (!ok || record.id < 1)
-        bad(QStringLiteral("a record id in brackets must be a positive whole number"));
-    if (close + 1 < text.size()) bad(QStringLiteral("nothing may follow \"[ID]\""));
-    QString error;
-    record.table = TableAddress::parse(text.left(open), error);
-    if (record.table.isEmpty()) wrong(command, error);
-    return record;
-}
-
-TableAddress readTable(const QString& command, const QString& text) {
-    if (text.isEmpty()) wrong(command, QStringLiteral("it needs a table"));
-    QString error;
-    TableAddress address = TableAddress::parse(text, error);
-    if (address.isEmpty()) wrong(command, error);
-    return address;
-}
-
-int readNumber(const QString& command, const QString& text, int minimum, const QString& what) {
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    if (!ok || value < minimum)
-        wrong(command, QStringLiteral("%1 is a whole number from %2, not %3")
-                           .arg(what)
-                           .arg(minimum)
-                           .arg(jsonText(QJsonValue(text))));
-    return value;
-}
-
-QString kindName(const VelFieldSchema& schema) {
-    switch (schema.fieldKind()) {
-        case vfkExpression:
-            return QStringLiteral("expression");
-        case vfkCalculated:
-            return QStringLiteral("calculated");
-        case vfkTable:
-            return QStringLiteral("table");
-        default:
-            return QStringLiteral("data");
-    }
-}
-
-// Columns on a terminal: a CJK character takes two.
-int displayWidth(const QString& text) {
-    int width = 0;
-    for (const QChar c : text) width += c.unicode() >= 0x2E80 ? 2 : 1;
-    return width;
-}
-
-QString pad(const QString& text, int width) {
-    return text + QString(qMax(0, width - displayWidth(text)), QLatin1Char(' '));
-}
-
-// Rows as aligned columns: the first row is the header, then a rule. Names and texts in cells
-// are shown with their control characters escaped.
-QString tableText(std::vector<QStringList> rows) {
-    for (QStringList& row : rows)
-        for (QString& cell : row) cell = printableName(cell);
-    std::vector<int> widths;
-    for (const QStringList& row : rows)
-        for (int i = 0; i < row.size(); ++i) {
-            if (static_cast<int>(widths.size()) <= i) widths.push_back(0);
-            widths[i] = qMax(widths[i], displayWidth(row[i]));
-        }
-    QString text;
-    for (size_t r = 0; r < rows.size(); ++r) {
-        QStringList cells;
-        for (int i = 0; i < rows[r].size(); ++i)
-            cells << (i + 1 == rows[r].size() ? rows[r][i] : pad(rows[r][i], widths[i]));
-        QString row = cells.join(QStringLiteral(" | "));
-        while (row.endsWith(QLatin1Char(' '))) row.chop(1);
-        text += row + QLatin1Char('\n');
-        if (r == 0) {
-            QStringList rule;
-            for (int w : widths) rule << QString(w, QLatin1Char('-'));
-            text += rule.join(QStringLiteral("-+-")) + QLatin1Char('\n');
-        }
-    }
-    return text;
-}
-
-QJsonValue storedValue(const VelField& field) {
-    return field.isNull() ? QJsonValue(QJsonValue::Null) : variantToJson(field.asVariant());
-}
-
-// A cell: null, true or false, a number, a text as it is.
-QString cellText(const VelField& field) {
-    const QJsonValue value = storedValue(field);
-    return value.isString() ? value.toString() : jsonText(value);
-}
-
-// A field as `show` gives it: a value as in a script, an expression as its text and value, a
-// table field as its records' count and address.
-QString fieldText(const VelField& field) {
-    if (field.fieldKind() == vfkTable) {
-        const VelTable nested = field.asTable();
-        return QStringLiteral("%1 records (%2)")
-            .arg(nested.recordCount())
-            .arg(tableAddress(nested));
-    }
-    if (field.fieldKind() == vfkExpression)
-        return QStringLiteral("%1 (%2)").arg(jsonText(QJsonValue(field.expression())),
-                                             jsonText(storedValue(field)));
-    return jsonText(storedValue(field));
-}
 
 // The trigger classes of the registry's walk, from its notes to the observer.
 class AttachNotes : public VelObserver {
@@ -403,315 +220,59 @@ bool Shell::execute(const QString& text, int number) {
     return true;
 }
 
-// ---- edits ----
-
-void Shell::apply(Edit edit, const QString& command) {
-    edit.number = static_cast<int>(edits_.size()) + 1;
-    edit.source = QStringLiteral("line %1").arg(line_);
-    edit.place = QStringLiteral("$");
-    const EditOutcome outcome = runner_->apply(edit);
-    if (outcome.kind == EditOutcome::Kind::Failed) failed_ = true;
-    if (outcome.kind == EditOutcome::Kind::Ok) ++unsaved_;
-    OutputSettings output;
-    output.trace = settings_.trace;
-    reportEdit(edit, outcome, trace_, output, out_);
-    out_.flush();
-    recorded_.push_back(recordEdit(edit, outcome, trace_));
-    edits_.push_back({edit, command});
-}
-
-QJsonValue Shell::typedValue(const TableAddress& address, const QString& field,
-                             const QString& text) const {
-    const QJsonValue scalar = jsonScalar(text);
-    // A text field takes the text as typed, unless it is quoted or null.
+int Shell::finish() {
+    if (!runner_->openUpdates().empty() || session_.model().inUpdate()) {
+        err_ << "zorhost shell: " << openUpdateText(runner_->openUpdates()) << "\n";
+        failed_ = true;
+    }
     try {
-        const VelFieldSchema schema =
-            resolveTable(session_.model(), QString(), address).tableSchema().findFieldSchema(field);
-        if (!schema.isEmpty() && schema.dataType() == VelDataType::String && !scalar.isString() &&
-            !scalar.isNull())
-            return QJsonValue(text);
-    } catch (const RunnerError&) {
-        // The edit names what is missing when it runs.
+        session_.detach();
+    } catch (const RunnerError& e) {
+        err_ << "zorhost: " << e.message() << "\n";
+        failed_ = true;
     }
-    return scalar.isUndefined() ? QJsonValue(text) : scalar;
+    err_.flush();
+    return writeFailed_ ? kExitWriteFailed : failed_ ? kExitFailed : kExitOk;
 }
 
-void Shell::editSet(const QString& name, const QString& rest) {
-    QString value;
-    const FieldTarget ref = readField(name, firstWord(rest, value));
-    Edit edit;
-    edit.table = ref.table;
-    edit.id = ref.id;
-    edit.field = ref.field;
-    if (name == QLatin1String("expr")) {
-        edit.op = EditOp::SetExpr;
-        const QJsonValue quoted = jsonScalar(value);
-        edit.value = quoted.isString() ? quoted : QJsonValue(value);
-    } else {
-        if (value.isEmpty()) wrong(name, QStringLiteral("it needs a value after the field"));
-        edit.op = EditOp::Set;
-        edit.value = typedValue(ref.table, ref.field, value);
-    }
-    apply(edit, name + QLatin1Char(' ') + rest);
-}
-
-void Shell::editInsert(const QString& name, const QString& rest) {
-    QString after;
-    Edit edit;
-    edit.op = EditOp::Insert;
-    edit.table = readTable(name, firstWord(rest, after));
-    if (after.startsWith(QLatin1String("at")) && (after.size() == 2 || after[2].isSpace())) {
-        QString values;
-        const QString position = firstWord(after.mid(2), values);
-        edit.at = readNumber(name, position, 0, QStringLiteral("a position"));
-        after = values;
-    }
-    if (!after.isEmpty()) {
-        if (!after.startsWith(QLatin1Char('{')))
-            wrong(name, QStringLiteral("the values are a JSON object ({\"Code\": \"01\"}), not %1")
-                            .arg(jsonText(QJsonValue(after))));
-        try {
-            edit.values = parseJson(after.toUtf8(), QStringLiteral("the values")).object();
-        } catch (const RunnerError& e) {
-            wrong(name, e.message());
-        }
-    }
-    apply(edit, name + QLatin1Char(' ') + rest);
-}
-
-void Shell::editDelete(const QString& name, const QString& rest) {
-    const FieldTarget ref = readRecord(name, rest);
-    Edit edit;
-    edit.op = EditOp::Delete;
-    edit.table = ref.table;
-    edit.id = ref.id;
-    apply(edit, name + QLatin1Char(' ') + rest);
-}
-
-void Shell::editMove(const QString& name, const QString& rest) {
-    const QStringList parts = words(rest);
-    if (parts.size() != 3) wrong(name, QStringLiteral("it takes TABLE P Q, positions from 0"));
-    Edit edit;
-    edit.op = EditOp::Move;
-    edit.table = readTable(name, parts[0]);
-    edit.from = readNumber(name, parts[1], 0, QStringLiteral("a position"));
-    edit.to = readNumber(name, parts[2], 0, QStringLiteral("a position"));
-    apply(edit, name + QLatin1Char(' ') + rest);
-}
-
-void Shell::editUpdate(const QString& name, const QString& rest) {
-    if (!rest.isEmpty()) wrong(name, QStringLiteral("it takes nothing, not %1").arg(rest));
-    Edit edit;
-    edit.op = name == QLatin1String("begin") ? EditOp::BeginUpdate
-              : name == QLatin1String("end") ? EditOp::EndUpdate
-                                             : EditOp::CancelUpdate;
-    apply(edit, name);
-}
-
-void Shell::editNumber(const QString& name, const QString& rest) {
-    QStringList parts = words(rest);
-    Edit edit;
-    if (name == QLatin1String("tag")) {
-        if (parts.size() != 2) wrong(name, QStringLiteral("it takes TABLE N"));
-        edit.op = EditOp::TableTag;
-        edit.table = readTable(name, parts.takeFirst());
-    } else {
-        if (parts.size() != 1) wrong(name, QStringLiteral("it takes N"));
-        edit.op = EditOp::CommandMode;
-    }
-    bool ok = false;
-    edit.number64 = parts[0].toLongLong(&ok);
-    if (!ok ||
-        (edit.op == EditOp::CommandMode && (edit.number64 < INT_MIN || edit.number64 > INT_MAX)))
-        wrong(name,
-              QStringLiteral("the value is a whole number%1, not %2")
-                  .arg(edit.op == EditOp::CommandMode ? QStringLiteral(" of 32 bits") : QString(),
-                       jsonText(QJsonValue(parts[0]))));
-    apply(edit, name + QLatin1Char(' ') + rest);
-}
-
-// ---- looking ----
-
-VelTable Shell::table(const QString& address) const {
-    return resolveTable(session_.model(), QString(), readTable(QStringLiteral("table"), address));
-}
-
-void Shell::show(const QString& name, const QString& rest) {
-    QString condition;
-    const QString target = firstWord(rest, condition);
-    if (target.endsWith(QLatin1Char(']'))) {
-        if (!condition.isEmpty())
-            wrong(name, QStringLiteral("a record takes nothing after it, not %1")
-                            .arg(jsonText(QJsonValue(condition))));
-        const FieldTarget ref = readRecord(name, target);
-        const VelRecord record =
-            resolveRecord(resolveTable(session_.model(), QString(), ref.table), ref.id);
-        out_ << recordAddress(tableAddress(record.table()), record.id()) << "\n";
-        int width = 0;
-        for (int i = 0; i < record.fieldCount(); ++i)
-            width = qMax(width, displayWidth(printableName(record.field(i).fieldName())));
-        for (int i = 0; i < record.fieldCount(); ++i)
-            out_ << "  " << pad(printableName(record.field(i).fieldName()), width) << " = "
-                 << fieldText(record.field(i)) << "\n";
-        return;
-    }
-    const VelTable t = resolveTable(session_.model(), QString(), readTable(name, target));
-    VelField filterField;
-    QJsonValue wanted;
-    QString fieldName;
-    if (!condition.isEmpty()) {
-        QString clause;
-        if (firstWord(condition, clause) != QLatin1String("where"))
-            wrong(name, QStringLiteral("a table is followed by \"where FIELD = VALUE\", not %1")
-                            .arg(jsonText(QJsonValue(condition))));
-        const int eq = clause.indexOf(QLatin1Char('='));
-        fieldName = clause.left(eq).trimmed();
-        if (eq < 0 || fieldName.isEmpty())
-            wrong(name, QStringLiteral("\"where\" is followed by FIELD = VALUE"));
-        const VelFieldSchema schema = t.tableSchema().findFieldSchema(fieldName);
-        if (schema.isEmpty())
-            wrong(name, QStringLiteral("table %1 has no field %2").arg(tableAddress(t), fieldName));
-        if (schema.fieldKind() == vfkTable)
-            wrong(name, QStringLiteral("field %1 is a table field").arg(schema.name()));
-        fieldName = schema.name();
-        const QString valueText = clause.mid(eq + 1).trimmed();
-        const QJsonValue typed = typedValue(readTable(name, target), fieldName, valueText);
-        QString error;
-        const QVariant data = fieldValueFromJson(schema.dataType(), typed, error);
-        if (!error.isEmpty()) wrong(name, QStringLiteral("field %1 %2").arg(fieldName, error));
-        wanted = typed.isNull() ? QJsonValue(QJsonValue::Null) : variantToJson(data);
-    }
-    const VelFieldSchemas schemas = t.tableSchema().fieldSchemas();
-    std::vector<QStringList> rows;
-    QStringList header{QStringLiteral("$id")};
-    for (int i = 0; i < schemas.count(); ++i)
-        if (schemas[i].fieldKind() != vfkTable) header << schemas[i].name();
-    rows.push_back(header);
-    for (int r = 0; r < t.recordCount(); ++r) {
-        const VelRecord record = t[r];
-        if (!fieldName.isEmpty()) {
-            const QJsonValue actual = storedValue(record.findField(fieldName));
-            const bool same = wanted.isDouble() && actual.isDouble()
-                                  ? qFuzzyCompare(wanted.toDouble() + 1, actual.toDouble() + 1)
-                                  : wanted == actual;
-            if (!same) continue;
-        }
-        QStringList cells{QString::number(record.id())};
-        for (int i = 0; i < schemas.count(); ++i)
-            if (schemas[i].fieldKind() != vfkTable)
-                cells << cellText(record.findField(schemas[i].name()));
-        rows.push_back(cells);
-    }
-    out_ << tableText(rows) << "(" << rows.size() - 1 << (rows.size() == 2 ? " record" : " records")
-         << ")\n";
-}
-
-void Shell::tables(const QString& name, const QString& rest) {
-    if (!rest.isEmpty()) wrong(name, QStringLiteral("it takes nothing"));
-    const VelModel& model = session_.model();
-    std::vector<QStringList> rows{{QStringLiteral("table"), QStringLiteral("records")}};
-    if (model.databaseCount() > 1) rows[0].prepend(QStringLiteral("database"));
-    for (int d = 0; d < model.databaseCount(); ++d) {
-        const VelDatabase::Tables list = model[d].tables();
-        for (int i = 0; i < list.count(); ++i) {
-            QStringList row{list[i].fullName(), QString::number(list[i].recordCount())};
-            if (model.databaseCount() > 1) row.prepend(model[d].name());
-            rows.push_back(row);
-        }
-    }
-    out_ << tableText(rows);
-}
-
-void Shell::fields(const QString& name, const QString& rest) {
-    if (rest.isEmpty()) wrong(name, QStringLiteral("it needs a table"));
-    const VelTable t = resolveTable(session_.model(), QString(), readTable(name, rest));
-    const VelFieldSchemas schemas = t.tableSchema().fieldSchemas();
-    std::vector<QStringList> rows{{QStringLiteral("field"), QStringLiteral("type"),
-                                   QStringLiteral("kind"),
-                                   QStringLiteral("formula, link or fields")}};
-    for (int i = 0; i < schemas.count(); ++i) {
-        const VelFieldSchema s = schemas[i];
-        QString more;
-        if (s.fieldKind() == vfkCalculated) more = s.calcExpression();
-        if (s.fieldKind() == vfkTable) {
-            QStringList nested;
-            const VelFieldSchemas inner = s.nestedSchema().fieldSchemas();
-            for (int j = 0; j < inner.count(); ++j) nested << inner[j].name();
-            more = nested.join(QStringLiteral(", "));
-        }
-        if (!s.linkTableName().isEmpty()) more = QStringLiteral("→ ") + s.linkTableName();
-        rows.push_back(
-            {s.name(), s.fieldKind() == vfkTable ? QStringLiteral("-") : dataTypeName(s.dataType()),
-             kindName(s), more});
-    }
-    out_ << tableText(rows);
-}
-
-void Shell::bindings(const QString&, const QString& rest) {
-    QString tableName;
-    if (!rest.isEmpty()) tableName = table(rest).fullName();
-    for (const VelBindingInfo& b : session_.model().bindings()) {
-        if (!tableName.isEmpty() && b.table.compare(tableName, Qt::CaseInsensitive) != 0) continue;
-        out_ << bindingLine(b) << "\n";
-    }
-}
-
-void Shell::triggers(const QString& name, const QString& rest) {
-    if (!rest.isEmpty()) wrong(name, QStringLiteral("it takes nothing"));
-    for (const QString& trigger : triggerClasses_) out_ << printableName(trigger) << "\n";
-}
-
-void Shell::why(const QString& name, const QString& rest) {
-    out_ << whyReport(recorded_, session_.model(), readField(name, rest));
-}
-
-void Shell::check(const QString& name, const QString& rest) {
-    if (!rest.isEmpty()) wrong(name, QStringLiteral("it takes nothing"));
-    out_ << checkReport(session_.model());
-}
-
-void Shell::picture(const QString& name, const QString& rest) {
-    if (recorded_.empty()) wrong(name, QStringLiteral("there is no edit to draw yet"));
-    const QString given = rest.isEmpty() ? QString() : fileArgument(name, rest);
-    // Without a file: SVG when Graphviz is installed, else DOT.
-    const bool svg = given.isEmpty() ? !graphvizProgram().isEmpty()
-                                     : given.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
-    if (svg) requireGraphviz(QStringLiteral(".picture FILE.svg"));
-    // The cascade of the last edit alone, drawn from the record the shell keeps.
-    std::vector<RecordedEdit> last;
-    last.push_back(std::move(recorded_.back()));
-    int leftOut = 0;
-    const QString dot = cascadeDot(last, &leftOut);
-    recorded_.back() = std::move(last.front());
-    if (leftOut) {
-        err_ << "zorhost shell: " << leftOutText(leftOut) << "\n";
-        err_.flush();
-    }
-    const QByteArray picture = svg ? renderSvg(dot, kShellDotTimeLimitMs) : dot.toUtf8();
-    QString file = given;
-    if (file.isEmpty()) {
-        // In the temporary folder, made anew under a name nobody can guess or plant a link at
-        // (an exclusive create, mode 0600), and kept for the user to open.
-        QTemporaryFile made(
-            QDir(QDir::tempPath())
-                .filePath(QStringLiteral("zorhost-edit-%1-XXXXXX.%2")
-                              .arg(recorded_.back().number)
-                              .arg(svg ? QStringLiteral("svg") : QStringLiteral("dot"))));
-        made.setAutoRemove(false);
-        if (!made.open())
-            wrong(name, QStringLiteral("cannot make a picture file in %1: %2")
-                            .arg(QDir::tempPath(), made.errorString()));
-        file = made.fileName();
-        if (made.write(picture) != picture.size() || !made.flush()) {
-            const QString why = made.errorString();
-            made.remove();
-            throw RunnerError(QStringLiteral("%1: cannot write: %2").arg(file, why),
-                              kExitWriteFailed);
+int runShell(ShellSettings settings, QTextStream& out, QTextStream& err) {
+    if (settings.project == QLatin1String("-"))
+        throw RunnerError(QStringLiteral(
+            "the project cannot come from standard input: the shell reads its commands there"));
+    settings.terminal = isatty(STDIN_FILENO);
+    Shell shell(settings, out, err);
+    int number = 0;
+    if (settings.terminal) {
+        out << shell.banner();
+        LineEditor editor(QDir::homePath() + QStringLiteral("/.zorhost_history"),
+                          [&shell](const QString& line, const QString& word) {
+                              return shell.complete(line, word);
+                          });
+        // Ctrl-C drops the line being typed, and stops a running edit at its next safe point.
+        const InterruptCatcher catcher;
+        for (;;) {
+            out.flush();
+            err.flush();
+            clearInterrupt();
+            const std::optional<QString> line = editor.readLine(QStringLiteral("zorhost> "));
+            if (!line && interruptPending()) {
+                out << "^C\n";
+                continue;
+            }
+            if (!line) {
+                out << "\n";
+                if (shell.mayEnd()) break;
+                continue;
+            }
+            if (!shell.execute(*line, ++number)) break;
         }
     } else {
-        saveFile(file, picture);
+        std::string line;
+        while (std::getline(std::cin, line))
+            if (!shell.execute(QString::fromStdString(line), ++number)) break;
     }
-    out_ << "picture of edit " << recorded_.back().number << ": " << file << "\n";
+    out.flush();
+    return shell.finish();
 }
 
 // ---- undo and saving ----
@@ -827,128 +388,6 @@ void Shell::help(const QString& name, const QString& rest) {
     }
     out_ << "TABLE may be nested: Note[1].Lines holds the records of table field Lines of Note 1.\n"
             "Tab completes; # starts a comment; .help COMMAND tells more.\n";
-}
-
-// ---- completion ----
-
-QStringList Shell::addressCompletions(const QString& word) const {
-    QStringList found;
-    const int open = word.lastIndexOf(QLatin1Char('['));
-    if (open >= 0) {
-        const int dot = word.indexOf(QStringLiteral("]."), open);
-        if (dot < 0) return found;
-        const QString prefix = word.left(dot + 2);
-        const QString partial = word.mid(dot + 2);
-        try {
-            const TableAddress address = parseFieldTarget(prefix + QLatin1Char('x')).table;
-            const VelFieldSchemas schemas =
-                resolveTable(session_.model(), QString(), address).tableSchema().fieldSchemas();
-            for (int i = 0; i < schemas.count(); ++i)
-                if (schemas[i].name().startsWith(partial, Qt::CaseInsensitive))
-                    found << prefix + schemas[i].name();
-        } catch (const RunnerError&) {
-            // Nothing to offer for an address that names nothing.
-        }
-        return found;
-    }
-    const VelModel& model = session_.model();
-    for (int d = 0; d < model.databaseCount(); ++d) {
-        const VelDatabase::Tables list = model[d].tables();
-        for (int i = 0; i < list.count(); ++i)
-            if (list[i].fullName().startsWith(word, Qt::CaseInsensitive))
-                found << list[i].fullName();
-    }
-    found.removeDuplicates();
-    return found;
-}
-
-QStringList Shell::complete(const QString& line, const QString& word) const {
-    const QStringList before = words(line.left(qMax(0, line.size() - word.size())));
-    QStringList found;
-    if (before.isEmpty()) {
-        for (const ShellCommand& c : commands())
-            if (QLatin1String(c.name).startsWith(word)) found << QLatin1String(c.name);
-        return found;
-    }
-    const ShellCommand* command = nullptr;
-    for (const ShellCommand& c : commands())
-        if (before[0] == QLatin1String(c.name)) command = &c;
-    if (!command) return found;
-    const int argument = before.size() - 1;  // the word's place among the arguments
-    QStringList offered;
-    if (command->completes == ShellCommand::Completes::Table && argument == 0)
-        return addressCompletions(word);
-    if (before[0] == QLatin1String("show") && argument == 1) offered << QStringLiteral("where");
-    if (before[0] == QLatin1String("show") && argument == 2 &&
-        before[2] == QLatin1String("where")) {
-        try {
-            const VelFieldSchemas schemas = table(before[1]).tableSchema().fieldSchemas();
-            for (int i = 0; i < schemas.count(); ++i) offered << schemas[i].name();
-        } catch (const RunnerError&) {
-        }
-    }
-    if (before[0] == QLatin1String(".trace") && argument == 0)
-        offered << QStringLiteral("on") << QStringLiteral("off");
-    if (before[0] == QLatin1String(".help") && argument == 0)
-        for (const ShellCommand& c : commands()) offered << QLatin1String(c.name);
-    for (const QString& candidate : offered)
-        if (candidate.startsWith(word, Qt::CaseInsensitive)) found << candidate;
-    return found;
-}
-
-int Shell::finish() {
-    if (!runner_->openUpdates().empty() || session_.model().inUpdate()) {
-        err_ << "zorhost shell: " << openUpdateText(runner_->openUpdates()) << "\n";
-        failed_ = true;
-    }
-    try {
-        session_.detach();
-    } catch (const RunnerError& e) {
-        err_ << "zorhost: " << e.message() << "\n";
-        failed_ = true;
-    }
-    err_.flush();
-    return writeFailed_ ? kExitWriteFailed : failed_ ? kExitFailed : kExitOk;
-}
-
-int runShell(ShellSettings settings, QTextStream& out, QTextStream& err) {
-    if (settings.project == QLatin1String("-"))
-        throw RunnerError(QStringLiteral(
-            "the project cannot come from standard input: the shell reads its commands there"));
-    settings.terminal = isatty(STDIN_FILENO);
-    Shell shell(settings, out, err);
-    int number = 0;
-    if (settings.terminal) {
-        out << shell.banner();
-        LineEditor editor(QDir::homePath() + QStringLiteral("/.zorhost_history"),
-                          [&shell](const QString& line, const QString& word) {
-                              return shell.complete(line, word);
-                          });
-        // Ctrl-C drops the line being typed, and stops a running edit at its next safe point.
-        const InterruptCatcher catcher;
-        for (;;) {
-            out.flush();
-            err.flush();
-            clearInterrupt();
-            const std::optional<QString> line = editor.readLine(QStringLiteral("zorhost> "));
-            if (!line && interruptPending()) {
-                out << "^C\n";
-                continue;
-            }
-            if (!line) {
-                out << "\n";
-                if (shell.mayEnd()) break;
-                continue;
-            }
-            if (!shell.execute(*line, ++number)) break;
-        }
-    } else {
-        std::string line;
-        while (std::getline(std::cin, line))
-            if (!shell.execute(QString::fromStdString(line), ++number)) break;
-    }
-    out.flush();
-    return shell.finish();
 }
 
 }  // namespace zorhost

@@ -103,6 +103,8 @@ double variantToFloat(const QVariant& value);
 qint64 variantToInt(const QVariant& value);
 bool variantToBool(const QVariant& value);
 QString variantToString(const QVariant& value);
+// Whether a value is of one of the number types (a boolean is not).
+bool isNumeric(const QVariant& v);
 
 // The records of one table whose field holds a value; buckets keep no order, queries sort by
 // position.
@@ -515,6 +517,9 @@ bool writeField(RecordImpl& record, int field, VelFieldValue value, bool flag,
 // it); a text that setExpressions holds for the field and has not evaluated yet is evaluated
 // first and its value given. False when the stored value stands.
 bool expressionInput(const RecordImpl& record, int field, QVariant& value);
+// The value of a text evaluated for a field of a record, as the field's type holds it: null when
+// it does not evaluate or gives what the type cannot hold.
+QVariant evaluateText(const RecordImpl& record, int field, const QString& text);
 // The model of a table, or null when there is none or it is gone.
 std::shared_ptr<ModelImpl> modelOf(const TableImpl& table);
 

@@ -21,6 +21,7 @@
 #include <memory>
 #include <set>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -348,6 +349,31 @@ class RecordImpl : public IVelRecord, public std::enable_shared_from_this<Record
     ValueSlot* slots_ = nullptr;
     std::unique_ptr<QString[]> expressions_;  // by field; null while every one is empty
 };
+
+// Defined here so that the field handles' numeric reads, in their own unit, stay inline.
+template <typename T>
+inline bool RecordImpl::storedAs(int field, T& value) const {
+    const FieldSchemaImpl& schema = fieldSchema(field);
+    if (schema.kind == vfkCalculated || schema.kind == vfkTable) return false;
+    const bool isNull = storedIsNull(field);
+    const ValueSlot& own = slots_[field];
+    switch (schema.type) {
+        case VelDataType::Boolean:
+            value = !isNull && own.boolean ? T(1) : T(0);
+            return true;
+        case VelDataType::Integer:
+            value = isNull ? T(0) : static_cast<T>(own.integer);
+            return true;
+        case VelDataType::Float:
+            // An integer read of a number rounds and bounds it: the conversion does that.
+            if (!std::is_floating_point<T>::value) return false;
+            value = isNull ? T(0) : static_cast<T>(own.number);
+            return true;
+        case VelDataType::String:
+            break;
+    }
+    return false;
+}
 
 // The raw field that event interfaces receive.
 struct FieldRef : IVelField {

@@ -173,34 +173,6 @@ void RecordImpl::store(int field, const VelFieldValue& value) {
     }
 }
 
-template <typename T>
-bool RecordImpl::storedAs(int field, T& value) const {
-    const FieldSchemaImpl& schema = fieldSchema(field);
-    if (schema.kind == vfkCalculated || schema.kind == vfkTable) return false;
-    const bool isNull = storedIsNull(field);
-    const ValueSlot& own = slots_[field];
-    switch (schema.type) {
-        case VelDataType::Boolean:
-            value = !isNull && own.boolean ? T(1) : T(0);
-            return true;
-        case VelDataType::Integer:
-            value = isNull ? T(0) : static_cast<T>(own.integer);
-            return true;
-        case VelDataType::Float:
-            // An integer read of a number rounds and bounds it: the conversion does that.
-            if (!std::is_floating_point<T>::value) return false;
-            value = isNull ? T(0) : static_cast<T>(own.number);
-            return true;
-        case VelDataType::String:
-            break;
-    }
-    return false;
-}
-
-// The reads that field handles make in place.
-template bool RecordImpl::storedAs<double>(int field, double& value) const;
-template bool RecordImpl::storedAs<qint64>(int field, qint64& value) const;
-
 int RecordImpl::requireField(const QString& name) const {
     const int f = table->schema->findField(name);
     if (f < 0)

@@ -1,7 +1,7 @@
 // Market rates, tax ratios and price sources carried across a group of evaluation materials.
 #include <gtest/gtest.h>
 
-#include "tests/triggers/resources/ResourceMaterialsTestWorld.h"
+#include "tests/triggers/resources/ResourceMaterialsTestSupport.h"
 #include "triggers/resources/ZorUpdateDetailResourceRateTrigger.h"
 
 using namespace materialstest;

@@ -2,10 +2,14 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 #include <cstdio>
 
 #include "framework/ZorEntryPoints.h"
+#include "support/LoadedPlugin.h"
+#include "support/TriggerBindingsTable.h"
 #include "vel/VelObserver.h"
 
 namespace {
@@ -70,61 +74,40 @@ TEST(PluginTest, LoadsAttachesDetachesAndUnloads) {
     EXPECT_EQ(dlclose(plugin), 0);
 }
 
-// The 38 triggers attach in the registry's order: the groups 1 to 23 in turn, each group's
-// triggers in the order it registers them (group 1 registers the over-height filter before the
-// corrected rate it is constructed after).
-TEST(PluginTest, AttachesEveryTriggerInTheRegistrysOrder) {
+// Attach and detach walk every trigger in the registry's order, which is the order of the blocks
+// of the bindings table (the bindings test holds each block to what its trigger binds).
+TEST(PluginTest, AttachesAndDetachesEveryTriggerInTheRegistrysOrder) {
     void* plugin = dlopen(ZOR_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(plugin, nullptr) << dlerror();
     auto attach = reinterpret_cast<ZorAttachTriggersFn>(dlsym(plugin, "attachTriggers"));
     auto detach = reinterpret_cast<ZorDetachTriggersFn>(dlsym(plugin, "detachTriggers"));
     ASSERT_TRUE(attach && detach);
-    const QStringList expected = {
-        "attach ZorBQRateLockedTrigger",
-        "attach ZorBQItemForceCodeTrigger",
-        "attach ZorBQOverHighTrigger",
-        "attach ZorRateCorrectedTrigger",
-        "attach ZorBidTrigger",
-        "attach ZorDayWorkTrigger",
-        "attach ZorDynCostTrigger",
-        "attach ZorExtraExpenseTriggers",
-        "attach ZorFormboardIndexTrigger",
-        "attach ZorGrossRateTrigger",
-        "attach ZorLMMDetailTrigger",
-        "attach ZorMFEResourceIsReferedTrigger",
-        "attach ZorMFEDetailResourceTrigger",
-        "attach ZorUpdateDetailResourceRateTrigger",
-        "attach ZorMeasureItemTriggers",
-        "attach ZorAutoTempletContentTrigger",
-        "attach ZorAutoSummaryContentTrigger",
-        "attach ZorNormItemTypeTrigger",
-        "attach ZorNormItemCoupleTrigger",
-        "attach ZorNormItemTrigger",
-        "attach ZorOSMResourceTriggers",
-        "attach ZorOptionTrigger",
-        "attach ZorOverHighTrigger",
-        "attach ZorResourceIsReferedTrigger",
-        "attach ZorResourceForProvisionalTrigger",
-        "attach ZorProvisionalTrigger",
-        "attach ZorQuantityIsZeroTrigger",
-        "attach ZorQuantityExprTriger",
-        "attach ZorQuantityDetailTrigger",
-        "attach ZorInnerMarketPriceFieldUpdateTrigger",
-        "attach ZorSupplyTypeTrigger",
-        "attach ZorResourceDescriptionTrigger",
-        "attach ZorResourcePriceSourceTrigger",
-        "attach ZorSetGUIDBeforeInsertTrigger",
-        "attach ZorNormItemSubLettingTrigger",
-        "attach ZorSummaryBeforeAdjustTrigger",
-        "attach ZorTradeSummaryFieldUpdateTrigger",
-        "attach ZorBaseAmountRemarkTrigger",
-    };
-    EXPECT_EQ(notesOfAttachAndDetach(attach, detach)
-                  .mid(0, expected.size())
-                  .join(QLatin1Char('\n'))
-                  .toStdString(),
-              expected.join(QLatin1Char('\n')).toStdString());
+    const QStringList triggers = zortest::bindingsTableTriggers();
+    ASSERT_FALSE(triggers.isEmpty());
+    QStringList expected;
+    for (const QString& trigger : triggers) expected << QStringLiteral("attach ") + trigger;
+    for (const QString& trigger : triggers) expected << QStringLiteral("detach ") + trigger;
+    EXPECT_EQ(notesOfAttachAndDetach(attach, detach).join(QLatin1Char('\n')),
+              expected.join(QLatin1Char('\n')));
     EXPECT_EQ(dlclose(plugin), 0);
+}
+
+// The README shows the shell's greeting, which counts the triggers attached: the count written
+// there is the plug-in's.
+TEST(PluginTest, TheReadmesCountOfTriggersIsThePluginsCount) {
+    QFile readme(QStringLiteral(ZOR_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QRegularExpressionMatch greeting =
+        QRegularExpression(QStringLiteral("zorhost shell: .*, (\\d+) triggers attached"))
+            .match(QString::fromUtf8(readme.readAll()));
+    ASSERT_TRUE(greeting.hasMatch());
+    zortest::LoadedPlugin plugin;
+    ASSERT_TRUE(plugin.loaded());
+    VelModel model = VelModel::create();
+    model.addDatabase(QStringLiteral("BusinessDB"));
+    plugin.attach(model);
+    plugin.detach(model);
+    EXPECT_EQ(greeting.captured(1), QString::number(plugin.triggers().size()));
 }
 
 }  // namespace

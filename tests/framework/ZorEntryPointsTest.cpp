@@ -9,6 +9,7 @@
 
 #include "framework/ZorEntryPoints.h"
 #include "support/LoadedPlugin.h"
+#include "support/ModelBuilder.h"
 #include "support/TriggerBindingsTable.h"
 #include "vel/VelObserver.h"
 
@@ -44,8 +45,7 @@ struct Notes : VelObserver {
 // The notes of attaching and detaching every trigger on an empty model, which detach leaves with
 // no binding.
 QStringList notesOfAttachAndDetach(ZorAttachTriggersFn attach, ZorDetachTriggersFn detach) {
-    VelModel model = VelModel::create();
-    model.addDatabase(QStringLiteral("BusinessDB"));
+    VelModel model = zortest::makeModel();
     Notes observer;
     model.setObserver(&observer);
     attach(model);
@@ -103,8 +103,7 @@ TEST(PluginTest, TheReadmesCountOfTriggersIsThePluginsCount) {
     ASSERT_TRUE(greeting.hasMatch());
     zortest::LoadedPlugin plugin;
     ASSERT_TRUE(plugin.loaded());
-    VelModel model = VelModel::create();
-    model.addDatabase(QStringLiteral("BusinessDB"));
+    VelModel model = zortest::makeModel();
     plugin.attach(model);
     plugin.detach(model);
     EXPECT_EQ(greeting.captured(1), QString::number(plugin.triggers().size()));

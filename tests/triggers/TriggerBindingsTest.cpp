@@ -104,8 +104,8 @@ void addOptionalTable(VelDatabase db, const QString& table, const GateModel& gat
 }
 
 VelModel makeModel(const GateModel& gates) {
-    VelModel model = VelModel::create();
-    VelDatabase db = model.addDatabase(pdnBusinessDB);
+    VelModel model = zortest::makeModel();
+    VelDatabase db = zortest::businessDatabase(model);
     if (gates.options) {
         VelTable options = db.addTable(
             VelTableDef(ptnOption, {fieldDef(pfnEstiType, VelDataType::Integer),

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "support/JournalRecorder.h"
+#include "support/ModelBuilder.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -38,26 +39,8 @@ inline VelFieldDef nested(const QString& name, std::vector<VelFieldDef> fields) 
                        QString(), QString(),           std::move(fields)};
 }
 
-// A model of one business database with the tables given.
-inline VelModel makeModel(const std::vector<VelTableDef>& tables) {
-    VelModel model = VelModel::create();
-    VelDatabase database = model.addDatabase(pdnBusinessDB);
-    for (const VelTableDef& def : tables) database.addTable(def);
-    return model;
-}
-
-// Fills a record: a text for an expression field is its expression; an invalid value leaves the
-// field null.
-inline void fill(VelRecord& record, Values values) {
-    for (const auto& value : values) {
-        if (!value.second.isValid()) continue;
-        VelField f = record.fieldByName(value.first);
-        if (f.fieldKind() == vfkExpression && value.second.userType() == QMetaType::QString)
-            f.setExpression(value.second.toString());
-        else
-            f.setValue(value.second);
-    }
-}
+using zortest::fill;
+using zortest::makeModel;
 
 // Appends a record with that id to the table (raising its insert events) and returns it.
 inline VelRecord add(VelTable table, int id, Values values = {}) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "support/JournalRecorder.h"
+#include "support/ModelBuilder.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -39,8 +40,8 @@ inline const QString kNeedClearSupplyRate = QStringLiteral("NeedClear_SupplyRate
 // adds the bid structure's table.
 inline VelModel makeModel(const Without& without = Without(), bool withBidNode = false) {
     using T = VelDataType;
-    VelModel model = VelModel::create();
-    VelDatabase db = model.addDatabase(pdnBusinessDB);
+    VelModel model = zortest::makeModel();
+    VelDatabase db = zortest::businessDatabase(model);
     auto add = [&](const QString& name, std::vector<VelFieldDef> fields,
                    const QStringList& indexed = {}) {
         if (without.tables.contains(name)) return;

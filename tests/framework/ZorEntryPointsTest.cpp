@@ -109,4 +109,23 @@ TEST(PluginTest, TheReadmesCountOfTriggersIsThePluginsCount) {
     EXPECT_EQ(greeting.captured(1), QString::number(plugin.triggers().size()));
 }
 
+// The consistency page has a row for every trigger, numbered in registry order: its triggers
+// are those of the bindings table, in the same order.
+TEST(PluginTest, TheConsistencyPageHasARowForEveryTriggerInOrder) {
+    QFile page(QStringLiteral(ZOR_SOURCE_DIR "/docs/consistency.md"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QRegularExpression row(QStringLiteral("^\\| (\\d+) \\| `(\\w+)` \\|"),
+                                 QRegularExpression::MultilineOption);
+    QStringList rows;
+    QStringList expected;
+    const QStringList triggers = zortest::bindingsTableTriggers();
+    for (int i = 0; i < triggers.size(); ++i)
+        expected << QStringLiteral("%1 %2").arg(i + 1).arg(triggers[i]);
+    for (auto it = row.globalMatch(QString::fromUtf8(page.readAll())); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        rows << match.captured(1) + QLatin1Char(' ') + match.captured(2);
+    }
+    EXPECT_EQ(rows.join(QLatin1Char('\n')), expected.join(QLatin1Char('\n')));
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include "support/JournalRecorder.h"
 #include "support/ModelBuilder.h"
 #include "support/QtPrinters.h"
+#include "support/Render.h"
 
 #include <gtest/gtest.h>
 
@@ -72,13 +73,7 @@ inline QString show(const VelRecord& record, const QString& name) {
 
 // The named fields of every record, in table order: "1{A=x,B=null} 2{A=y,B=3}".
 inline QString render(const VelTable& table, const QStringList& fields) {
-    QStringList rows;
-    for (int i = 0; i < table.recordCount(); ++i) {
-        QStringList cells;
-        for (const QString& name : fields) cells << name + QLatin1Char('=') + show(table[i], name);
-        rows << QStringLiteral("%1{%2}").arg(table[i].id()).arg(cells.join(QLatin1Char(',')));
-    }
-    return rows.join(QLatin1Char(' '));
+    return zortest::render(table, fields, show);
 }
 inline QString render(const VelModel& model, const QString& table, const QStringList& fields) {
     return render(model.findTable(pdnBusinessDB, table), fields);

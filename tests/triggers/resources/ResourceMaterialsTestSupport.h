@@ -7,6 +7,7 @@
 #include "support/JournalRecorder.h"
 #include "support/ModelBuilder.h"
 #include "support/QtPrinters.h"
+#include "support/Render.h"
 
 #include <gtest/gtest.h>
 
@@ -134,22 +135,18 @@ inline void setOptions(const VelModel& model, Values values) {
             options[0].setValue(value.first, value.second);
 }
 
-inline QString cell(const VelRecord& record, const QString& name) {
-    const VelField f = record.findField(name);
+// A field as these tests compare it: "absent", "null" or the value (an expression is not shown).
+inline QString cell(const VelField& f) {
     if (f.isEmpty()) return QStringLiteral("absent");
     return f.isNull() ? QStringLiteral("null") : f.asString();
+}
+inline QString cell(const VelRecord& record, const QString& name) {
+    return cell(record.findField(name));
 }
 
 // The named fields of every record, in table order: "1{Code=A,Rate=2} 2{Code=B,Rate=null}".
 inline QString render(const VelModel& model, const QString& name, const QStringList& fields) {
-    const VelTable t = table(model, name);
-    QStringList rows;
-    for (int i = 0; i < t.recordCount(); ++i) {
-        QStringList cells;
-        for (const QString& f : fields) cells << f + QLatin1Char('=') + cell(t[i], f);
-        rows << QStringLiteral("%1{%2}").arg(t[i].id()).arg(cells.join(QLatin1Char(',')));
-    }
-    return rows.join(QLatin1Char(' '));
+    return zortest::render(table(model, name), fields, cell);
 }
 
 // Every stored field of every record of every table: what "nothing changed" compares.

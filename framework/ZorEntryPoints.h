@@ -1,4 +1,9 @@
 // The plug-in's three entry points, the only symbols it exports (plain linkage).
+//
+// Once attached, the triggers run inside the host's own changes to the model: an exception a
+// handler throws leaves through the host's write, insert, delete or move. A rule refuses a change
+// with a message by throwing ZorException (framework/ZorException.h, which hosts include) from a
+// before-handler; anything else that leaves a handler is a failure.
 #pragma once
 
 #include <QString>

@@ -1,4 +1,5 @@
-// The registrars of every trigger, in group order.
+// The registrars of every trigger, in group order: this file is the one list of the plug-in's
+// triggers and their order of attach and detach. Each group is named after what it holds.
 //
 // Static objects of one translation unit are constructed in the order they are defined, and
 // destroyed in reverse; keeping every registrar here makes the registry's order independent of
@@ -47,109 +48,109 @@
 
 namespace {
 
-// Group 1: the over-height filter trigger is constructed after the corrected-rate trigger but
-// registered before it.
-struct Group1Registrar {
+// The bill item rules: the over-height filter trigger is constructed after the corrected-rate
+// trigger but registered before it.
+struct BillItemRegistrar {
     ZorBQRateLockedTrigger bqRateLocked;
     ZorBQItemForceCodeTrigger bqItemForceCode;
     ZorRateCorrectedTrigger rateCorrected;
     ZorBQOverHighTrigger bqOverHigh;
     ZorEnrolment enrolment{zorTriggerRegistry(),
                            {&bqRateLocked, &bqItemForceCode, &bqOverHigh, &rateCorrected}};
-} group1;
+} billItems;
 
-struct Group2Registrar {
+struct BidStructureRegistrar {
     ZorBidTrigger bid;
     ZorEnrolment enrolment{zorTriggerRegistry(), {&bid}};
-} group2;
+} bidStructure;
 
-struct Group3Registrar {
+struct DayWorkRegistrar {
     ZorDayWorkTrigger dayWork;
     ZorEnrolment enrolment{zorTriggerRegistry(), {&dayWork}};
-} group3;
+} dayWork;
 
-struct Group4Registrar {
+struct DynCostRegistrar {
     ZorDynCostTrigger dynCost;
     ZorEnrolment enrolment{zorTriggerRegistry(), {&dynCost}};
-} group4;
+} dynCost;
 
-struct Group5Registrar {
+struct ExtraExpenseRegistrar {
     ZorExtraExpenseTriggers extraExpense;
     ZorEnrolment enrolment{zorTriggerRegistry(), {&extraExpense}};
-} group5;
+} extraExpense;
 
-struct Group6Registrar {
+struct FormboardIndexRegistrar {
     ZorFormboardIndexTrigger formboardIndex;
     ZorEnrolment enrolment{zorTriggerRegistry(), {&formboardIndex}};
-} group6;
+} formboardIndex;
 
-struct Group7Registrar {
+struct GrossRateRegistrar {
     ZorGrossRateTrigger grossRate;
     ZorEnrolment enrolment{zorTriggerRegistry(), {&grossRate}};
-} group7;
+} grossRate;
 
-struct Group8Registrar {
+struct LMMDetailRegistrar {
     ZorLMMDetailTrigger lmmDetail;
     ZorEnrolment enrolment{zorTriggerRegistry(), {&lmmDetail}};
-} group8;
+} lmmDetails;
 
-struct Group9Registrar {
+struct MaterialsForEvaluationRegistrar {
     ZorMFEResourceIsReferedTrigger mfeResourceIsRefered;
     ZorMFEDetailResourceTrigger mfeDetailResource;
     ZorUpdateDetailResourceRateTrigger updateDetailResourceRate;
     ZorEnrolment enrolment{zorTriggerRegistry(),
                            {&mfeResourceIsRefered, &mfeDetailResource, &updateDetailResourceRate}};
-} group9;
+} materialsForEvaluation;
 
-struct Group10Registrar {
+struct MeasureItemRegistrar {
     ZorMeasureItemTriggers measureItem;
     ZorEnrolment enrolment{zorTriggerRegistry(), {&measureItem}};
-} group10;
+} measureItems;
 
-struct Group11Registrar {
+struct AutoContentRegistrar {
     ZorAutoTempletContentTrigger autoTempletContent;
     ZorAutoSummaryContentTrigger autoSummaryContent;
     ZorEnrolment enrolment{zorTriggerRegistry(), {&autoTempletContent, &autoSummaryContent}};
-} group11;
+} autoContent;
 
-struct Group12Registrar {
+struct NormItemRegistrar {
     ZorNormItemTypeTrigger normItemType;
     ZorNormItemCoupleTrigger normItemCouple;
     ZorNormItemTrigger normItem;
     ZorEnrolment enrolment{zorTriggerRegistry(), {&normItemType, &normItemCouple, &normItem}};
-} group12;
+} normItems;
 
-struct Group13Registrar {
+struct OwnerSuppliedMaterialsRegistrar {
     ZorOSMResourceTriggers osmResource;
     ZorEnrolment enrolment{zorTriggerRegistry(), {&osmResource}};
-} group13;
+} ownerSuppliedMaterials;
 
-struct Group14Registrar {
+struct OptionRegistrar {
     ZorOptionTrigger option;
     ZorEnrolment enrolment{zorTriggerRegistry(), {&option}};
-} group14;
+} options;
 
-struct Group15Registrar {
+struct MeasureItemOverHeightRegistrar {
     ZorOverHighTrigger overHigh;
     ZorEnrolment enrolment{zorTriggerRegistry(), {&overHigh}};
-} group15;
+} measureItemOverHeight;
 
-struct Group16Registrar {
+struct ProvisionalResourceRegistrar {
     ZorResourceIsReferedTrigger resourceIsRefered;
     ZorResourceForProvisionalTrigger resourceForProvisional;
     ZorProvisionalTrigger provisional;
     ZorEnrolment enrolment{zorTriggerRegistry(),
                            {&resourceIsRefered, &resourceForProvisional, &provisional}};
-} group16;
+} provisionalResources;
 
-struct Group17Registrar {
+struct QuantityRegistrar {
     ZorQuantityIsZeroTrigger quantityIsZero;
     ZorQuantityExprTriger quantityExpr;
     ZorQuantityDetailTrigger quantityDetail;
     ZorEnrolment enrolment{zorTriggerRegistry(), {&quantityIsZero, &quantityExpr, &quantityDetail}};
-} group17;
+} quantities;
 
-struct Group18Registrar {
+struct ResourcePriceRegistrar {
     ZorInnerMarketPriceFieldUpdateTrigger innerMarketPrice;
     ZorSupplyTypeTrigger supplyType;
     ZorResourceDescriptionTrigger resourceDescription;
@@ -157,31 +158,34 @@ struct Group18Registrar {
     ZorEnrolment enrolment{
         zorTriggerRegistry(),
         {&innerMarketPrice, &supplyType, &resourceDescription, &resourcePriceSource}};
-} group18;
+} resourcePrices;
 
-// Group 19 registers itself: the trigger is its own handler and its own registrar.
-ZorSetGUIDBeforeInsertTrigger setGUIDBeforeInsert;
+// Fresh identifiers of inserted records. The trigger is its own handler and its own registrar:
+// constructing it registers it, so the group has no enrolment.
+struct FreshIdentifierRegistrar {
+    ZorSetGUIDBeforeInsertTrigger setGUIDBeforeInsert;
+} freshIdentifiers;
 
-struct Group20Registrar {
+struct NormItemSubLettingRegistrar {
     ZorNormItemSubLettingTrigger normItemSubLetting;
     ZorEnrolment enrolment{zorTriggerRegistry(), {&normItemSubLetting}};
-} group20;
+} normItemSubLetting;
 
-struct Group21Registrar {
+struct SummaryBeforeAdjustRegistrar {
     ZorSummaryBeforeAdjustTrigger summaryBeforeAdjust;
     ZorEnrolment enrolment{zorTriggerRegistry(), {&summaryBeforeAdjust}};
-} group21;
+} summaryBeforeAdjust;
 
-struct Group22Registrar {
+struct TradeSummaryRegistrar {
     ZorTradeSummaryFieldUpdateTrigger tradeSummaryFieldUpdate;
     ZorEnrolment enrolment{zorTriggerRegistry(), {&tradeSummaryFieldUpdate}};
-} group22;
+} tradeSummary;
 
-// Group 23: the common-core library's own trigger, constructed and destroyed through the
-// library's constructor and destructor.
-struct Group23Registrar {
+// The common-core library's own trigger, constructed and destroyed through the library's
+// constructor and destructor. It stays the last group: a new group goes before it.
+struct CommonCoreRegistrar {
     ZorBaseAmountRemarkTrigger baseAmountRemark;
     ZorEnrolment enrolment{zorTriggerRegistry(), {&baseAmountRemark}};
-} group23;
+} commonCore;
 
 }  // namespace

@@ -2,10 +2,15 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 #include <cstdio>
 
 #include "framework/ZorEntryPoints.h"
+#include "support/LoadedPlugin.h"
+#include "support/ModelBuilder.h"
+#include "support/TriggerBindingsTable.h"
 #include "vel/VelObserver.h"
 
 namespace {
@@ -40,8 +45,7 @@ struct Notes : VelObserver {
 // The notes of attaching and detaching every trigger on an empty model, which detach leaves with
 // no binding.
 QStringList notesOfAttachAndDetach(ZorAttachTriggersFn attach, ZorDetachTriggersFn detach) {
-    VelModel model = VelModel::create();
-    model.addDatabase(QStringLiteral("BusinessDB"));
+    VelModel model = zortest::makeModel();
     Notes observer;
     model.setObserver(&observer);
     attach(model);
@@ -70,61 +74,58 @@ TEST(PluginTest, LoadsAttachesDetachesAndUnloads) {
     EXPECT_EQ(dlclose(plugin), 0);
 }
 
-// The 38 triggers attach in the registry's order: the groups 1 to 23 in turn, each group's
-// triggers in the order it registers them (group 1 registers the over-height filter before the
-// corrected rate it is constructed after).
-TEST(PluginTest, AttachesEveryTriggerInTheRegistrysOrder) {
+// Attach and detach walk every trigger in the registry's order, which is the order of the blocks
+// of the bindings table (the bindings test holds each block to what its trigger binds).
+TEST(PluginTest, AttachesAndDetachesEveryTriggerInTheRegistrysOrder) {
     void* plugin = dlopen(ZOR_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(plugin, nullptr) << dlerror();
     auto attach = reinterpret_cast<ZorAttachTriggersFn>(dlsym(plugin, "attachTriggers"));
     auto detach = reinterpret_cast<ZorDetachTriggersFn>(dlsym(plugin, "detachTriggers"));
     ASSERT_TRUE(attach && detach);
-    const QStringList expected = {
-        "attach ZorBQRateLockedTrigger",
-        "attach ZorBQItemForceCodeTrigger",
-        "attach ZorBQOverHighTrigger",
-        "attach ZorRateCorrectedTrigger",
-        "attach ZorBidTrigger",
-        "attach ZorDayWorkTrigger",
-        "attach ZorDynCostTrigger",
-        "attach ZorExtraExpenseTriggers",
-        "attach ZorFormboardIndexTrigger",
-        "attach ZorGrossRateTrigger",
-        "attach ZorLMMDetailTrigger",
-        "attach ZorMFEResourceIsReferedTrigger",
-        "attach ZorMFEDetailResourceTrigger",
-        "attach ZorUpdateDetailResourceRateTrigger",
-        "attach ZorMeasureItemTriggers",
-        "attach ZorAutoTempletContentTrigger",
-        "attach ZorAutoSummaryContentTrigger",
-        "attach ZorNormItemTypeTrigger",
-        "attach ZorNormItemCoupleTrigger",
-        "attach ZorNormItemTrigger",
-        "attach ZorOSMResourceTriggers",
-        "attach ZorOptionTrigger",
-        "attach ZorOverHighTrigger",
-        "attach ZorResourceIsReferedTrigger",
-        "attach ZorResourceForProvisionalTrigger",
-        "attach ZorProvisionalTrigger",
-        "attach ZorQuantityIsZeroTrigger",
-        "attach ZorQuantityExprTriger",
-        "attach ZorQuantityDetailTrigger",
-        "attach ZorInnerMarketPriceFieldUpdateTrigger",
-        "attach ZorSupplyTypeTrigger",
-        "attach ZorResourceDescriptionTrigger",
-        "attach ZorResourcePriceSourceTrigger",
-        "attach ZorSetGUIDBeforeInsertTrigger",
-        "attach ZorNormItemSubLettingTrigger",
-        "attach ZorSummaryBeforeAdjustTrigger",
-        "attach ZorTradeSummaryFieldUpdateTrigger",
-        "attach ZorBaseAmountRemarkTrigger",
-    };
-    EXPECT_EQ(notesOfAttachAndDetach(attach, detach)
-                  .mid(0, expected.size())
-                  .join(QLatin1Char('\n'))
-                  .toStdString(),
-              expected.join(QLatin1Char('\n')).toStdString());
+    const QStringList triggers = zortest::bindingsTableTriggers();
+    ASSERT_FALSE(triggers.isEmpty());
+    QStringList expected;
+    for (const QString& trigger : triggers) expected << QStringLiteral("attach ") + trigger;
+    for (const QString& trigger : triggers) expected << QStringLiteral("detach ") + trigger;
+    EXPECT_EQ(notesOfAttachAndDetach(attach, detach).join(QLatin1Char('\n')),
+              expected.join(QLatin1Char('\n')));
     EXPECT_EQ(dlclose(plugin), 0);
+}
+
+// The README shows the shell's greeting, which counts the triggers attached: the count written
+// there is the plug-in's.
+TEST(PluginTest, TheReadmesCountOfTriggersIsThePluginsCount) {
+    QFile readme(QStringLiteral(ZOR_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QRegularExpressionMatch greeting =
+        QRegularExpression(QStringLiteral("zorhost shell: .*, (\\d+) triggers attached"))
+            .match(QString::fromUtf8(readme.readAll()));
+    ASSERT_TRUE(greeting.hasMatch());
+    zortest::LoadedPlugin plugin;
+    ASSERT_TRUE(plugin.loaded());
+    VelModel model = zortest::makeModel();
+    plugin.attach(model);
+    plugin.detach(model);
+    EXPECT_EQ(greeting.captured(1), QString::number(plugin.triggers().size()));
+}
+
+// The consistency page has a row for every trigger, numbered in registry order: its triggers
+// are those of the bindings table, in the same order.
+TEST(PluginTest, TheConsistencyPageHasARowForEveryTriggerInOrder) {
+    QFile page(QStringLiteral(ZOR_SOURCE_DIR "/docs/consistency.md"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QRegularExpression row(QStringLiteral("^\\| (\\d+) \\| `(\\w+)` \\|"),
+                                 QRegularExpression::MultilineOption);
+    QStringList rows;
+    QStringList expected;
+    const QStringList triggers = zortest::bindingsTableTriggers();
+    for (int i = 0; i < triggers.size(); ++i)
+        expected << QStringLiteral("%1 %2").arg(i + 1).arg(triggers[i]);
+    for (auto it = row.globalMatch(QString::fromUtf8(page.readAll())); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        rows << match.captured(1) + QLatin1Char(' ') + match.captured(2);
+    }
+    EXPECT_EQ(rows.join(QLatin1Char('\n')), expected.join(QLatin1Char('\n')));
 }
 
 }  // namespace

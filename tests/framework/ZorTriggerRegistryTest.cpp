@@ -7,6 +7,7 @@
 #include "framework/ZorCommandMode.h"
 #include "framework/ZorException.h"
 #include "framework/ZorTriggerRegistry.h"
+#include "support/ModelBuilder.h"
 #include "vel/VelObserver.h"
 #include "zorshare/ZorShareTriggerUtils.h"
 
@@ -162,10 +163,9 @@ TEST(ZorExceptionTest, IsCaughtAsEveryHostExceptionWithAnEmptyStandardText) {
 }
 
 TEST(CommandModeTest, TheGuardReachesTheModelFromFieldRecordOrTable) {
-    VelModel model = VelModel::create();
-    VelTable table =
-        model.addDatabase(QStringLiteral("BusinessDB"))
-            .addTable(VelTableDef{QStringLiteral("T"), {VelFieldDef{QStringLiteral("A")}}});
+    VelModel model = zortest::makeModel();
+    VelTable table = zortest::addTable(
+        model, VelTableDef{QStringLiteral("T"), {VelFieldDef{QStringLiteral("A")}}});
     VelRecord record = table.newRecord();
     table.append(record);
     VelField field = record.fieldByName(QStringLiteral("A"));
@@ -203,10 +203,9 @@ class SharedTrigger : public ZorBaseTrigger {
 
 TEST(SharedTriggerTest, OneTriggerServesTwoModelsAndDetachesFromEachAlone) {
     auto makeModel = [] {
-        VelModel model = VelModel::create();
-        VelTable t =
-            model.addDatabase(QStringLiteral("BusinessDB"))
-                .addTable(VelTableDef{QStringLiteral("T"), {VelFieldDef{QStringLiteral("A")}}});
+        VelModel model = zortest::makeModel();
+        VelTable t = zortest::addTable(
+            model, VelTableDef{QStringLiteral("T"), {VelFieldDef{QStringLiteral("A")}}});
         t.append(t.newRecord());
         return model;
     };

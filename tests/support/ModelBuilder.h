@@ -1,4 +1,5 @@
-// Building test models: field declarations, tables and records.
+// Building test models: the model with its business database, tables, field declarations and
+// records.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,10 +11,30 @@
 #include <vector>
 
 #include "vel/vel.h"
+#include "zorshare/ZorDatabaseNames.h"
 
 namespace zortest {
 
 using Values = std::initializer_list<std::pair<QString, QVariant>>;
+
+// A model with the business database, the one every binding names, holding the tables given in
+// order.
+inline VelModel makeModel(const std::vector<VelTableDef>& tables = {}) {
+    VelModel model = VelModel::create();
+    VelDatabase database = model.addDatabase(pdnBusinessDB);
+    for (const VelTableDef& def : tables) database.addTable(def);
+    return model;
+}
+
+// The business database of a model that makeModel built.
+inline VelDatabase businessDatabase(const VelModel& model) {
+    return model.findDatabase(pdnBusinessDB);
+}
+
+// Adds the table to the model's business database.
+inline VelTable addTable(const VelModel& model, const VelTableDef& def) {
+    return businessDatabase(model).addTable(def);
+}
 
 // A field declaration; link names the master table, expr the formula of a calculated field,
 // fields the nested fields of a table field.

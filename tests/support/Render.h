@@ -33,14 +33,18 @@ inline QString cell(const VelField& field) {
     return text;
 }
 
-// The named fields of every record, in table order: "1{Code=A,Rate=2} 2{Code=B,Rate=null}".
-inline QString render(const VelTable& table, const QStringList& fields) {
+// How one field is written in a rendering.
+using CellText = QString (*)(const VelField& field);
+
+// The named fields of every record, in table order: "1{Code=A,Rate=2} 2{Code=B,Rate=null}",
+// each field written by cellText.
+inline QString render(const VelTable& table, const QStringList& fields, CellText cellText = cell) {
     QStringList rows;
     for (int i = 0; i < table.recordCount(); ++i) {
         const VelRecord record = table[i];
         QStringList cells;
         for (const QString& name : fields)
-            cells << name + QLatin1Char('=') + cell(record.findField(name));
+            cells << name + QLatin1Char('=') + cellText(record.findField(name));
         rows << QStringLiteral("%1{%2}").arg(record.id()).arg(cells.join(QLatin1Char(',')));
     }
     return rows.join(QLatin1Char(' '));

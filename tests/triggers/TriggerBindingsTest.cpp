@@ -14,6 +14,7 @@
 
 #include "support/LoadedPlugin.h"
 #include "support/ModelBuilder.h"
+#include "support/TriggerBindingsTable.h"
 #include "vel/vel.h"
 #include "zorshare/ZorNames.h"
 
@@ -103,8 +104,8 @@ void addOptionalTable(VelDatabase db, const QString& table, const GateModel& gat
 }
 
 VelModel makeModel(const GateModel& gates) {
-    VelModel model = VelModel::create();
-    VelDatabase db = model.addDatabase(pdnBusinessDB);
+    VelModel model = zortest::makeModel();
+    VelDatabase db = zortest::businessDatabase(model);
     if (gates.options) {
         VelTable options = db.addTable(
             VelTableDef(ptnOption, {fieldDef(pfnEstiType, VelDataType::Integer),
@@ -252,17 +253,6 @@ QString renderPhase(const QString& phase, const QStringList& modelNames,
     return out.join(QLatin1Char('\n'));
 }
 
-QString readExpected() {
-    QFile file(QStringLiteral(ZOR_SOURCE_DIR "/tests/triggers/TriggerBindings.txt"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("(cannot read %1)").arg(file.fileName());
-    QStringList lines;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
-        if (!line.startsWith(QLatin1Char('#'))) lines << line;
-    }
-    return lines.join(QLatin1Char('\n')).trimmed();
-}
-
 TEST(TriggerBindingsTest, EveryTriggerAttachedAndDetachedOnEveryGateModel) {
     zortest::LoadedPlugin plugin;
     ASSERT_TRUE(plugin.loaded());
@@ -303,7 +293,7 @@ TEST(TriggerBindingsTest, EveryTriggerAttachedAndDetachedOnEveryGateModel) {
         QFile out(qEnvironmentVariable("ZOR_BINDINGS_OUT"));
         if (out.open(QIODevice::WriteOnly)) out.write(rendered.toUtf8() + '\n');
     }
-    EXPECT_EQ(rendered, readExpected());
+    EXPECT_EQ(rendered, zortest::bindingsTableText());
 }
 
 // Detach removes every binding that attach made, whatever changed in between: the estimate

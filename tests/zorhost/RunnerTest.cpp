@@ -85,6 +85,7 @@ enum class Rule {
     RefuseA,
     RefuseAWithMessage,
     RefuseAWithASubclassMessage,
+    RefuseAWithAMultiplyInheritedMessage,
     BeforeACallsAFailingRoutine,
     BeforeAThrowsAPlatformError,
     AfterAWritesThenThrows,
@@ -96,6 +97,16 @@ enum class Rule {
 class ZorLockedException : public ZorException {
   public:
     ZorLockedException() : ZorException(QStringLiteral("已锁定"), -1) {}
+};
+
+// A rule's exception with a second polymorphic base beside ZorException, which a single chain of
+// bases cannot describe.
+struct Remembered {
+    virtual ~Remembered() = default;
+};
+class ZorRememberedLockException : public Remembered, public ZorException {
+  public:
+    ZorRememberedLockException() : ZorException(QStringLiteral("已锁定并记录"), -1) {}
 };
 
 struct Case {
@@ -121,6 +132,10 @@ TEST_P(EditOutcomes, ReportTheOutcomeAndLeaveTheModelAsItWas) {
         allow = false;
         throw ZorLockedException();
     });
+    BeforeUpdate refuseWithMultiplyInherited([](const VelField&, const QVariant&, bool& allow) {
+        allow = false;
+        throw ZorRememberedLockException();
+    });
     // Not refusals: the exceptions of the host libraries are failures, also in a before-handler.
     BeforeUpdate callFailingRoutine([](const VelField&, const QVariant&, bool&) {
         ZorShareJournal::failOn(QStringLiteral("Fam::check"));
@@ -144,6 +159,9 @@ TEST_P(EditOutcomes, ReportTheOutcomeAndLeaveTheModelAsItWas) {
             break;
         case Rule::RefuseAWithASubclassMessage:
             model.bindBeforeUpdate(kDb, kT, QStringLiteral("A"), &refuseWithSubclass, {});
+            break;
+        case Rule::RefuseAWithAMultiplyInheritedMessage:
+            model.bindBeforeUpdate(kDb, kT, QStringLiteral("A"), &refuseWithMultiplyInherited, {});
             break;
         case Rule::BeforeACallsAFailingRoutine:
             model.bindBeforeUpdate(kDb, kT, QStringLiteral("A"), &callFailingRoutine, {});
@@ -181,6 +199,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"RefusedWithASubclassMessage", Rule::RefuseAWithASubclassMessage,
              R"({"op": "set", "table": "T", "id": 1, "field": "A", "value": 5})",
              "edit 1: refused: 已锁定 (code -1)"},
+        Case{"RefusedWithAMultiplyInheritedMessage", Rule::RefuseAWithAMultiplyInheritedMessage,
+             R"({"op": "set", "table": "T", "id": 1, "field": "A", "value": 5})",
+             "edit 1: refused: 已锁定并记录 (code -1)"},
         Case{"FailedRoutineInABeforeHandler", Rule::BeforeACallsAFailingRoutine,
              R"({"op": "set", "table": "T", "id": 1, "field": "A", "value": 5})",
              "edit 1: failed: injected failure"},

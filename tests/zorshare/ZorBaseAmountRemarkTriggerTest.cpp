@@ -36,7 +36,7 @@ class ZorBaseAmountRemarkTriggerTest : public ::testing::Test {
   protected:
     // Rows F1, F2 and the total; the total's base amount is what the tests edit.
     void build(const VelTableDef& def) {
-        summary = model.addDatabase(pdnBusinessDB).addTable(def);
+        summary = zortest::addTable(model, def);
         addRow("F1", "分部分项");
         addRow("F2", "措施项目");
         total = addRow("ZJ", "合计");
@@ -49,7 +49,7 @@ class ZorBaseAmountRemarkTriggerTest : public ::testing::Test {
         return row;
     }
 
-    VelModel model = VelModel::create();
+    VelModel model = zortest::makeModel();
     VelTable summary;
     VelRecord total;
     ZorBaseAmountRemarkTrigger trigger;
@@ -108,14 +108,12 @@ TEST_F(ZorBaseAmountRemarkTriggerTest, NothingChangesInCommandModeOrAfterDetach)
 TEST(ZorBaseAmountRemarkTriggerGateTest, BindsOnlyWhenTheSummaryTableHasItsFields) {
     ZorBaseAmountRemarkTrigger trigger;
     for (const QString& missing : {pfnCostCode, pfnDescription, pfnBaseAmount, QString("Remark")}) {
-        VelModel model = VelModel::create();
-        model.addDatabase(pdnBusinessDB).addTable(summaryDef(vfkExpression, missing));
+        VelModel model = zortest::makeModel({summaryDef(vfkExpression, missing)});
         trigger.attach(model);
         EXPECT_TRUE(renderBindings(model).isEmpty()) << missing.toStdString();
         EXPECT_NO_THROW(trigger.detach(model));
     }
-    VelModel withoutTable = VelModel::create();
-    withoutTable.addDatabase(pdnBusinessDB);
+    VelModel withoutTable = zortest::makeModel();
     trigger.attach(withoutTable);
     EXPECT_TRUE(renderBindings(withoutTable).isEmpty());
 

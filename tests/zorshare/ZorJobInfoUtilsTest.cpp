@@ -20,8 +20,8 @@ enum class Options { NoTable, NoRecord, NoField, NullField, Values, OtherDatabas
 // Each setting field holds a value of its own (11, 12, ...) so that a getter that reads the
 // wrong field is seen; a second record holds other values that must never be read.
 VelModel makeModel(Options options) {
-    VelModel model = VelModel::create();
-    VelDatabase business = model.addDatabase(pdnBusinessDB);
+    VelModel model = zortest::makeModel();
+    VelDatabase business = zortest::businessDatabase(model);
     if (options == Options::NoTable) return model;
     VelTableDef def;
     def.name = ptnOption;

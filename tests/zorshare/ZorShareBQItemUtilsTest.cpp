@@ -42,8 +42,8 @@ struct LockModel {
                zortest::render(items, {pfnBQRateLocked});
     }
 
-    VelModel model = VelModel::create();
-    VelDatabase db = model.addDatabase(pdnBusinessDB);
+    VelModel model = zortest::makeModel();
+    VelDatabase db = zortest::businessDatabase(model);
     VelTable titles;
     VelTable items;
 };
@@ -260,8 +260,8 @@ TEST(BQItemLocks, AParentChangeRecomputesTheTitleReachedAndTheTitleLeft) {
 // Measure items name their title through MeasureItemTitleID; their PID names the measure item
 // above them, which is no title.
 TEST(BQItemLocks, MeasureItemsFollowTheSameRuleThroughTheirTitleLink) {
-    VelModel model = VelModel::create();
-    VelDatabase db = model.addDatabase(pdnBusinessDB);
+    VelModel model = zortest::makeModel();
+    VelDatabase db = zortest::businessDatabase(model);
     VelTable titles = db.addTable(
         VelTableDef{ptnCSXMMeasureItemTitle,
                     {fieldDef(pfnPID, VelDataType::Integer, vfkData, ptnCSXMMeasureItemTitle),

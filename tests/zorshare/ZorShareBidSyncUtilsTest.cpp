@@ -52,8 +52,8 @@ struct SummaryModel {
         return zortest::render(summary, {pfnBidNodeID, pfnDescription, pfnBaseAmount});
     }
 
-    VelModel model = VelModel::create();
-    VelDatabase db = model.addDatabase(pdnBusinessDB);
+    VelModel model = zortest::makeModel();
+    VelDatabase db = zortest::businessDatabase(model);
     VelTable nodes;
     VelTable summary;
 };

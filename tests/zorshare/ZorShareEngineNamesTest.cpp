@@ -21,7 +21,7 @@ const QString rateExpression =
 class ZorShareEngineNamesTest : public ::testing::Test {
   protected:
     void build(bool withOptionTable = true) {
-        VelDatabase business = model.addDatabase(pdnBusinessDB);
+        VelDatabase business = zortest::businessDatabase(model);
         VelTableDef item;
         item.name = ptnFBFXBQItem;
         item.fields = {fieldDef(pfnRateDetail, VelDataType::String),
@@ -43,7 +43,7 @@ class ZorShareEngineNamesTest : public ::testing::Test {
     VelRecord optionRecord() const { return model.findTable(pdnBusinessDB, ptnOption)[0]; }
     double eval(const QString& text) const { return record.evalExpr(text).asFloat(); }
 
-    VelModel model = VelModel::create();
+    VelModel model = zortest::makeModel();
     VelRecord record;
 };
 
@@ -108,11 +108,11 @@ TEST_F(ZorShareEngineNamesTest, PrecisionsComeFromTheOptionTableOrTheirDefaults)
         EXPECT_EQ(eval(c.name), 0) << c.name.toStdString() << " zero";
     }
     // Without a table, and without a record to read it for, each takes its default.
-    VelModel bare = VelModel::create();
+    VelModel bare = zortest::makeModel();
     VelTableDef item;
     item.name = ptnFBFXBQItem;
     item.fields = {fieldDef(pfnRateDetail, VelDataType::String)};
-    VelTable items = bare.addDatabase(pdnBusinessDB).addTable(item);
+    VelTable items = zortest::addTable(bare, item);
     VelRecord lone = items.newRecord();
     items.append(lone);
     const UlmEngine& engine = velEngine().defaultUlmEngine();

@@ -1,7 +1,7 @@
 // The calculator of quantity-detail rows.
 #include <gtest/gtest.h>
 
-#include "support/QuantityModel.h"
+#include "support/QuantityTestSupport.h"
 #include "zorshare/TeskException.h"
 #include "zorshare/ZorShareQuantityDetailCalcMacro.h"
 #include "zorshare/ZorShareQuantityUtils.h"

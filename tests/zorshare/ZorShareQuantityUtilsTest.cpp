@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "host/zorshare/src/ZorShareQuantityDetails.h"
-#include "support/QuantityModel.h"
+#include "support/QuantityTestSupport.h"
 #include "zorshare/TeskException.h"
 #include "zorshare/ZorShareQuantityDetailCalcMacro.h"
 #include "zorshare/ZorShareQuantityUtils.h"

@@ -1,17 +1,14 @@
 #include "Runner.h"
 
-#include <cxxabi.h>
-
 #include <climits>
-#include <typeinfo>
 
 #include "Address.h"
 #include "Interruption.h"
 #include "PrintableText.h"
 #include "Records.h"
 #include "RunnerError.h"
+#include "framework/ZorException.h"
 #include "pax/PaxException.h"
-#include "pax/PaxUtils.h"
 #include "vel/VelRecord.h"
 #include "vel/VelTable.h"
 #include "zorshare/ZorShareJournal.h"
@@ -36,17 +33,6 @@ class SuspendTrace {
   private:
     Trace& trace_;
 };
-
-// True for the plug-in's ZorException and its subclasses. The plug-in keeps its types to
-// itself, so the runner reads the class names along the exception's chain of bases.
-bool isZorException(const std::exception& e) {
-    for (const std::type_info* type = &typeid(e); type;) {
-        if (pax::demangle(type->name()) == QLatin1String("ZorException")) return true;
-        const auto* single = dynamic_cast<const abi::__si_class_type_info*>(type);
-        type = single ? single->__base_type : nullptr;
-    }
-    return false;
-}
 
 void setFailures(const QStringList& routines) {
     ZorShareJournal::clearFailures();
@@ -199,7 +185,7 @@ EditOutcome Runner::apply(const Edit& edit) {
         rollback();
         // A rule that refuses tells the user why with a ZorException; any other exception, a
         // failed host routine among them, is a failure wherever it came from.
-        if (trace_.exceptionLeftBeforeHandler() && isZorException(e)) {
+        if (trace_.exceptionLeftBeforeHandler() && dynamic_cast<const ZorException*>(&e)) {
             outcome.kind = EditOutcome::Kind::Refused;
             outcome.message = e.message();
             outcome.code = e.code();

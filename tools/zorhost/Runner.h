@@ -9,8 +9,8 @@
 // Outcomes:
 // - ok: the change was made (or, for a set, needed no change);
 // - refused: a before-handler refused the change (the platform's write, insert or move said no);
-// - refused with a message and code: the plug-in's ZorException left a before-handler while the
-//   change was being made: the way a rule tells the user why;
+// - refused with a message and code: the plug-in's ZorException, or a class derived from it,
+//   left a before-handler while the change was being made: the way a rule tells the user why;
 // - failed: any other exception (one of the host libraries, an injected failure of a host
 //   routine, also from a before-handler), including an edit that names a table, record or
 //   field that does not exist.

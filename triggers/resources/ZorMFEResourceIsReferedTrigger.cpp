@@ -2,20 +2,10 @@
 
 #include "framework/ZorCommandMode.h"
 #include "vel/VelPropTable.h"
+#include "zorshare/ZorMaterialForEvaluationUtils.h"
 #include "zorshare/ZorNames.h"
 
 namespace {
-
-// The table's rows that name the resource: through its index file on ResID where it has one
-// (that indexes this table), else through the platform's link lookup.
-VelRecordList rowsNaming(const VelTable& table, const VelRecord& resource) {
-    const VelIndexFile index = table.indexFiles().find(pfnResID);
-    if (!index.isEmpty()) {
-        const VelRecordList rows = index.records(resource.id());
-        if (!rows.isEmpty() && rows[0].table() == table) return rows;
-    }
-    return resource.detailRecords(table.fullName(), QStringLiteral("~") + pfnResID, false);
-}
 
 // A master made automatically that has no detail row left in the table under the link.
 bool isAutomaticAndEmpty(const VelRecord& master, const VelTable& table, const QString& linkField) {
@@ -34,7 +24,7 @@ bool cascadeAllowed(const VelModel& model) {
 
 void removeRows(const VelTable& table, const VelRecord& resource) {
     if (table.tableSchema().findFieldSchema(pfnResID).isEmpty()) return;
-    const VelRecordList rows = rowsNaming(table, resource);
+    const VelRecordList rows = ZorMaterialForEvaluationUtils::rowsNaming(table, resource);
     if (rows.isEmpty()) return;
     if (table.isSelfName(ptnEvaluationDetailResource)) {
         for (int i = 0; i < rows.count(); ++i) {

@@ -7,21 +7,6 @@
 #include "zorshare/ZorShareJournal.h"
 #include "zorshare/ZorTableNames.h"
 
-namespace {
-
-// The table's rows that name the resource in ResID: through its index file of that name, unless
-// it has none (or one that indexes another table), else through the platform's link lookup.
-VelRecordList rowsNaming(const VelTable& table, const VelRecord& resource) {
-    const VelIndexFile index = table.indexFiles().find(pfnResID);
-    if (!index.isEmpty()) {
-        const VelRecordList rows = index.records(resource.id());
-        if (!rows.isEmpty() && rows[0].table() == table) return rows;
-    }
-    return resource.detailRecords(table.fullName(), QStringLiteral("~") + pfnResID, false);
-}
-
-}  // namespace
-
 void ZorMaterialForEvaluationUtils::disConnectMaterialForEvaluationRelated(VelRecord resource) {
     const ZorShareCall call("ZorMaterialForEvaluationUtils",
                             "disConnectMaterialForEvaluationRelated",
@@ -37,4 +22,14 @@ void ZorMaterialForEvaluationUtils::disConnectMaterialForEvaluationRelated(VelRe
         if (table.isEmpty() || table.tableSchema().findFieldSchema(pfnResID).isEmpty()) continue;
         for (VelRecord row : rowsNaming(table, resource)) row.Delete();
     }
+}
+
+VelRecordList ZorMaterialForEvaluationUtils::rowsNaming(const VelTable& table,
+                                                        const VelRecord& resource) {
+    const VelIndexFile index = table.indexFiles().find(pfnResID);
+    if (!index.isEmpty()) {
+        const VelRecordList rows = index.records(resource.id());
+        if (!rows.isEmpty() && rows[0].table() == table) return rows;
+    }
+    return resource.detailRecords(table.fullName(), QStringLiteral("~") + pfnResID, false);
 }

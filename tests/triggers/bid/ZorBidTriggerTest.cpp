@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "framework/ZorException.h"
-#include "tests/triggers/bid/BidTestWorld.h"
+#include "tests/triggers/bid/BidTestSupport.h"
 
 namespace {
 

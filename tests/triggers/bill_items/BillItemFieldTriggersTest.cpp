@@ -48,8 +48,7 @@ TEST(BillItemFieldTriggers, EachBindsOnePlainAfterUpdateThatDetachRemoves) {
          "after-update BusinessDB FBFX:BQItem.RateDetail ZorAfterRateDetailChangeEvent ''"},
     };
     for (const Case& c : cases) {
-        VelModel model = VelModel::create();
-        model.addDatabase(pdnBusinessDB).addTable(itemTable());
+        VelModel model = zortest::makeModel({itemTable()});
         c.trigger->attach(model);
         EXPECT_EQ(zortest::renderBindings(model), c.binding);
         c.trigger->detach(model);
@@ -61,12 +60,12 @@ class ForceCodeTest : public ::testing::Test {
   protected:
     void TearDown() override { trigger.detach(model); }
     VelTable attachTo(bool withForceCode) {
-        VelTable items = model.addDatabase(pdnBusinessDB).addTable(itemTable(withForceCode));
+        VelTable items = zortest::addTable(model, itemTable(withForceCode));
         trigger.attach(model);
         return items;
     }
 
-    VelModel model = VelModel::create();
+    VelModel model = zortest::makeModel();
     ZorBQItemForceCodeTrigger trigger;
 };
 
@@ -99,8 +98,8 @@ TEST_F(ForceCodeTest, InCommandModeTheMarkStays) {
 }
 
 TEST(OverHighFilterType, ItsHandlerChangesNothing) {
-    VelModel model = VelModel::create();
-    VelTable items = model.addDatabase(pdnBusinessDB).addTable(itemTable());
+    VelModel model = zortest::makeModel();
+    VelTable items = zortest::addTable(model, itemTable());
     ZorBQOverHighTrigger trigger;
     trigger.attach(model);
     VelRecord item = addRecord(items, {{pfnCode, "A"}, {pfnIsForceCode, true}});
@@ -115,8 +114,8 @@ class RateCorrectedTest : public ::testing::Test {
   protected:
     void TearDown() override { trigger.detach(model); }
 
-    VelModel model = VelModel::create();
-    VelDatabase db = model.addDatabase(pdnBusinessDB);
+    VelModel model = zortest::makeModel();
+    VelDatabase db = zortest::businessDatabase(model);
     ZorRateCorrectedTrigger trigger;
 };
 

@@ -133,8 +133,8 @@ class LockRollUpShortcut : public ::testing::Test {
         return cells.join(' ');
     }
 
-    VelModel model = VelModel::create();
-    VelDatabase db = model.addDatabase(pdnBusinessDB);
+    VelModel model = zortest::makeModel();
+    VelDatabase db = zortest::businessDatabase(model);
     VelTable titles = db.addTable(
         VelTableDef{ptnFBFXBQItemTitle,
                     {fieldDef(pfnPID, VelDataType::Integer, vfkData, ptnFBFXBQItemTitle),

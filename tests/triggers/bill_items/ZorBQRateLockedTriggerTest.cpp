@@ -61,8 +61,8 @@ class BQRateLockedTest : public ::testing::Test {
                zortest::render(items, {pfnBQRateLocked});
     }
 
-    VelModel model = VelModel::create();
-    VelDatabase db = model.addDatabase(pdnBusinessDB);
+    VelModel model = zortest::makeModel();
+    VelDatabase db = zortest::businessDatabase(model);
     VelTable titles = db.addTable(titleTable());
     VelTable items = db.addTable(itemTable());
     ZorBQRateLockedTrigger trigger;
@@ -398,8 +398,8 @@ TEST_F(BQRateLockedTest, DeletingARootTitleChangesNothing) {
 }
 
 TEST(BQRateLockedWithoutTitleLocks, DeletingATitleFromATableWithoutTheLockDoesNothing) {
-    VelModel model = VelModel::create();
-    VelDatabase db = model.addDatabase(pdnBusinessDB);
+    VelModel model = zortest::makeModel();
+    VelDatabase db = zortest::businessDatabase(model);
     VelTable titles = db.addTable(titleTable(false));
     ZorBQRateLockedTrigger trigger;
     zortest::JournalRecorder journal;

@@ -26,8 +26,8 @@ VelTableDef guidTable(const QString& name, bool withGUID = true) {
 enum class TradeSummaryShape { Absent, WithoutDetail, DetailAsData, DetailAsTable };
 
 VelModel makeModel(int estiType, TradeSummaryShape shape = TradeSummaryShape::DetailAsTable) {
-    VelModel model = VelModel::create();
-    VelDatabase db = model.addDatabase(pdnBusinessDB);
+    VelModel model = zortest::makeModel();
+    VelDatabase db = zortest::businessDatabase(model);
     VelTable options = db.addTable(
         VelTableDef{ptnOption, {zortest::fieldDef(pfnEstiType, VelDataType::Integer)}, {}, {}});
     addRecord(options, {{pfnEstiType, estiType}});
@@ -208,8 +208,8 @@ TEST_F(SetGUIDTest, TradeSummaryDetailsAreServedInTheirNestedTables) {
 }
 
 TEST_F(SetGUIDTest, ABoundTableWithoutAnIdentifierIsLeftAlone) {
-    VelModel model = VelModel::create();
-    VelTable resources = model.addDatabase(pdnBusinessDB).addTable(guidTable(ptnResource, false));
+    VelModel model = zortest::makeModel();
+    VelTable resources = zortest::addTable(model, guidTable(ptnResource, false));
     trigger.attach(model);
     addRecord(resources, {{pfnCode, "R"}});
     EXPECT_EQ(zortest::renderModel(model), "BusinessDB/Resource tag=0: 1#0{Code=R}");

@@ -4,7 +4,9 @@
 #pragma once
 
 #include "support/JournalRecorder.h"
+#include "support/ModelBuilder.h"
 #include "support/QtPrinters.h"
+#include "support/Render.h"
 
 #include <gtest/gtest.h>
 
@@ -38,26 +40,8 @@ inline VelFieldDef nested(const QString& name, std::vector<VelFieldDef> fields) 
                        QString(), QString(),           std::move(fields)};
 }
 
-// A model of one business database with the tables given.
-inline VelModel makeModel(const std::vector<VelTableDef>& tables) {
-    VelModel model = VelModel::create();
-    VelDatabase database = model.addDatabase(pdnBusinessDB);
-    for (const VelTableDef& def : tables) database.addTable(def);
-    return model;
-}
-
-// Fills a record: a text for an expression field is its expression; an invalid value leaves the
-// field null.
-inline void fill(VelRecord& record, Values values) {
-    for (const auto& value : values) {
-        if (!value.second.isValid()) continue;
-        VelField f = record.fieldByName(value.first);
-        if (f.fieldKind() == vfkExpression && value.second.userType() == QMetaType::QString)
-            f.setExpression(value.second.toString());
-        else
-            f.setValue(value.second);
-    }
-}
+using zortest::fill;
+using zortest::makeModel;
 
 // Appends a record with that id to the table (raising its insert events) and returns it.
 inline VelRecord add(VelTable table, int id, Values values = {}) {
@@ -89,13 +73,7 @@ inline QString show(const VelRecord& record, const QString& name) {
 
 // The named fields of every record, in table order: "1{A=x,B=null} 2{A=y,B=3}".
 inline QString render(const VelTable& table, const QStringList& fields) {
-    QStringList rows;
-    for (int i = 0; i < table.recordCount(); ++i) {
-        QStringList cells;
-        for (const QString& name : fields) cells << name + QLatin1Char('=') + show(table[i], name);
-        rows << QStringLiteral("%1{%2}").arg(table[i].id()).arg(cells.join(QLatin1Char(',')));
-    }
-    return rows.join(QLatin1Char(' '));
+    return zortest::render(table, fields, show);
 }
 inline QString render(const VelModel& model, const QString& table, const QStringList& fields) {
     return render(model.findTable(pdnBusinessDB, table), fields);

@@ -1,6 +1,7 @@
 // Working texts follow the automatic ones, in projects of estimate type 2.
 #include <gtest/gtest.h>
 
+#include "support/ModelBuilder.h"
 #include "tests/triggers/norm_items/NormMeasureTestSupport.h"
 #include "triggers/measure_items/ZorAutoSummaryContentTrigger.h"
 #include "triggers/measure_items/ZorAutoTempletContentTrigger.h"
@@ -28,8 +29,8 @@ class ContentWorld {
         add(summaries, 1, {{pfnAutoTempletContent, "A"}, {pfnTempletContent, work("Work")}});
         add(summaries, 2, {{pfnAutoTempletContent, "A"}, {pfnTempletContent, work("Other")}});
     }
-    VelModel model = VelModel::create();
-    VelDatabase db = model.addDatabase(pdnBusinessDB);
+    VelModel model = zortest::makeModel();
+    VelDatabase db = zortest::businessDatabase(model);
     VelTable optionsEx, summaries;
 };
 

@@ -3,6 +3,7 @@
 // titles' locks after deletes and moves, and corrected rates.
 #include <gtest/gtest.h>
 
+#include "support/ModelBuilder.h"
 #include "tests/triggers/norm_items/NormMeasureTestSupport.h"
 #include "triggers/measure_items/ZorMeasureItemTriggers.h"
 
@@ -81,8 +82,8 @@ class MeasureWorld {
         return record;
     }
 
-    VelModel model = VelModel::create();
-    VelDatabase db = model.addDatabase(pdnBusinessDB);
+    VelModel model = zortest::makeModel();
+    VelDatabase db = zortest::businessDatabase(model);
     VelTable summaries, titles, items, normItems, formulas;
 };
 

@@ -2,6 +2,7 @@
 // project keeps a dictionary of types, their trade follows their type.
 #include <gtest/gtest.h>
 
+#include "support/ModelBuilder.h"
 #include "tests/triggers/norm_items/NormMeasureTestSupport.h"
 #include "triggers/measure_items/ZorOverHighTrigger.h"
 
@@ -49,8 +50,8 @@ class OverHighWorld {
         add(measures, 1, {{pfnCode, "M1"}, {pfnOverHighStatType, 6}});
     }
 
-    VelModel model = VelModel::create();
-    VelDatabase db = model.addDatabase(pdnBusinessDB);
+    VelModel model = zortest::makeModel();
+    VelDatabase db = zortest::businessDatabase(model);
     VelTable options, bills, titles, measures, fbfx, csxm, dictionary;
 };
 

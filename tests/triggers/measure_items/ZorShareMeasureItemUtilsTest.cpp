@@ -1,6 +1,7 @@
 // The estimate content of measure items: what the library clears and adds.
 #include <gtest/gtest.h>
 
+#include "support/ModelBuilder.h"
 #include "tests/triggers/norm_items/NormMeasureTestSupport.h"
 #include "zorshare/ZorShareMeasureItemUtils.h"
 
@@ -31,8 +32,8 @@ class ContentWorld {
         return render(normItems, {pfnMeasureItemID}) + " | " +
                (formulas.isEmpty() ? QStringLiteral("-") : render(formulas, {pfnMeasureItemID}));
     }
-    VelModel model = VelModel::create();
-    VelDatabase db = model.addDatabase(pdnBusinessDB);
+    VelModel model = zortest::makeModel();
+    VelDatabase db = zortest::businessDatabase(model);
     VelTable items, normItems, formulas;
 };
 

@@ -5,6 +5,7 @@
 
 #include "support/JournalRecorder.h"
 #include "support/QtPrinters.h"
+#include "support/Render.h"
 
 #include <gtest/gtest.h>
 
@@ -64,22 +65,16 @@ inline VelTable addOptions(VelDatabase db, int estimateType, int billStyle,
     return options;
 }
 
+// A field as these tests compare it: "-" when the record has no such field, "null", or the value
+// (an expression is not shown).
 inline QString cell(const VelField& field) {
     if (field.isEmpty()) return QStringLiteral("-");
     return field.isNull() ? QStringLiteral("null") : field.asString();
 }
 
-// The named fields of every record, in table order: "1{Code=A,Rate=2} 2{Code=B,Rate=null}".
+// The named fields of every record, in table order: "1{Code=A,Rate=2} 2{Code=B,Rate=-}".
 inline QString render(const VelTable& table, const QStringList& fields) {
-    QStringList rows;
-    for (int i = 0; i < table.recordCount(); ++i) {
-        const VelRecord record = table[i];
-        QStringList cells;
-        for (const QString& name : fields)
-            cells << name + QLatin1Char('=') + cell(record.findField(name));
-        rows << QStringLiteral("%1{%2}").arg(record.id()).arg(cells.join(QLatin1Char(',')));
-    }
-    return rows.join(QLatin1Char(' '));
+    return zortest::render(table, fields, cell);
 }
 
 // Every stored field of every record of every table: what "the model is unchanged" compares.

@@ -1,6 +1,7 @@
 // Couplings of norm items go when a norm item's library identity changes.
 #include <gtest/gtest.h>
 
+#include "support/ModelBuilder.h"
 #include "tests/triggers/norm_items/NormMeasureTestSupport.h"
 #include "triggers/norm_items/ZorNormItemCoupleTrigger.h"
 
@@ -30,8 +31,8 @@ class CoupleWorld {
         add(table, id, {{pfnMasterNormItemID, master}, {pfnAttachingNormItemID, attached}});
     }
 
-    VelModel model = VelModel::create();
-    VelDatabase db = model.addDatabase(pdnBusinessDB);
+    VelModel model = zortest::makeModel();
+    VelDatabase db = zortest::businessDatabase(model);
     VelTable fbfx, csxm, bqCouples, measureCouples;
 };
 

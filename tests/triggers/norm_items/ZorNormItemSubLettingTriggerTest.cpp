@@ -1,6 +1,7 @@
 // The sub-letting mark belongs to a whole branch of a norm item tree.
 #include <gtest/gtest.h>
 
+#include "support/ModelBuilder.h"
 #include "tests/triggers/norm_items/NormMeasureTestSupport.h"
 #include "triggers/norm_items/ZorNormItemSubLettingTrigger.h"
 
@@ -35,8 +36,8 @@ class SubLettingWorld {
         add(table, 4, {{pfnCode, "N4"}, {pfnPID, 1}, {pfnIsSubLettingItem, false}});
     }
 
-    VelModel model = VelModel::create();
-    VelDatabase db = model.addDatabase(pdnBusinessDB);
+    VelModel model = zortest::makeModel();
+    VelDatabase db = zortest::businessDatabase(model);
     std::vector<VelTable> tables;
 };
 

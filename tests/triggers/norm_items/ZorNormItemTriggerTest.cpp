@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/ZorCommandMode.h"
+#include "support/ModelBuilder.h"
 #include "tests/triggers/norm_items/NormMeasureTestSupport.h"
 #include "triggers/norm_items/ZorNormItemTrigger.h"
 #include "zorshare/TeskException.h"
@@ -55,8 +56,8 @@ class NormWorld {
         return VelTableDef(name, fields);
     }
 
-    VelModel model = VelModel::create();
-    VelDatabase db = model.addDatabase(pdnBusinessDB);
+    VelModel model = zortest::makeModel();
+    VelDatabase db = zortest::businessDatabase(model);
     VelTable bills, measures, fbfx, csxm;
 };
 

@@ -1,6 +1,7 @@
 // The kind of a norm item follows whether its content still matches its library entry.
 #include <gtest/gtest.h>
 
+#include "support/ModelBuilder.h"
 #include "tests/triggers/norm_items/NormMeasureTestSupport.h"
 #include "triggers/norm_items/ZorNormItemTypeTrigger.h"
 
@@ -17,8 +18,8 @@ class TypeWorld {
                                    intField(pfnNormItemType)})));
         }
     }
-    VelModel model = VelModel::create();
-    VelDatabase db = model.addDatabase(pdnBusinessDB);
+    VelModel model = zortest::makeModel();
+    VelDatabase db = zortest::businessDatabase(model);
     std::vector<VelTable> tables;
 };
 

@@ -1,6 +1,7 @@
 // The work-scope defaults that a norm item takes from the item it hangs below.
 #include <gtest/gtest.h>
 
+#include "support/ModelBuilder.h"
 #include "tests/triggers/norm_items/NormMeasureTestSupport.h"
 #include "zorshare/ZorWorkScopeDefValueSetting.h"
 
@@ -26,8 +27,8 @@ TEST(ZorWorkScopeDefValueSettingTest, NullScopeFieldsTakeTheItemsAndHeldOnesStay
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        VelModel model = VelModel::create();
-        VelDatabase db = model.addDatabase(pdnBusinessDB);
+        VelModel model = zortest::makeModel();
+        VelDatabase db = zortest::businessDatabase(model);
         VelTable items =
             db.addTable(VelTableDef(c.itemTable, {intField(pfnSectionID), intField(pfnTradeID)}));
         VelTable norms =
@@ -46,8 +47,8 @@ TEST(ZorWorkScopeDefValueSettingTest, NullScopeFieldsTakeTheItemsAndHeldOnesStay
 }
 
 TEST(ZorWorkScopeDefValueSettingTest, APartialModelOrAnEmptyRecordIsLeftAsItIs) {
-    VelModel model = VelModel::create();
-    VelDatabase db = model.addDatabase(pdnBusinessDB);
+    VelModel model = zortest::makeModel();
+    VelDatabase db = zortest::businessDatabase(model);
     // Bill items without a trade; a norm item without a section; one linked to nothing.
     VelTable items = db.addTable(VelTableDef(ptnFBFXBQItem, {intField(pfnSectionID)}));
     VelTable norms = db.addTable(

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "host/zorshare/src/ZorShareQuantityDetails.h"
-#include "triggers/quantities/QuantityTriggerFixture.h"
+#include "triggers/quantities/QuantityTriggersTestSupport.h"
 #include "zorshare/TeskException.h"
 #include "zorshare/ZorShareQuantityUtils.h"
 

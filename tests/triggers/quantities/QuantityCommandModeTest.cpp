@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "triggers/quantities/QuantityTriggerFixture.h"
+#include "triggers/quantities/QuantityTriggersTestSupport.h"
 
 using namespace quantitytest;
 

@@ -1,7 +1,7 @@
 // The bindings of the three quantity triggers, as the model lists them after attach and detach.
 #include <gtest/gtest.h>
 
-#include "triggers/quantities/QuantityTriggerFixture.h"
+#include "triggers/quantities/QuantityTriggersTestSupport.h"
 
 using namespace quantitytest;
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "triggers/quantities/QuantityTriggerFixture.h"
+#include "triggers/quantities/QuantityTriggersTestSupport.h"
 #include "zorshare/TeskException.h"
 
 using namespace quantitytest;

@@ -1,7 +1,7 @@
 // Quantity expressions: recomputation, macro letter case and the clearing of quantity details.
 #include <gtest/gtest.h>
 
-#include "triggers/quantities/QuantityTriggerFixture.h"
+#include "triggers/quantities/QuantityTriggersTestSupport.h"
 #include "zorshare/TeskException.h"
 
 using namespace quantitytest;

@@ -1,7 +1,7 @@
 // The zero-quantity flag of bill items and measure items.
 #include <gtest/gtest.h>
 
-#include "triggers/quantities/QuantityTriggerFixture.h"
+#include "triggers/quantities/QuantityTriggersTestSupport.h"
 
 using namespace quantitytest;
 

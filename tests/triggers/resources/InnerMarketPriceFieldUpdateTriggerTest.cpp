@@ -1,7 +1,7 @@
 // A resource's market rate and its supply rate; system delta resources on insert.
 #include <gtest/gtest.h>
 
-#include "tests/triggers/resources/ResourceMaterialsTestWorld.h"
+#include "tests/triggers/resources/ResourceMaterialsTestSupport.h"
 #include "triggers/resources/ZorInnerMarketPriceFieldUpdateTrigger.h"
 
 using namespace materialstest;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/ZorException.h"
-#include "tests/triggers/resources/ProvisionalTestModel.h"
+#include "tests/triggers/resources/ProvisionalTestSupport.h"
 #include "triggers/resources/ZorLMMDetailTrigger.h"
 
 using namespace restest;

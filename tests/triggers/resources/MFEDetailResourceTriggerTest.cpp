@@ -1,7 +1,7 @@
 // Masters of materials for evaluation after their detail rows are deleted, for each kind.
 #include <gtest/gtest.h>
 
-#include "tests/triggers/resources/ResourceMaterialsTestWorld.h"
+#include "tests/triggers/resources/ResourceMaterialsTestSupport.h"
 #include "triggers/resources/ZorMFEDetailResourceTrigger.h"
 
 using namespace materialstest;

@@ -2,7 +2,7 @@
 // with their last row, under each table's own rule.
 #include <gtest/gtest.h>
 
-#include "tests/triggers/resources/ProvisionalTestModel.h"
+#include "tests/triggers/resources/ProvisionalTestSupport.h"
 #include "triggers/resources/ZorMFEResourceIsReferedTrigger.h"
 
 using namespace restest;

@@ -1,7 +1,7 @@
 // A resource that becomes owner-supplied gets its row in OSMRes.
 #include <gtest/gtest.h>
 
-#include "tests/triggers/resources/ResourceMaterialsTestWorld.h"
+#include "tests/triggers/resources/ResourceMaterialsTestSupport.h"
 #include "triggers/resources/ZorOSMResourceTriggers.h"
 #include "triggers/resources/ZorSyncMark.h"
 

@@ -2,7 +2,7 @@
 // resources, under the options, "DisableProvRate" and the sync mark; and its bindings.
 #include <gtest/gtest.h>
 
-#include "tests/triggers/resources/ProvisionalTestModel.h"
+#include "tests/triggers/resources/ProvisionalTestSupport.h"
 #include "triggers/resources/ZorProvisionalTrigger.h"
 #include "triggers/resources/ZorResourceForProvisionalTrigger.h"
 #include "vel/VelException.h"

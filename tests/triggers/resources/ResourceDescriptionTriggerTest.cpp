@@ -1,7 +1,7 @@
 // A resource's description reaches the norm items that stand for it.
 #include <gtest/gtest.h>
 
-#include "tests/triggers/resources/ResourceMaterialsTestWorld.h"
+#include "tests/triggers/resources/ResourceMaterialsTestSupport.h"
 #include "triggers/resources/ZorResourceDescriptionTrigger.h"
 
 using namespace materialstest;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/ZorException.h"
-#include "tests/triggers/resources/ProvisionalTestModel.h"
+#include "tests/triggers/resources/ProvisionalTestSupport.h"
 #include "triggers/resources/ZorProvisionalTrigger.h"
 #include "triggers/resources/ZorResourceForProvisionalTrigger.h"
 #include "zorshare/TeskException.h"

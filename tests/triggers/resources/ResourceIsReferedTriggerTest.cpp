@@ -3,7 +3,7 @@
 // resources; its place in the registry.
 #include <gtest/gtest.h>
 
-#include "tests/triggers/resources/ProvisionalTestModel.h"
+#include "tests/triggers/resources/ProvisionalTestSupport.h"
 #include "triggers/resources/ZorMFEResourceIsReferedTrigger.h"
 #include "triggers/resources/ZorResourceIsReferedTrigger.h"
 #include "vel/VelObserver.h"

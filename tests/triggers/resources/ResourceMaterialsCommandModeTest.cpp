@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "tests/triggers/resources/ResourceMaterialsTestWorld.h"
+#include "tests/triggers/resources/ResourceMaterialsTestSupport.h"
 #include "triggers/resources/ZorInnerMarketPriceFieldUpdateTrigger.h"
 #include "triggers/resources/ZorMFEDetailResourceTrigger.h"
 #include "triggers/resources/ZorOSMResourceTriggers.h"

@@ -2,7 +2,7 @@
 // model lists them after attach, with their gates open and shut; detach leaves none.
 #include <gtest/gtest.h>
 
-#include "tests/triggers/resources/ResourceMaterialsTestWorld.h"
+#include "tests/triggers/resources/ResourceMaterialsTestSupport.h"
 #include "triggers/resources/ZorInnerMarketPriceFieldUpdateTrigger.h"
 #include "triggers/resources/ZorMFEDetailResourceTrigger.h"
 #include "triggers/resources/ZorOSMResourceTriggers.h"

@@ -1,7 +1,7 @@
 // The history of a resource's price source.
 #include <gtest/gtest.h>
 
-#include "tests/triggers/resources/ResourceMaterialsTestWorld.h"
+#include "tests/triggers/resources/ResourceMaterialsTestSupport.h"
 #include "triggers/resources/ZorResourcePriceSourceTrigger.h"
 
 using namespace materialstest;

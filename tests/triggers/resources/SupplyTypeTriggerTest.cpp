@@ -2,7 +2,7 @@
 // owner-supplied rows and the partial rows of a partly owner-supplied resource.
 #include <gtest/gtest.h>
 
-#include "tests/triggers/resources/ResourceMaterialsTestWorld.h"
+#include "tests/triggers/resources/ResourceMaterialsTestSupport.h"
 #include "triggers/resources/ZorOSMResourceTriggers.h"
 #include "triggers/resources/ZorSupplyTypeTrigger.h"
 #include "zorshare/ZorShareJournal.h"

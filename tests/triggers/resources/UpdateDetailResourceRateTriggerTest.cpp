@@ -1,7 +1,8 @@
 // Market rates, tax ratios and price sources carried across a group of evaluation materials.
 #include <gtest/gtest.h>
 
-#include "tests/triggers/resources/ResourceMaterialsTestWorld.h"
+#include "support/ModelBuilder.h"
+#include "tests/triggers/resources/ResourceMaterialsTestSupport.h"
 #include "triggers/resources/ZorUpdateDetailResourceRateTrigger.h"
 
 using namespace materialstest;
@@ -213,8 +214,8 @@ TEST(UpdateDetailResourceRateTriggerTest, AnEmptyPriceSourceIsCarriedOntoAnEmpty
 }
 
 TEST(UpdateDetailResourceRateTriggerTest, ACalculatedPriceSourceIsNotWritten) {
-    VelModel model = VelModel::create();
-    VelDatabase db = model.addDatabase(pdnBusinessDB);
+    VelModel model = zortest::makeModel();
+    VelDatabase db = zortest::businessDatabase(model);
     db.addTable(
         VelTableDef{ptnResource,
                     {field(pfnCode, VelDataType::String), field(pfn_MarketRate, VelDataType::Float),

@@ -1,7 +1,7 @@
 // The uses of a resource by norm items, directly and through mixed resources.
 #include <gtest/gtest.h>
 
-#include "tests/triggers/resources/ResourceMaterialsTestWorld.h"
+#include "tests/triggers/resources/ResourceMaterialsTestSupport.h"
 #include "zorshare/ZorShareLMMUtils.h"
 
 using namespace materialstest;

@@ -1,7 +1,7 @@
 // The common-core routines of materials for evaluation.
 #include <gtest/gtest.h>
 
-#include "tests/triggers/resources/ResourceMaterialsTestWorld.h"
+#include "tests/triggers/resources/ResourceMaterialsTestSupport.h"
 #include "zorshare/ZorShareMaterialForEvaluationUtils.h"
 
 using namespace materialstest;

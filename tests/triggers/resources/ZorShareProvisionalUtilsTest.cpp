@@ -2,7 +2,7 @@
 // their own: link kinds, matching, linking twice, unlinking, and partial projects.
 #include <gtest/gtest.h>
 
-#include "tests/triggers/resources/ProvisionalTestModel.h"
+#include "tests/triggers/resources/ProvisionalTestSupport.h"
 #include "zorshare/ZorMaterialForEvaluationUtils.h"
 #include "zorshare/ZorShareProvisionalUtils.h"
 

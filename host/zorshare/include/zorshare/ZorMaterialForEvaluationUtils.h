@@ -6,6 +6,7 @@
 #pragma once
 
 #include "vel/VelRecord.h"
+#include "vel/VelTable.h"
 
 class ZorMaterialForEvaluationUtils {
   public:
@@ -15,4 +16,8 @@ class ZorMaterialForEvaluationUtils {
     // index file named ResID when it has one, else through the platform's link lookup
     // (detailRecords of the resource).
     static void disConnectMaterialForEvaluationRelated(VelRecord resource);
+    // The table's rows that name the resource in ResID, in the order the lookup gives: through
+    // the table's index file named ResID when it has one that indexes this table, else through
+    // the platform's link lookup. A lookup, so not journaled.
+    static VelRecordList rowsNaming(const VelTable& table, const VelRecord& resource);
 };

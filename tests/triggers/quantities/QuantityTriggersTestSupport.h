@@ -1,11 +1,11 @@
-// The quantity triggers on the small take-off project of support/QuantityModel.h: a world that owns
-// the three triggers and the model, and an observer that counts what an edit changes and which
-// handlers ran.
+// The quantity triggers on the small take-off project of support/QuantityTestSupport.h: a world
+// that owns the three triggers and the model, and an observer that counts what an edit changes and
+// which handlers ran.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include "support/QuantityModel.h"
+#include "support/QuantityTestSupport.h"
 #include "triggers/quantities/ZorQuantityDetailTrigger.h"
 #include "triggers/quantities/ZorQuantityExprTriger.h"
 #include "triggers/quantities/ZorQuantityIsZeroTrigger.h"

@@ -55,7 +55,7 @@ inline VelFieldDef contentField(bool writable) {
 class BidWorld {
   public:
     explicit BidWorld(BidShape shape = BidShape()) : shape_(shape) {
-        db = model.addDatabase(pdnBusinessDB);
+        db = zortest::businessDatabase(model);
         if (shape.options) {
             VelTableDef def{ptnOption,
                             {zortest::fieldDef(pfnEstiType, VelDataType::Integer),
@@ -166,7 +166,7 @@ class BidWorld {
         if (shape_.noSyncOption) options[0].setAsBoolean(kNoSync, noSync);
     }
 
-    VelModel model = VelModel::create();
+    VelModel model = zortest::makeModel();
     VelDatabase db;
     VelTable options, nodes, summary, projectInfo, costView;
     CountingBidTrigger trigger;

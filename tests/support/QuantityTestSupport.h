@@ -65,8 +65,8 @@ inline std::vector<VelFieldDef> detailFields(const QString& linkField, const QSt
 
 // Builds the project; every table and field is there unless left out.
 inline VelModel makeModel(const Without& without = Without()) {
-    VelModel model = VelModel::create();
-    VelDatabase db = model.addDatabase(pdnBusinessDB);
+    VelModel model = zortest::makeModel();
+    VelDatabase db = zortest::businessDatabase(model);
     auto add = [&](VelTableDef def) {
         if (without.tables.contains(def.name)) return;
         std::vector<VelFieldDef> kept;

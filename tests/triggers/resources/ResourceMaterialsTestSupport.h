@@ -5,7 +5,9 @@
 #pragma once
 
 #include "support/JournalRecorder.h"
+#include "support/ModelBuilder.h"
 #include "support/QtPrinters.h"
+#include "support/Render.h"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +41,8 @@ inline const QString kNeedClearSupplyRate = QStringLiteral("NeedClear_SupplyRate
 // adds the bid structure's table.
 inline VelModel makeModel(const Without& without = Without(), bool withBidNode = false) {
     using T = VelDataType;
-    VelModel model = VelModel::create();
-    VelDatabase db = model.addDatabase(pdnBusinessDB);
+    VelModel model = zortest::makeModel();
+    VelDatabase db = zortest::businessDatabase(model);
     auto add = [&](const QString& name, std::vector<VelFieldDef> fields,
                    const QStringList& indexed = {}) {
         if (without.tables.contains(name)) return;
@@ -133,22 +135,18 @@ inline void setOptions(const VelModel& model, Values values) {
             options[0].setValue(value.first, value.second);
 }
 
-inline QString cell(const VelRecord& record, const QString& name) {
-    const VelField f = record.findField(name);
+// A field as these tests compare it: "absent", "null" or the value (an expression is not shown).
+inline QString cell(const VelField& f) {
     if (f.isEmpty()) return QStringLiteral("absent");
     return f.isNull() ? QStringLiteral("null") : f.asString();
+}
+inline QString cell(const VelRecord& record, const QString& name) {
+    return cell(record.findField(name));
 }
 
 // The named fields of every record, in table order: "1{Code=A,Rate=2} 2{Code=B,Rate=null}".
 inline QString render(const VelModel& model, const QString& name, const QStringList& fields) {
-    const VelTable t = table(model, name);
-    QStringList rows;
-    for (int i = 0; i < t.recordCount(); ++i) {
-        QStringList cells;
-        for (const QString& f : fields) cells << f + QLatin1Char('=') + cell(t[i], f);
-        rows << QStringLiteral("%1{%2}").arg(t[i].id()).arg(cells.join(QLatin1Char(',')));
-    }
-    return rows.join(QLatin1Char(' '));
+    return zortest::render(table(model, name), fields, cell);
 }
 
 // Every stored field of every record of every table: what "nothing changed" compares.

@@ -88,7 +88,7 @@ inline const QStringList& lmmMacros() {
 class World {
   public:
     explicit World(const Shape& shape) {
-        VelDatabase db = model.addDatabase(pdnBusinessDB);
+        VelDatabase db = zortest::businessDatabase(model);
         auto add = [&](const QString& name, std::vector<VelFieldDef> fields,
                        std::vector<VelIndexDef> indexes = {}, QStringList macros = {}) {
             if (!shape.tables.contains(name)) return;
@@ -216,7 +216,7 @@ class World {
         return list.join(QLatin1Char(' '));
     }
 
-    VelModel model = VelModel::create();
+    VelModel model = zortest::makeModel();
 };
 
 // Attaches the triggers for its lifetime, in the order given.

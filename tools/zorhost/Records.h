@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <vector>
 
 #include "JsonInput.h"
 #include "vel/VelRecord.h"
@@ -46,6 +47,16 @@ void fillRecordValues(const VelRecord& record, const QJsonObject& values, const 
 // nested records raise their events as any insert does.
 void fillNestedRecords(const VelRecord& record, const QJsonObject& values, const JsonSource& source,
                        const JsonPlace& place, const FillingHook& filling = FillingHook());
+
+// The ids that count records about to be appended to table get: explicitId(i) gives the "$id"
+// the i-th names (0 for none) and throws for one it cannot take. Explicit ids must be unique and
+// new to the table; the others follow readRecords' rule. Throws RunnerError.
+std::vector<int> assignRecordIds(const VelTable& table, int count,
+                                 const std::function<int(int)>& explicitId,
+                                 const JsonSource& source, const JsonPlace& place);
+
+// New records of table (not in it yet) with the ids given, one each.
+std::vector<VelRecord> makeRecords(const VelTable& table, const std::vector<int>& ids);
 
 // Appends the records of a JSON array to a table, in order, with their nested records. A record
 // keeps its "$id" (unique in the array, from 1 to 2^31-1); one without gets a fresh id by the

@@ -2,6 +2,8 @@
 
 #include <QHash>
 #include <climits>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "PrintableText.h"
@@ -10,10 +12,6 @@
 #include "vel/VelTable.h"
 
 namespace zorhost {
-
-namespace {
-
-const QString kId = QStringLiteral("$id");
 
 // The field positions of a table schema by name, resolved once per table rather than per value.
 class FieldLookup {
@@ -56,6 +54,10 @@ class FieldLookup {
     std::vector<int> tableFields_;
     bool tableFieldsRead_ = false;
 };
+
+namespace {
+
+const QString kId = QStringLiteral("$id");
 
 // An expression field as saved: its text and the value it held, {"expr": text, "value": v}.
 VelFieldValue savedExpression(const VelFieldSchema& field, const QJsonObject& saved,
@@ -312,15 +314,28 @@ void readRecords(VelTable table, const QJsonArray& records, const JsonSource& so
     }
 }
 
+FieldLookups::FieldLookups() = default;
+FieldLookups::~FieldLookups() = default;
+
+FieldLookup& FieldLookups::of(const VelTableSchema& schema) {
+    std::unique_ptr<FieldLookup>& lookup = byTable_[schema.identity()];
+    if (!lookup) lookup = std::make_unique<FieldLookup>(schema);
+    return *lookup;
+}
+
 void fillRecordValues(const VelRecord& record, const QJsonObject& values, const JsonSource& source,
-                      const JsonPlace& place) {
-    FieldLookup lookup(record.table().tableSchema());
+                      const JsonPlace& place, FieldLookups* lookups) {
+    const VelTableSchema schema = record.table().tableSchema();
+    if (lookups) return fillValues(record, values, lookups->of(schema), source, place);
+    FieldLookup lookup(schema);
     fillValues(record, values, lookup, source, place);
 }
 
 void fillNestedRecords(const VelRecord& record, const QJsonObject& values, const JsonSource& source,
-                       const JsonPlace& place, const FillingHook& filling) {
-    FieldLookup lookup(record.table().tableSchema());
+                       const JsonPlace& place, const FillingHook& filling, FieldLookups* lookups) {
+    const VelTableSchema schema = record.table().tableSchema();
+    if (lookups) return fillNested(record, values, lookups->of(schema), source, place, filling);
+    FieldLookup lookup(schema);
     fillNested(record, values, lookup, source, place, filling);
 }
 

@@ -32,6 +32,10 @@ raw="$build/bench-raw.json"
 "$build/bin/zor_suite" --memory "$records" >"$build/bench-memory.json"
 python3 bench/report.py "$raw" "$build/bench-memory.json" "$out"
 
+# The load figures of project files: time and peak memory of a load, against Python's json.load.
+cmake --build "$build" -j"$(nproc)" --target zor_project_load >/dev/null
+bench/project-load.sh "$build" "$records" >"$out/project-load.md"
+
 if command -v gnuplot >/dev/null; then
   gnuplot "$out/chart.gp"
 else

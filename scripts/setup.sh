@@ -9,6 +9,8 @@ set -euo pipefail
 # graphviz: the runner's picture tests draw through dot and read the SVG back (they skip without
 # it, saying so).
 packages=(g++ cmake ninja-build pkg-config qtbase5-dev libgtest-dev libgmock-dev libedit-dev tmux graphviz)
+# rapidjson-dev: the runner's streaming reader of project files (headers only).
+packages+=(rapidjson-dev)
 for option in "$@"; do
   case "$option" in
     --lint) packages+=(clang-format clang-tidy) ;;

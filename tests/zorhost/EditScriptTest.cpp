@@ -221,34 +221,32 @@ TEST(EditScript, AScriptFileReadsAsItsDocumentDoes) {
                                  .replace(R"("values": {"$id": 9, "Code": "X"}, )", "")
                                  .replace(R"({"outcome": "ok"})", "true");
     const QByteArray texts[] = {
-        kEveryOp,
-        plain,
+        kEveryOp, plain,
         R"([{"op": "set", "table": "T", "id": 2, "field": "F", "value": "text", "flag": true}])",
-        "[]",
-        " [ ] ",
-        "\xEF\xBB\xBF[]",
-        "{}",
-        "[1]",
-        "[{}]",
-        "[{\"op\": \"endUpdate\"}] x",
-        "[{\"op\": \"endUpdate\"},]",
-        "[{\"op\": \"endUpdate\"}",
-        "[{\"op\": \"endUpdate\",}]",
-        "[{\"op\":\"endUpdate\"}\f]",
-        "[{\"op\": \"end\\u0055pdate\"}]",
+        "[]", " [ ] ", "\xEF\xBB\xBF[]", "{}", "[1]", "[{}]", "[{\"op\": \"endUpdate\"}] x",
+        "[{\"op\": \"endUpdate\"},]", "[{\"op\": \"endUpdate\"}", "[{\"op\": \"endUpdate\",}]",
+        "[{\"op\":\"endUpdate\"}\f]", "[{\"op\": \"end\\u0055pdate\"}]",
         "[{\"op\": \"endUpdate\", \"comment\": \"\xE4\xB8\xAD\"}]",
         "[{\"op\": \"endUpdate\", \"comment\": \"a\tb\"}]",
         "[{\"op\": \"endUpdate\", \"op\": \"endUpdate\"}]",
-        "[{\"op\": \"endUpdate\", \"nope\": 1}]",
-        "[{\"op\": \"endUpdate\", \"table\": \"T\"}]",
+        "[{\"op\": \"endUpdate\", \"nope\": 1}]", "[{\"op\": \"endUpdate\", \"table\": \"T\"}]",
         "[{\"op\": \"insert\", \"table\": \"T\", \"values\": {\"$id\": 3}}]",
         "[{\"op\": \"set\", \"table\": \"T\", \"id\": 1, \"field\": \"F\", \"value\": [1]}]",
         "[{\"op\": \"set\", \"table\": \"T[\", \"id\": 1, \"field\": \"F\", \"value\": 1}]",
         "[{\"op\": \"endUpdate\"}, {\"op\": \"endUpdate\"}, {\"op\": \"move\"}]",
-        "[{\"op\": \"endUpdate\"}, {\"op\": \"endUpdate\"}] [",
-        "[{\"op\": TRUE}]",
-        "[{\"op\": nul}]",
-        "[{\"op\": \"commandMode\", \"value\": 4294967296}]"};
+        "[{\"op\": \"endUpdate\"}, {\"op\": \"endUpdate\"}] [", "[{\"op\": TRUE}]",
+        "[{\"op\": nul}]", "[{\"op\": \"commandMode\", \"value\": 4294967296}]",
+        // An insert's values, read straight from the text when they are plain.
+        R"([{"op": "insert", "table": "T", "values": {"$id": 3, "A": 1.5, "B": "x", "C": null,
+            "D": true, "E": 9223372036854775807}, "at": 0}])",
+        R"([{"op": "insert", "table": "T", "values": {}}])",
+        R"([{"op": "insert", "table": "T", "values": {"A": 1, "A": 2}}])",
+        R"([{"op": "insert", "table": "T", "values": {"A": 1, "a": 2}}])",
+        R"([{"op": "insert", "table": "T", "values": {"A": {"expr": "1", "value": 1}}}])",
+        R"([{"op": "insert", "table": "T", "values": {"A": 1,}}])",
+        R"([{"op": "insert", "table": "T", "values": {"A\u0041": 1, "AA": 2}}])",
+        R"([{"op": "insert", "table": "T", "values": {"A": 1e400}}])",
+        R"([{"op": "set", "table": "T", "id": 1, "field": "F", "value": 1, "values": {"A": 1}}])"};
     for (const QByteArray& text : texts) check(text);
     // Every text a byte away from the plain script, as far as the parser and the reader agree.
     for (int i = 0; i < plain.size(); i += 3) {

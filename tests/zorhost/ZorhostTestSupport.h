@@ -16,14 +16,11 @@
 
 namespace zorhosttest {
 
-// A model read from project JSON text; a bad text fails the test with the reader's message.
+// A model read from project JSON text as the runner reads a file; a bad text fails the test with
+// the reader's message.
 inline VelModel modelFrom(const char* json) {
     try {
-        const QJsonDocument document =
-            zorhost::parseJson(QByteArray(json), QStringLiteral("test.json"));
-        return zorhost::readProject(QJsonValue(document.object()),
-                                    zorhost::JsonSource(QStringLiteral("test.json")),
-                                    zorhost::JsonPlace());
+        return zorhost::readProjectText(QByteArray(json), QStringLiteral("test.json"));
     } catch (const zorhost::RunnerError& e) {
         ADD_FAILURE() << e.message().toStdString();
         return VelModel();
@@ -33,11 +30,7 @@ inline VelModel modelFrom(const char* json) {
 // The message that reading the project text gives, or "" when it reads.
 inline QString projectError(const QByteArray& json) {
     try {
-        const QJsonDocument document = zorhost::parseJson(json, QStringLiteral("p.json"));
-        const QJsonValue root =
-            document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
-        zorhost::readProject(root, zorhost::JsonSource(QStringLiteral("p.json")),
-                             zorhost::JsonPlace());
+        zorhost::readProjectText(json, QStringLiteral("p.json"));
     } catch (const zorhost::RunnerError& e) {
         return e.message();
     }

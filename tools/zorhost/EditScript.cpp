@@ -345,7 +345,8 @@ Edit readEdit(const QJsonValue& value, ScriptReader& script, const JsonPlace& pl
 
 // Reads the plainest scripts straight from their text, with no document in between: an array
 // of objects whose keys are known edit keys, each once, and whose values are ASCII strings
-// without escapes, numbers, true, false or null, all in strict JSON with JSON's white space.
+// without escapes, numbers, true, false or null (an insert's "values" an object of such under
+// such keys), all in strict JSON with JSON's white space.
 // Such a text is one the parser accepts whole, and each value is read as the parser reads it
 // (a number without fraction or exponent as a 64-bit integer where it fits). For any other text
 // it gives up, as it does for a script whose edits are wrong: then the script is read from its
@@ -470,31 +471,59 @@ class FlatScript {
                 return number(value);
         }
     }
-    bool object(EditKeys& keys) {
+    // The members of an object, at its '{': member(key) reads the value after each key.
+    template <typename Member>
+    bool members(Member member) {
         if (!take('{')) return false;
         space();
         if (take('}')) return true;
         for (;;) {
             std::string_view name;
             if (!string(name)) return false;
-            const int slot = keyOf(QLatin1String(name.data(), static_cast<int>(name.size())));
-            if (slot < 0 || keys.present & (1u << slot)) return false;
             space();
             if (!take(':')) return false;
             space();
-            QJsonValue value;
-            QString text;
-            bool isText = false;
-            if (!scalar(value, text, isText)) return false;
-            if (isText)
-                keys.setText(slot, std::move(text));
-            else
-                keys.set(slot, std::move(value));
+            if (!member(name)) return false;
             space();
             if (take('}')) return true;
             if (!take(',')) return false;
             space();
         }
+    }
+    bool object(EditKeys& keys) {
+        return members([&](std::string_view name) {
+            const int slot = keyOf(QLatin1String(name.data(), static_cast<int>(name.size())));
+            if (slot < 0 || keys.present & (1u << slot)) return false;
+            QJsonValue value;
+            QString text;
+            bool isText = false;
+            if (slot == kValues && p_ < end_ && *p_ == '{') {
+                if (!values(value)) return false;
+            } else if (!scalar(value, text, isText)) {
+                return false;
+            }
+            if (isText)
+                keys.setText(slot, std::move(text));
+            else
+                keys.set(slot, std::move(value));
+            return true;
+        });
+    }
+    // An insert's values: an object of such scalars under such keys, each once.
+    bool values(QJsonValue& into) {
+        QJsonObject object;
+        const bool read = members([&](std::string_view name) {
+            const QString key = QString::fromLatin1(name.data(), static_cast<int>(name.size()));
+            if (object.contains(key)) return false;
+            QJsonValue value;
+            QString text;
+            bool isText = false;
+            if (!scalar(value, text, isText)) return false;
+            object.insert(key, isText ? QJsonValue(text) : value);
+            return true;
+        });
+        into = object;
+        return read;
     }
 
     const char* p_;

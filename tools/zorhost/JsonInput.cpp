@@ -83,10 +83,6 @@ quint64 bitsOf(double d) {
     return bits;
 }
 
-void rememberSpelling(const QByteArray& text) {
-    spellings().insert(bitsOf(text.toDouble()), QString::fromLatin1(text));
-}
-
 // Walks a text, before the parser sees it, to find a key given twice in one object (the parser
 // keeps the last silently, and leaks the value it replaces when that is an array or an object).
 // Keys compare by their decoded text. The path is kept as raw steps and written out only for a
@@ -179,7 +175,7 @@ class DuplicateKeys {
         } else if (size >= 19 && token.find('.') == std::string_view::npos) {
             qint64 n = 0;
             if (std::from_chars(start, end, n).ec == std::errc::result_out_of_range)
-                rememberSpelling(QByteArray(start, static_cast<int>(size)));
+                rememberNumberSpelling(QByteArray(start, static_cast<int>(size)));
         }
     }
     void array() {
@@ -250,6 +246,10 @@ class DuplicateKeys {
 };
 
 }  // namespace
+
+void rememberNumberSpelling(const QByteArray& text) {
+    spellings().insert(bitsOf(text.toDouble()), QString::fromLatin1(text));
+}
 
 QJsonDocument parseJson(const QByteArray& text, const QString& name) {
     // Blank as QByteArray::trimmed reads it, without copying the text.

@@ -66,6 +66,10 @@ QByteArray readInputFile(const QString& fileName, qint64 limit = kInputLimit);
 // its place. Throws RunnerError.
 QJsonDocument parseJson(const QByteArray& text, const QString& displayName);
 
+// Keeps the spelling of a whole number past the range of 64 bits, which a reader reads as a
+// double, so that jsonText writes that double as the input wrote it.
+void rememberNumberSpelling(const QByteArray& text);
+
 // The top value of a document: its object or its array.
 QJsonValue documentRoot(const QJsonDocument& document);
 

@@ -10,6 +10,7 @@
 
 #include <QJsonValue>
 #include <QString>
+#include <optional>
 
 #include "JsonInput.h"
 #include "ProjectWriter.h"
@@ -20,6 +21,15 @@ namespace zorhost {
 // Builds a model from a project object (the "databases" form, or "tables" for one database
 // named "BusinessDB"). The model's event bound is the platform's default at the time.
 VelModel readProject(const QJsonValue& project, const JsonSource& source, const JsonPlace& place);
+
+// Builds a model from the text of a project file: straight from the text where it can (no
+// document of it is made), else through its document, with the same model and the same
+// messages either way. name is the file's name in messages. Throws RunnerError.
+VelModel readProjectText(const QByteArray& text, const QString& name);
+
+// The model built straight from the text, or nothing when the text has a fault or anything the
+// streaming reader leaves to the document (ProjectStream.h).
+std::optional<VelModel> readProjectStreaming(const QByteArray& text, const JsonSource& source);
 
 // Reads a project file ("-": standard input).
 VelModel loadProjectFile(const QString& fileName);

@@ -5,6 +5,8 @@
 
 #include "Address.h"
 #include "RunnerError.h"
+#include "pax/PaxException.h"
+#include "vel/VelTable.h"
 
 namespace zorhost {
 
@@ -364,6 +366,22 @@ QString dataTypeName(VelDataType type) {
             break;
     }
     return QStringLiteral("string");
+}
+
+VelModel buildModel(const std::vector<DatabaseDecl>& databases, const JsonSource& source) {
+    VelModel model = VelModel::create();
+    for (const DatabaseDecl& decl : databases) {
+        VelDatabase database = model.addDatabase(decl.name);
+        for (const TableDecl& table : decl.tables) {
+            try {
+                database.addTable(table.def);
+            } catch (const PaxException& e) {
+                throw RunnerError(
+                    QStringLiteral("%1: %2: %3").arg(source.name(), table.place, e.message()));
+            }
+        }
+    }
+    return model;
 }
 
 }  // namespace zorhost

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "JsonInput.h"
+#include "vel/VelModel.h"
 #include "vel/VelSchema.h"
 
 namespace zorhost {
@@ -31,6 +32,10 @@ struct DatabaseDecl {
 // database named "BusinessDB"). Throws RunnerError.
 std::vector<DatabaseDecl> readProjectSchema(const QJsonValue& project, const JsonSource& source,
                                             const JsonPlace& place);
+
+// A new model with the databases and tables declared, empty. Everything the platform checks is
+// checked while the schema is read; its refusal here is a last guard. Throws RunnerError.
+VelModel buildModel(const std::vector<DatabaseDecl>& databases, const JsonSource& source);
 
 // The name of a data type as project files spell it: "bool", "int", "float", "string".
 QString dataTypeName(VelDataType type);

@@ -2,6 +2,8 @@
 
 #include <QHash>
 #include <climits>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "PrintableText.h"
@@ -10,10 +12,6 @@
 #include "vel/VelTable.h"
 
 namespace zorhost {
-
-namespace {
-
-const QString kId = QStringLiteral("$id");
 
 // The field positions of a table schema by name, resolved once per table rather than per value.
 class FieldLookup {
@@ -56,6 +54,10 @@ class FieldLookup {
     std::vector<int> tableFields_;
     bool tableFieldsRead_ = false;
 };
+
+namespace {
+
+const QString kId = QStringLiteral("$id");
 
 // An expression field as saved: its text and the value it held, {"expr": text, "value": v}.
 VelFieldValue savedExpression(const VelFieldSchema& field, const QJsonObject& saved,
@@ -224,32 +226,28 @@ QJsonValue fieldValueToJson(VelDataType type, const QVariant& data) {
     return data.toString();
 }
 
-void readRecords(VelTable table, const QJsonArray& records, const JsonSource& source,
-                 const JsonPlace& place, const FillingHook& filling) {
+std::vector<int> assignRecordIds(const VelTable& table, int count,
+                                 const std::function<int(int)>& explicitId,
+                                 const JsonSource& source, const JsonPlace& place) {
     // Ids first: explicit ones must be unique, and the others follow the largest of them, so
     // that a fresh id never takes one that a later record names.
     // The table may hold records already (a shared project's, before a scenario's own).
-    std::vector<int> ids(records.size(), 0);
+    std::vector<int> ids(static_cast<size_t>(count), 0);
     QHash<int, int> seen;  // id -> position
     qint64 largest = 0;
     for (int r = 0; r < table.recordCount(); ++r)
         largest = std::max<qint64>(largest, table[r].id());
-    for (int i = 0; i < records.size(); ++i) {
-        const JsonPlace at = place.index(i);
-        const QJsonObject object =
-            requireObject(records[i], source, at, QStringLiteral("a record"));
-        QString error;
-        const int value = recordIdFromJson(object, error);
-        if (value < 0) source.fail(at.key(kId), error);
+    for (int i = 0; i < count; ++i) {
+        const int value = explicitId(i);
         if (value == 0) continue;
         if (seen.contains(value))
-            source.fail(at.key(kId),
+            source.fail(place.index(i).key(kId),
                         QStringLiteral("duplicate id %1 in table %2 (also records[%3])")
                             .arg(value)
                             .arg(table.fullName())
                             .arg(seen.value(value)));
         if (!table.findByID(value).isEmpty())
-            source.fail(at.key(kId),
+            source.fail(place.index(i).key(kId),
                         QStringLiteral("duplicate id %1 in table %2 (it has one already)")
                             .arg(value)
                             .arg(table.fullName()));
@@ -261,7 +259,7 @@ void readRecords(VelTable table, const QJsonArray& records, const JsonSource& so
     // past the 32-bit range, the lowest id that is free.
     qint64 next = largest + 1;
     int lowestFree = 1;
-    for (int i = 0; i < records.size(); ++i) {
+    for (int i = 0; i < count; ++i) {
         if (ids[i] != 0) continue;
         if (next <= INT_MAX) {
             ids[i] = static_cast<int>(next++);
@@ -274,12 +272,34 @@ void readRecords(VelTable table, const QJsonArray& records, const JsonSource& so
         ids[i] = lowestFree;
         seen.insert(lowestFree, i);
     }
+    return ids;
+}
+
+std::vector<VelRecord> makeRecords(const VelTable& table, const std::vector<int>& ids) {
     // Every record is made before any takes its id: making one uses up the table's next fresh
     // id, and past the 32-bit range that would skip free ids that a later insert should get.
     std::vector<VelRecord> made;
-    made.reserve(records.size());
-    for (int i = 0; i < records.size(); ++i) made.push_back(table.newRecord());
-    for (int i = 0; i < records.size(); ++i) made[i].setId(ids[i]);
+    made.reserve(ids.size());
+    for (size_t i = 0; i < ids.size(); ++i) made.push_back(table.newRecord());
+    for (size_t i = 0; i < ids.size(); ++i) made[i].setId(ids[i]);
+    return made;
+}
+
+void readRecords(VelTable table, const QJsonArray& records, const JsonSource& source,
+                 const JsonPlace& place, const FillingHook& filling) {
+    const std::vector<int> ids = assignRecordIds(
+        table, static_cast<int>(records.size()),
+        [&](int i) {
+            const JsonPlace at = place.index(i);
+            const QJsonObject object =
+                requireObject(records[i], source, at, QStringLiteral("a record"));
+            QString error;
+            const int value = recordIdFromJson(object, error);
+            if (value < 0) source.fail(at.key(kId), error);
+            return value;
+        },
+        source, place);
+    std::vector<VelRecord> made = makeRecords(table, ids);
     FieldLookup lookup(table.tableSchema());
     for (int i = 0; i < records.size(); ++i) {
         const JsonPlace at = place.index(i);
@@ -294,15 +314,28 @@ void readRecords(VelTable table, const QJsonArray& records, const JsonSource& so
     }
 }
 
+FieldLookups::FieldLookups() = default;
+FieldLookups::~FieldLookups() = default;
+
+FieldLookup& FieldLookups::of(const VelTableSchema& schema) {
+    std::unique_ptr<FieldLookup>& lookup = byTable_[schema.identity()];
+    if (!lookup) lookup = std::make_unique<FieldLookup>(schema);
+    return *lookup;
+}
+
 void fillRecordValues(const VelRecord& record, const QJsonObject& values, const JsonSource& source,
-                      const JsonPlace& place) {
-    FieldLookup lookup(record.table().tableSchema());
+                      const JsonPlace& place, FieldLookups* lookups) {
+    const VelTableSchema schema = record.table().tableSchema();
+    if (lookups) return fillValues(record, values, lookups->of(schema), source, place);
+    FieldLookup lookup(schema);
     fillValues(record, values, lookup, source, place);
 }
 
 void fillNestedRecords(const VelRecord& record, const QJsonObject& values, const JsonSource& source,
-                       const JsonPlace& place, const FillingHook& filling) {
-    FieldLookup lookup(record.table().tableSchema());
+                       const JsonPlace& place, const FillingHook& filling, FieldLookups* lookups) {
+    const VelTableSchema schema = record.table().tableSchema();
+    if (lookups) return fillNested(record, values, lookups->of(schema), source, place, filling);
+    FieldLookup lookup(schema);
     fillNested(record, values, lookup, source, place, filling);
 }
 

@@ -11,6 +11,9 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "JsonInput.h"
 #include "vel/VelRecord.h"
@@ -30,6 +33,23 @@ QJsonValue fieldValueToJson(VelDataType type, const QVariant& data);
 // 2^31-1; for anything else returns -1 and sets error to what is wrong.
 int recordIdFromJson(const QJsonObject& values, QString& error);
 
+class FieldLookup;
+
+// The field look-ups of record objects, one per table schema, kept from one fill to the next:
+// a table's fields are found by name once, not at every edit. Correct for as long as no schema
+// it has seen changes: the runner adds, removes and renames no field once a model is read.
+class FieldLookups {
+  public:
+    FieldLookups();
+    ~FieldLookups();
+    FieldLookups(const FieldLookups&) = delete;
+    FieldLookups& operator=(const FieldLookups&) = delete;
+    FieldLookup& of(const VelTableSchema& schema);
+
+  private:
+    std::unordered_map<const void*, std::unique_ptr<FieldLookup>> byTable_;  // by identity
+};
+
 // Told true before the values of a record are filled and false after (also when filling
 // throws), so that a trace can leave those writes out; may be empty.
 using FillingHook = std::function<void(bool)>;
@@ -38,14 +58,26 @@ using FillingHook = std::function<void(bool)>;
 // value; "$id" is skipped): data fields first, then expression fields (their text is evaluated
 // on the record), calculated fields skipped. Values of table fields are left for
 // fillNestedRecords.
+// With lookups, the table's fields are found through them (else anew).
 void fillRecordValues(const VelRecord& record, const QJsonObject& values, const JsonSource& source,
-                      const JsonPlace& place);
+                      const JsonPlace& place, FieldLookups* lookups = nullptr);
 
 // Appends the nested records given for the table fields of a record, in field order and then
 // file order, as readRecords does. The record should be in its table already, so that the
 // nested records raise their events as any insert does.
 void fillNestedRecords(const VelRecord& record, const QJsonObject& values, const JsonSource& source,
-                       const JsonPlace& place, const FillingHook& filling = FillingHook());
+                       const JsonPlace& place, const FillingHook& filling = FillingHook(),
+                       FieldLookups* lookups = nullptr);
+
+// The ids that count records about to be appended to table get: explicitId(i) gives the "$id"
+// the i-th names (0 for none) and throws for one it cannot take. Explicit ids must be unique and
+// new to the table; the others follow readRecords' rule. Throws RunnerError.
+std::vector<int> assignRecordIds(const VelTable& table, int count,
+                                 const std::function<int(int)>& explicitId,
+                                 const JsonSource& source, const JsonPlace& place);
+
+// New records of table (not in it yet) with the ids given, one each.
+std::vector<VelRecord> makeRecords(const VelTable& table, const std::vector<int>& ids);
 
 // Appends the records of a JSON array to a table, in order, with their nested records. A record
 // keeps its "$id" (unique in the array, from 1 to 2^31-1); one without gets a fresh id by the

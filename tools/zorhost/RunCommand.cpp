@@ -66,10 +66,14 @@ int runEdits(const RunSettings& settings, const Context& context) {
     checkRunSettings(settings);
     const std::vector<Edit> edits = loadEditFile(settings.edits);
     checkEditRoutines(edits);
-    const QJsonValue project = readJsonRoot(settings.project);
+    // Read before the plug-in loads, so that a bad file is told first; no document of it stays.
+    VelModel model = loadProjectFile(settings.project);
 
     PluginSession session(pluginPath(settings.plugin, context.programDir), settings.init);
-    session.open(readProject(project, JsonSource(displayName(settings.project)), JsonPlace()));
+    // The model takes the bound of nested events that the plug-in's initialisation set, as one
+    // made after it would.
+    model.setMaxEventDepth(velDefaultMaxEventDepth());
+    session.open(std::move(model));
     // A picture needs every edit's tree at the end.
     const bool keep = !settings.output.picture.isEmpty() || !settings.pictures.isEmpty();
     Trace trace(settings.output.trace || keep);

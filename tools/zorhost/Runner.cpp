@@ -112,13 +112,14 @@ bool Runner::perform(const Edit& edit) {
             const JsonPlace values(edit.place.toString() + QStringLiteral(".values"));
             {
                 SuspendTrace quiet(trace_);
-                fillRecordValues(record, edit.values, source, values);
+                fillRecordValues(record, edit.values, source, values, &lookups_);
             }
             const bool inserted =
                 edit.at < 0 ? table.append(record) : table.insert(edit.at, record);
             if (!inserted) return false;
-            fillNestedRecords(record, edit.values, source, values,
-                              [this](bool filling) { trace_.setSuspended(filling); });
+            fillNestedRecords(
+                record, edit.values, source, values,
+                [this](bool filling) { trace_.setSuspended(filling); }, &lookups_);
             return true;
         }
         case EditOp::Delete: {

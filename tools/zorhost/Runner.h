@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "EditScript.h"
+#include "Records.h"
 #include "Trace.h"
 #include "vel/VelModel.h"
 
@@ -64,6 +65,7 @@ class Runner {
     Trace& trace_;
     QStringList standingFailures_;
     std::vector<int> openUpdates_;
+    FieldLookups lookups_;  // the model's schemas do not change while the runner runs
 };
 
 }  // namespace zorhost

@@ -51,8 +51,10 @@ blocks() {
 }
 blocks sh
 blocks cmake
-[ -f "$work/sh-1" ] && [ -f "$work/cmake-1" ] || fail "docs/integrating.md shows no commands to run"
-for ((block = 1; block <= 99; ++block)); do
+if [ ! -f "$work/sh-1" ] || [ ! -f "$work/cmake-1" ]; then
+  fail "docs/integrating.md shows no commands or CMake lines to run"
+fi
+for ((block = 1; ; ++block)); do
   script="$work/sh-$block"
   [ -f "$script" ] || break
   echo "install-test:   $(head -1 "$script")"

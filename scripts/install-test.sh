@@ -4,8 +4,8 @@
 # library path and build and start the host program tests/install/host_app against it (CMake,
 # then pkg-config with a run path, then pkg-config with LD_LIBRARY_PATH); checks the installed
 # tree and runs the installed zorhost without --plugin; builds the Debian packages with cpack,
-# runs lintian over them (any error or warning fails), checks their dependencies, unpacks them
-# into a clean root and runs its zorhost demo there.
+# runs lintian over them (any error or warning fails), checks their dependencies and that they
+# install together (simulated), unpacks them into a clean root and runs its zorhost demo there.
 # Usage: scripts/install-test.sh [BUILD_DIR] (default build, a build without ZOR_SANITIZE; what
 # the install needs is built first if out of date).
 set -euo pipefail
@@ -124,6 +124,11 @@ zortriggers libzorshare0 libvel0 libulm0 libpax0 libqt5core5a
 zorhost zortriggers libzorshare0 libedit2 libqt5core5a
 zortriggers-dev zortriggers libzorshare0 libvel0 libulm0 libpax0 qtbase5-dev
 EOF
+
+# And together they install on this system: every dependency is met by another of them or by
+# the system's packages (apt only simulates).
+apt-get install --simulate "${debs[@]}" >"$work/apt.log" 2>&1 ||
+  { cat "$work/apt.log" >&2; fail "the packages cannot be installed together"; }
 
 echo "install-test: the packages unpacked into a clean root"
 root="$work/root"

@@ -41,7 +41,8 @@ else()
   set(ZOR_ABI_BOUND "${ZOR_NEXT_MAJOR}~")
 endif()
 
-# The files of Debian's own that every package carries in /usr/share/doc/PACKAGE.
+# The files of Debian's own that every package carries in /usr/share/doc/PACKAGE. The changelog
+# has an entry per released version, by hand; only the maintainer is filled in.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in ${ZOR_DEB_DIR}/copyright @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in ${ZOR_DEB_DIR}/changelog @ONLY)
 execute_process(COMMAND gzip -9nc ${ZOR_DEB_DIR}/changelog

@@ -101,6 +101,12 @@ debs=("$work"/package/*.deb)
 packages="$(for deb in "${debs[@]}"; do dpkg-deb -f "$deb" Package; done | sort | tr '\n' ' ')"
 [ "$packages" = "libpax0 libulm0 libvel0 libzorshare0 zorhost zortriggers zortriggers-dev " ] ||
   fail "cpack made the packages $packages"
+# The changelog names the packages' version in its newest entry (a new version needs an entry
+# in cmake/debian/changelog.in; lintian does not compare them).
+version="$(dpkg-deb -f "${debs[0]}" Version)"
+dpkg-deb --fsys-tarfile "$work/package/zortriggers_${version}_"*.deb |
+  tar -xO ./usr/share/doc/zortriggers/changelog.gz | gzip -dc | head -1 | grep -q "^zortriggers ($version) " ||
+  fail "cmake/debian/changelog.in has no entry for version $version at its top"
 # Once over all of them: lintian takes seconds to start. What it still says is information
 # only (lintian -I): no symbols files (the libraries' interfaces change before 1.0, and the
 # shlibs bound them), no -z now and a .comment section (the project's own build flags).

@@ -97,7 +97,8 @@ zor_deb_library(vel "zortriggers host libraries: in-memory data platform with ev
 vel holds a project's models: databases of tables of typed records, with
 events before and after updates and inserts, after deletes and before
 moves, bindings of handlers to those events, updates, transactions, the
-journal and the observer. The trigger plug-in keeps its rules through these events.")
+journal and the observer. The trigger plug-in keeps its rules through
+these events.")
 zor_deb_library(zorshare "zortriggers host libraries: common-core routines
 zorshare holds the common core of the trigger plug-in: the names of the
 tables and fields, the binding utility every trigger binds through, the

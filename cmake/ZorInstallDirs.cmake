@@ -1,6 +1,14 @@
 # Where `cmake --install` puts things (GNUInstallDirs), and the relative paths between those
 # folders that the installed programs and libraries find each other by. Relative paths keep the
 # installed tree relocatable: a package unpacked under any root runs.
+#
+# On a multiarch system libraries go to lib/<multiarch> whatever the prefix, as Debian's own
+# packages build them: GNUInstallDirs alone chooses that only for the prefix /usr, and the Debian
+# packages of `cpack` take their folders from the build, whichever prefix it was configured for.
+if(CMAKE_LIBRARY_ARCHITECTURE AND NOT DEFINED CACHE{CMAKE_INSTALL_LIBDIR})
+  set(CMAKE_INSTALL_LIBDIR "lib/${CMAKE_LIBRARY_ARCHITECTURE}"
+      CACHE PATH "Object code libraries (lib/${CMAKE_LIBRARY_ARCHITECTURE})")
+endif()
 include(GNUInstallDirs)
 
 # The plug-in is not a library to link: it lives in a folder of its own, which hosts dlopen.

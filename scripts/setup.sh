@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs on Debian 12 when it is missing: as root with apt-get, otherwise
 # by telling the exact command to run. With --lint, also what scripts/lint.sh needs; with
-# --install, what scripts/install-test.sh needs (pkg-config, and dpkg-shlibdeps with `file` for
-# the Debian package's dependencies); with --fuzz, what scripts/fuzz.sh needs (clang and its
+# --install, what scripts/install-test.sh needs (pkg-config, help2man for zorhost's manual page,
+# dpkg-shlibdeps for the Debian packages' dependencies and lintian to check them); with --fuzz, what scripts/fuzz.sh needs (clang and its
 # libFuzzer runtime); with --bench, what the benchmarks need (scripts/bench.sh).
 set -euo pipefail
 
@@ -14,7 +14,7 @@ packages+=(rapidjson-dev)
 for option in "$@"; do
   case "$option" in
     --lint) packages+=(clang-format clang-tidy) ;;
-    --install) packages+=(pkgconf dpkg-dev file) ;;
+    --install) packages+=(pkgconf dpkg-dev help2man lintian) ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --bench) packages+=(libbenchmark-dev libsqlite3-dev python3) ;;
     *) echo "setup.sh: unknown option $option (known: --lint, --install, --fuzz, --bench)" >&2; exit 2 ;;

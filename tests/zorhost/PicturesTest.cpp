@@ -43,7 +43,9 @@ struct Dot {
         int cluster;
     };
     QString label;
-    QStringList clusters;  // their labels
+    QHash<QString, QString> fonts;  // the fontname of "graph", "node" and "edge"
+    QStringList named;              // node ids named before any is drawn, in order
+    QStringList clusters;           // their labels
     QHash<QString, Node> nodes;
     QStringList order;  // node ids in order
     std::vector<Edge> edges;
@@ -69,6 +71,7 @@ Dot readDot(const QString& text) {
     static const QRegularExpression label(QStringLiteral(R"re(^\s*label="(.*)";$)re"));
     static const QRegularExpression node(QStringLiteral(R"re(^\s*(\w+) \[(.*)\];$)re"));
     static const QRegularExpression edge(QStringLiteral(R"re(^\s*(\w+) -> (\w+) \[(.*)\];$)re"));
+    static const QRegularExpression names(QStringLiteral(R"re(^\s*(\w+;\s*)+$)re"));
     Dot dot;
     int cluster = -1;
     const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -90,9 +93,16 @@ Dot readDot(const QString& text) {
             const auto a = attributes(m.captured(3));
             dot.edges.push_back({m.captured(1), m.captured(2), a.value(QStringLiteral("label")),
                                  a.value(QStringLiteral("class")), cluster});
+        } else if (names.match(line).hasMatch()) {
+            for (const QString& name : line.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+                if (!name.trimmed().isEmpty()) dot.named << name.trimmed();
         } else if ((m = node.match(line)).hasMatch()) {
             const auto a = attributes(m.captured(2));
-            if (m.captured(1) != QLatin1String("node") && m.captured(1) != QLatin1String("edge")) {
+            const QString id = m.captured(1);
+            if (id == QLatin1String("graph") || id == QLatin1String("node") ||
+                id == QLatin1String("edge")) {
+                dot.fonts.insert(id, a.value(QStringLiteral("fontname")));
+            } else {
                 dot.nodes.insert(m.captured(1), {a.value(QStringLiteral("label")),
                                                  a.value(QStringLiteral("class")), cluster});
                 dot.order << m.captured(1);
@@ -102,6 +112,10 @@ Dot readDot(const QString& text) {
             dot.faults << QStringLiteral("unread line: ") + line;
         }
     }
+    // A node named first but never drawn stands in the picture as a stray ellipse.
+    if (!dot.named.isEmpty() && QSet<QString>(dot.named.begin(), dot.named.end()) !=
+                                    QSet<QString>(dot.order.begin(), dot.order.end()))
+        dot.faults << QStringLiteral("the nodes named first are not the nodes drawn");
     for (const Dot::Edge& e : dot.edges)
         if (!dot.nodes.contains(e.from) || !dot.nodes.contains(e.to))
             dot.faults

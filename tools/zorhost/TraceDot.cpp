@@ -102,10 +102,11 @@ QString changesLine(const Group& changes) {
     const QString verb = traceNodeLine(first).section(QLatin1Char(' '), 0, 0);
     QString line = verb + times(changes) + QLatin1Char(' ') + changedOf(changes);
     if (first.type != TraceNode::Type::Write) return line;
-    // A write's line is "write ADDRESS: OLD → NEW".
+    // A write's line is "write ADDRESS: OLD → NEW"; its values are what follows the address.
     const auto values = [](const TraceNode& write) {
-        return traceNodeLine(write).mid(fieldAddress(write.table, write.id, write.field).size() +
-                                        6);
+        const QString address =
+            QStringLiteral("write ") + fieldAddress(write.table, write.id, write.field);
+        return traceNodeLine(write).mid(address.size());
     };
     const QString shared = values(first);
     for (const TraceNode* change : changes)

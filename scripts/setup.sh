@@ -6,9 +6,10 @@
 # libFuzzer runtime); with --bench, what the benchmarks need (scripts/bench.sh).
 set -euo pipefail
 
-# graphviz: the runner's picture tests draw through dot and read the SVG back (they skip without
-# it, saying so).
-packages=(g++ cmake ninja-build pkg-config qtbase5-dev libgtest-dev libgmock-dev libedit-dev tmux graphviz)
+# graphviz and fonts-noto-cjk: the runner's pictures are drawn through dot, in a font that holds
+# the projects' Chinese names; the picture tests read them back (they skip without Graphviz,
+# saying so, except in CI, where they fail).
+packages=(g++ cmake ninja-build pkg-config qtbase5-dev libgtest-dev libgmock-dev libedit-dev tmux graphviz fonts-noto-cjk)
 # rapidjson-dev: the runner's streaming reader of project files (headers only).
 packages+=(rapidjson-dev)
 for option in "$@"; do

@@ -22,6 +22,7 @@
 
 #include "Graphviz.h"
 #include "Interruption.h"
+#include "NeedsGraphviz.h"
 #include "OutputFile.h"
 #include "RunnerError.h"
 #include "ZorhostProcess.h"
@@ -226,8 +227,7 @@ TEST_F(HostileInput, NamesHoldingControlCharactersReachTheTerminalEscaped) {
 // XML readers refuse, "a &lt;b&gt;" was drawn as "a <b>"), a backslash an escape. Each label
 // now shows the stored text exactly; control characters, which XML cannot hold, as escapes.
 TEST(Graphviz, EveryLabelShowsItsTextExactlyInValidSvg) {
-    if (QStandardPaths::findExecutable(QStringLiteral("dot")).isEmpty())
-        GTEST_SKIP() << "Graphviz is not installed (on Debian: apt-get install graphviz)";
+    ZOR_NEEDS_GRAPHVIZ();
     struct Case {
         QString stored;
         QString shown;  // what the SVG's text says
@@ -331,8 +331,7 @@ TEST_F(HostileInput, APictureOfARunawayCascadeIsBoundedAndSaysSo) {
                                                 "most 1500.")
                                      .arg(match.captured(1))));
     EXPECT_LT(dot.out.count(QStringLiteral(" -> ")), 1600);
-    if (QStandardPaths::findExecutable(QStringLiteral("dot")).isEmpty())
-        GTEST_SKIP() << "Graphviz is not installed: the SVG is not drawn here";
+    ZOR_NEEDS_GRAPHVIZ();
     const ZorhostResult svg = runZorhost(arguments + QStringList{QStringLiteral("svg")});
     EXPECT_EQ(svg.code, 1) << svg.err.toStdString();
     EXPECT_TRUE(svg.out.contains(QStringLiteral("<svg")));

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include "NeedsGraphviz.h"
 #include "Shell.h"
 #include "ZorhostProcess.h"
 
@@ -378,6 +379,8 @@ TEST_F(ShellTest, WhyAnswersAsZorhostWhyDoesForTheEditsSoFar) {
 
 TEST_F(ShellTest, PictureDrawsTheLastEditsCascade) {
     const bool graphviz = !QStandardPaths::findExecutable(QStringLiteral("dot")).isEmpty();
+    EXPECT_TRUE(graphviz || !zorhosttest::inCi()) << "Graphviz is not installed, and CI's set-up "
+                                                     "installs it: the SVG goes undrawn";
     const QString dot = path(QStringLiteral("c.dot"));
     const QString svg = path(QStringLiteral("c.svg"));
     const Result session = shell({

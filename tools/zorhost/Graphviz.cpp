@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <algorithm>
 
 #include "Interruption.h"
 #include "RunnerError.h"
@@ -49,6 +50,26 @@ QString dotAttributeList(const DotAttributes& attributes) {
     for (const auto& [name, value] : attributes)
         parts << name + QLatin1Char('=') + dotQuoted(value);
     return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+QStringList dotOpening(const QString& name) {
+    const QString font = dotQuoted(QStringLiteral("Noto Sans CJK SC,sans-serif"));
+    return {QStringLiteral("digraph %1 {").arg(name), QStringLiteral("  rankdir=LR;"),
+            QStringLiteral("  graph [fontname=%1];").arg(font),
+            QStringLiteral("  node [fontname=%1, fontsize=10];").arg(font),
+            QStringLiteral("  edge [fontname=%1, fontsize=9];").arg(font)};
+}
+
+QStringList dotTopFirst(const QStringList& ids) {
+    constexpr int kPerLine = 16;
+    QStringList lines;
+    for (int end = ids.size(); end > 0; end -= kPerLine) {
+        QString line = QStringLiteral(" ");
+        for (int i = end - 1; i >= std::max(0, end - kPerLine); --i)
+            line += QLatin1Char(' ') + ids[i] + QLatin1Char(';');
+        lines << line;
+    }
+    return lines;
 }
 
 QString graphvizProgram() {

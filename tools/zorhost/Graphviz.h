@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,16 @@ QString dotQuoted(const QString& text);
 // Attributes of a node or an edge, in the order given: [a="x", b="y"].
 using DotAttributes = std::vector<std::pair<QString, QString>>;
 QString dotAttributeList(const DotAttributes& attributes);
+
+// The opening lines of a picture: "digraph NAME {", ranks from left to right, and one font for
+// the graph, its nodes and its edges: a family that holds Chinese, so that names show rather
+// than boxes, then whatever sans-serif face fontconfig (or a browser reading the SVG) finds.
+QStringList dotOpening(const QString& name);
+
+// The statements that name the nodes last to first, placed before any node is drawn. With
+// ranks from left to right dot stacks a rank's nodes upwards in the order it first met them;
+// meeting them in reverse puts the first edit, and the first of siblings, on top.
+QStringList dotTopFirst(const QStringList& ids);
 
 // The dot program on PATH, or "" when Graphviz is not installed.
 QString graphvizProgram();

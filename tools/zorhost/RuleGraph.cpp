@@ -63,9 +63,7 @@ class RuleGraph {
                 (e.from == e.to || sizes[component[e.from]] > 1))
                 cyclic.insert(component[e.from]);
 
-        QStringList lines{QStringLiteral("digraph rules {"), QStringLiteral("  rankdir=LR;"),
-                          QStringLiteral("  node [fontname=\"sans-serif\", fontsize=10];"),
-                          QStringLiteral("  edge [fontname=\"sans-serif\", fontsize=9];")};
+        QStringList lines = dotOpening(QStringLiteral("rules"));
         // The cycles in order of their first node.
         QList<int> order;
         for (size_t i = 0; i < nodes_.size(); ++i)
@@ -86,6 +84,9 @@ class RuleGraph {
                          .arg(c + 1)
                          .arg(members.join(QStringLiteral(", ")));
         }
+        QStringList ids;
+        for (const Node& n : nodes_) ids << n.id;
+        lines << dotTopFirst(ids);
         for (size_t i = 0; i < nodes_.size(); ++i) {
             const Node& n = nodes_[i];
             const bool onCycle = cyclic.contains(component[i]);

@@ -3,7 +3,8 @@
 # by telling the exact command to run. With --lint, also what scripts/lint.sh needs; with
 # --install, what scripts/install-test.sh needs (pkg-config, and dpkg-shlibdeps with `file` for
 # the Debian package's dependencies); with --fuzz, what scripts/fuzz.sh needs (clang and its
-# libFuzzer runtime); with --bench, what the benchmarks need (scripts/bench.sh).
+# libFuzzer runtime); with --bench, what the benchmarks need (scripts/bench.sh); with --docs, what
+# runs the docs' commands (tests/docs/run_doc_commands.py).
 set -euo pipefail
 
 # graphviz: the runner's picture tests draw through dot and read the SVG back (they skip without
@@ -15,7 +16,8 @@ for option in "$@"; do
     --install) packages+=(pkgconf dpkg-dev file) ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --bench) packages+=(libbenchmark-dev libsqlite3-dev python3) ;;
-    *) echo "setup.sh: unknown option $option (known: --lint, --install, --fuzz, --bench)" >&2; exit 2 ;;
+    --docs) packages+=(python3) ;;
+    *) echo "setup.sh: unknown option $option (known: --lint, --install, --fuzz, --bench, --docs)" >&2; exit 2 ;;
   esac
 done
 missing=()

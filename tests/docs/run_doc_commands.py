@@ -22,7 +22,8 @@ Commands run with bash in a fresh temporary folder that holds a link to every to
 the checkout (so `examples/...` and `build/bin/zorhost` work as from the checkout, and a file a
 command writes in its folder is gone afterwards), with build/bin first on PATH, one after another
 in doc order, a whole doc's blocks in one folder. Files a command leaves in the checkout itself
-(outside build/) fail the run.
+(outside build/) fail the run; so do files a command of README.md leaves in its folder, since a
+person runs those from the checkout (the manuals in docs/ show commands run anywhere).
 
 Usage: run_doc_commands.py [DOC.md ...]   (default README.md and docs/*.md; from anywhere)
 """
@@ -136,10 +137,11 @@ def matches(expected, got):
     return at(0, 0)
 
 
-def environment(root, work):
+def environment(root, home):
     env = dict(os.environ)
     env["PATH"] = f"{root / 'build' / 'bin'}{os.pathsep}{env.get('PATH', '')}"
-    env.update(HOME=str(work), TMPDIR=str(work), LC_ALL="C.UTF-8", TERM="dumb")
+    # A home and a temporary folder of their own: the shell's history, the pictures of .picture.
+    env.update(HOME=str(home), TMPDIR=str(home), LC_ALL="C.UTF-8", TERM="dumb")
     for name in ("ZORHOST_PLUGIN", "LD_LIBRARY_PATH"):
         env.pop(name, None)
     return env
@@ -245,9 +247,12 @@ def run_docs(root, docs):
         blocks = read_blocks(path, doc)
         skipped += sum(1 for b in blocks if b[3] and b[0] in ("console", "sh"))
         with tempfile.TemporaryDirectory(prefix="doc-commands-") as folder:
-            work = Path(folder)
+            work, home = Path(folder) / "work", Path(folder) / "home"
+            work.mkdir()
+            home.mkdir()
             mirror(root, work)
-            env = environment(root, work)
+            env = environment(root, home)
+            seen = set()
             for command in commands_of(doc, blocks):
                 runner = run_on_terminal if command.typed else run_piped
                 try:
@@ -260,6 +265,12 @@ def run_docs(root, docs):
                 ran += 1
                 if code != 0 or (command.compared and not matches(command.expected, got)):
                     failures.append(report(command, code, got))
+                strays = sorted({p.name for p in work.iterdir() if not p.is_symlink()} - seen)
+                seen.update(strays)
+                if strays and doc == "README.md":
+                    failures.append(f"{doc}:{command.line}: $ {command.text}\n{doc}:{command.line}: "
+                                    f"run from the checkout, it leaves {', '.join(strays)} there "
+                                    f"(write under build/)")
     left = sorted(checkout_files(root) - before)
     if left:
         failures.append("files left in the checkout: " + ", ".join(left))

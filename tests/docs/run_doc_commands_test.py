@@ -9,6 +9,7 @@ import textwrap
 import unittest
 from pathlib import Path
 
+sys.dont_write_bytecode = True  # nothing left in the checkout
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import run_doc_commands as runner  # noqa: E402
 
@@ -31,10 +32,10 @@ class RunnerTest(unittest.TestCase):
     def tearDown(self):
         self.folder.cleanup()
 
-    def run_doc(self, text):
+    def run_doc(self, text, name="doc.md"):
         """What the runner says of a doc: its failures, with the checkout's path taken out."""
-        (self.root / "doc.md").write_text(text)
-        failures, ran, skipped = runner.run_docs(self.root, [self.root / "doc.md"])
+        (self.root / name).write_text(text)
+        failures, ran, skipped = runner.run_docs(self.root, [self.root / name])
         shown = "\n\n".join(failures).replace(str(self.root), "ROOT")
         return re.sub(r"doc-commands-\w+", "WORK", shown), ran, skipped
 
@@ -83,7 +84,7 @@ class RunnerTest(unittest.TestCase):
                 test -f examples/sample.txt   # found through the folder's link
                 echo whatever is printed is not compared
                 """)),
-            ("a file written in the command's folder is gone, not in the checkout",
+            ("a file written in the folder of a command of docs/, not in the checkout",
              fence("sh", "echo x > scratch.txt && test -f scratch.txt")),
             ("a block marked not run", "<!-- not run: it needs root -->\n" + fence("sh", "exit 1")),
             ("blocks of other languages", fence("json", '{"$ x": 1}') + fence("", "$ exit 1")),
@@ -181,6 +182,15 @@ class RunnerTest(unittest.TestCase):
         for name, text, expected in cases:
             with self.subTest(name):
                 self.assertEqual(self.run_doc(text)[0], textwrap.dedent(expected).strip("\n"))
+
+    def test_a_readme_command_that_leaves_a_file_in_its_folder_fails(self):
+        text = fence("sh", "echo x > picture.dot\ntrue\nmkdir pictures") + fence("sh", "mkdir build/x")
+        self.assertEqual(self.run_doc(text, "README.md")[0], textwrap.dedent("""
+            README.md:2: $ echo x > picture.dot
+            README.md:2: run from the checkout, it leaves picture.dot there (write under build/)
+
+            README.md:4: $ mkdir pictures
+            README.md:4: run from the checkout, it leaves pictures there (write under build/)""").strip())
 
     def test_counts_commands_run_and_blocks_not_run(self):
         text = (fence("console", "$ echo a\na\n$ echo b\nb") + fence("sh", "true\ntrue") +

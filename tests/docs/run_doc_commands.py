@@ -29,10 +29,12 @@ Usage: run_doc_commands.py [DOC.md ...]   (default README.md and docs/*.md; from
 """
 
 import difflib
+import fcntl
 import os
 import pty
 import re
 import select
+import struct
 import subprocess
 import sys
 import tempfile
@@ -167,6 +169,8 @@ def run_on_terminal(command, work, env):
     the terminal shows, with its line ends as `\\n`."""
     pid, fd = pty.fork()
     if pid == 0:
+        # A wide terminal: no typed line wraps, so the line editor draws each as it is typed.
+        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 400, 0, 0))
         os.chdir(work)
         os.execvpe("bash", ["bash", "-c", command.text], env)
     shown, typed, deadline = b"", list(command.typed), time.monotonic() + TIMEOUT

@@ -55,9 +55,12 @@ class Command:
     doc: str
     line: int  # of the `$` line (or of the sh line), 1-based
     text: str  # as bash runs it
-    expected: list = field(default_factory=list)  # None for an sh line
+    expected: list = field(default_factory=list)  # None for an sh line: nothing is compared
     typed: list = field(default_factory=list)  # lines typed after the prompt, in order
-    compared: bool = True
+
+    @property
+    def compared(self):
+        return self.expected is not None
 
 
 def read_blocks(path, doc):
@@ -101,7 +104,7 @@ def commands_of(doc, blocks):
             if language == "sh":
                 if body[k].strip() and not body[k].lstrip().startswith("#"):
                     text, nxt = joined(body, k)
-                    commands.append(Command(doc, first + k, text, None, compared=False))
+                    commands.append(Command(doc, first + k, text, None))
                 else:
                     nxt = k + 1
                 k = nxt
@@ -122,21 +125,25 @@ def commands_of(doc, blocks):
 
 
 def matches(expected, got):
-    """Whether the lines match, a `...` line standing for any number of lines."""
-    memo = {}
-
-    def at(e, g):
-        if (e, g) not in memo:
-            if e == len(expected):
-                result = g == len(got)
-            elif expected[e] == "...":
-                result = any(at(e + 1, h) for h in range(g, len(got) + 1))
-            else:
-                result = g < len(got) and expected[e] == got[g] and at(e + 1, g + 1)
-            memo[(e, g)] = result
-        return memo[(e, g)]
-
-    return at(0, 0)
+    """Whether the lines match, a `...` line standing for any number of lines: on a mismatch, the
+    last `...` takes one more line and the lines after it are tried again."""
+    e = g = 0
+    wildcard, taken = None, 0  # the last `...` seen, and where the lines it took end
+    while g < len(got):
+        if e < len(expected) and expected[e] == "...":
+            wildcard, taken = e, g
+            e += 1
+        elif e < len(expected) and expected[e] == got[g]:
+            e += 1
+            g += 1
+        elif wildcard is not None:
+            taken += 1
+            e, g = wildcard + 1, taken
+        else:
+            return False
+    while e < len(expected) and expected[e] == "...":
+        e += 1
+    return e == len(expected)
 
 
 def environment(root, home):

@@ -192,6 +192,24 @@ class RunnerTest(unittest.TestCase):
             README.md:4: $ mkdir pictures
             README.md:4: run from the checkout, it leaves pictures there (write under build/)""").strip())
 
+    def test_dots_stand_for_any_number_of_lines(self):
+        long = [str(n) for n in range(5000)]
+        cases = [
+            (["a", "...", "b", "c"], ["a", "b", "x", "b", "c"], True),  # the first b is not the one
+            (["...", "a"], ["a", "a"], True),
+            (["a", "...", "a"], ["a"], False),  # one line cannot be both ends
+            (["...", "b", "...", "d"], ["a", "b", "c", "d"], True),
+            (["...", "b", "...", "d"], ["a", "c", "d"], False),
+            (["a", "..."], [], False),
+            (["..."], [], True),
+            (["0", "...", "4999"], long, True),
+            (long, long, True),  # a long output matched line by line
+            (long[:-1] + ["x"], long, False),
+        ]
+        for expected, got, result in cases:
+            with self.subTest(expected=expected[:5], got=got[:5]):
+                self.assertEqual(runner.matches(expected, got), result)
+
     def test_counts_commands_run_and_blocks_not_run(self):
         text = (fence("console", "$ echo a\na\n$ echo b\nb") + fence("sh", "true\ntrue") +
                 "<!-- not run: long -->\n" + fence("console", "$ sleep 600"))

@@ -2,8 +2,10 @@
 # Installs what the build needs on Debian 12 when it is missing: as root with apt-get, otherwise
 # by telling the exact command to run. With --lint, also what scripts/lint.sh needs; with
 # --install, what scripts/install-test.sh needs (pkg-config, help2man for zorhost's manual page,
-# dpkg-shlibdeps for the Debian packages' dependencies and lintian to check them); with --fuzz, what scripts/fuzz.sh needs (clang and its
-# libFuzzer runtime); with --bench, what the benchmarks need (scripts/bench.sh).
+# dpkg-shlibdeps for the Debian packages' dependencies and lintian to check them); with --fuzz,
+# what scripts/fuzz.sh needs (clang and its libFuzzer runtime); with --bench, what the benchmarks
+# need (scripts/bench.sh); with --docs, what runs the docs' commands
+# (tests/docs/run_doc_commands.py).
 set -euo pipefail
 
 # graphviz and fonts-noto-cjk: the runner's pictures are drawn through dot, in a font that holds
@@ -18,7 +20,8 @@ for option in "$@"; do
     --install) packages+=(pkgconf dpkg-dev help2man lintian) ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --bench) packages+=(libbenchmark-dev libsqlite3-dev python3) ;;
-    *) echo "setup.sh: unknown option $option (known: --lint, --install, --fuzz, --bench)" >&2; exit 2 ;;
+    --docs) packages+=(python3) ;;
+    *) echo "setup.sh: unknown option $option (known: --lint, --install, --fuzz, --bench, --docs)" >&2; exit 2 ;;
   esac
 done
 missing=()

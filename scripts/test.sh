@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds and runs every test twice: in the normal build, and with AddressSanitizer and
 # UndefinedBehaviorSanitizer, where any report fails the run. Both builds treat warnings as
-# errors; the install and package checks of scripts/install-test.sh and the style checks of
-# scripts/lint.sh and the fuzz smoke runs (scripts/fuzz.sh; ZOR_FUZZ_SECONDS per target, 30 by
-# default) run between them, so that the sanitizer build's test summary closes the output.
+# errors; the commands that README.md and docs/ show, compared with what they print
+# (tests/docs/run_doc_commands.py, on the normal build), the install and package checks of
+# scripts/install-test.sh and the style checks of scripts/lint.sh and the fuzz smoke runs
+# (scripts/fuzz.sh; ZOR_FUZZ_SECONDS per target, 30 by default) run between them, so that the
+# sanitizer build's test summary closes the output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -12,6 +14,9 @@ jobs="$(nproc)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOR_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+scripts/setup.sh --docs
+tests/docs/run_doc_commands_test.py
+tests/docs/run_doc_commands.py
 scripts/install-test.sh build
 scripts/lint.sh build
 scripts/fuzz.sh "${ZOR_FUZZ_SECONDS:-30}"

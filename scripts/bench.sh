@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Runs the benchmark suite against SQLite and prints its table (µs per operation, medians).
+# Runs the benchmark suite against SQLite and prints its tables (µs per operation, medians): in
+# process, and through the front door (`zorhost run` of JSON edit scripts against SQLite fed the
+# same edits as SQL text), then every target beside its figure.
 #
 #   scripts/bench.sh [--size small|full] [--build-dir DIR]
 #
@@ -27,10 +29,15 @@ cmake --build "$build" -j"$(nproc)" --target zor_suite >/dev/null
 if [ "$size" = full ]; then out=bench/results; records=1000000; else out="$build/bench-results"; records=100000; fi
 mkdir -p "$out"
 raw="$build/bench-raw.json"
+# Benchmarks that run on their own (loading the project file, undo) leave one figure each here,
+# as {"target": KEY, "text": ..., "met": true|false} (bench/report.py names the keys).
+figures="$build/bench-figures"
+rm -rf "$figures"
+mkdir -p "$figures"
 "$build/bin/zor_suite" --size "$size" --benchmark_out="$raw" --benchmark_out_format=json \
   --benchmark_counters_tabular=true >&2
 "$build/bin/zor_suite" --memory "$records" >"$build/bench-memory.json"
-python3 bench/report.py "$raw" "$build/bench-memory.json" "$out"
+python3 bench/report.py "$raw" "$build/bench-memory.json" "$out" "$figures"
 
 if command -v gnuplot >/dev/null; then
   gnuplot "$out/chart.gp"

@@ -145,6 +145,28 @@ def targets(rows, front, memory, others):
     return lines, data
 
 
+def build(figures, counters):
+    """The in-process rows with their ratios, and the front door's entries."""
+    rows, front = [], []
+    for workload, ways in figures.items():
+        if workload.startswith("Front/"):
+            name = workload[len("Front/"):]
+            extra = counters[workload].get("zorhost", {})
+            front.append({"workload": name, "zorhost": ways.get("zorhost"),
+                          "sqlite-text": ways.get("sqlite-text"),
+                          "speed-up": ratio(ways.get("sqlite-text"), ways.get("zorhost")),
+                          "run_s": extra.get("run_s"), "base_s": extra.get("base_s")})
+            continue
+        row = {"workload": workload}
+        row.update(ways)
+        row["like for like"] = ratio(ways.get("sqlite+rule"), ways.get("ours+rule"))
+        row["as a host has them"] = ratio(ways.get("sqlite+all"), ways.get("ours+all"))
+        row["overhead ours"] = ratio(ways.get("ours+all"), ways.get("ours"))
+        row["overhead sqlite"] = ratio(ways.get("sqlite+all"), ways.get("sqlite"))
+        rows.append(row)
+    return rows, front
+
+
 def read_others(folder):
     others = {}
     for path in sorted(glob.glob(os.path.join(folder, "*.json"))) if folder else []:
@@ -168,23 +190,7 @@ def main():
                          + "\n")
         sys.exit(1)
     context = raw.get("context", {})
-    rows, front = [], []
-    for workload, ways in figures.items():
-        if workload.startswith("Front/"):
-            name = workload[len("Front/"):]
-            extra = counters[workload].get("zorhost", {})
-            front.append({"workload": name, "zorhost": ways.get("zorhost"),
-                          "sqlite-text": ways.get("sqlite-text"),
-                          "speed-up": ratio(ways.get("sqlite-text"), ways.get("zorhost")),
-                          "run_s": extra.get("run_s"), "base_s": extra.get("base_s")})
-            continue
-        row = {"workload": workload}
-        row.update(ways)
-        row["like for like"] = ratio(ways.get("sqlite+rule"), ways.get("ours+rule"))
-        row["as a host has them"] = ratio(ways.get("sqlite+all"), ways.get("ours+all"))
-        row["overhead ours"] = ratio(ways.get("ours+all"), ways.get("ours"))
-        row["overhead sqlite"] = ratio(ways.get("sqlite+all"), ways.get("sqlite"))
-        rows.append(row)
+    rows, front = build(figures, counters)
     target_lines, target_data = targets(
         [r for r in rows if not r["workload"].startswith("Check/")], front, memory, others)
     result = {

@@ -22,6 +22,7 @@ while [ $# -gt 0 ]; do
 done
 case "$size" in small|full) ;; *) echo "bench: --size is small or full" >&2; exit 2 ;; esac
 scripts/setup.sh --bench
+python3 bench/report_test.py  # the report's own tests, on small fixtures
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOR_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target zor_suite >/dev/null

@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -35,6 +36,11 @@ double seconds(std::chrono::steady_clock::time_point begin) {
 class Runs {
   public:
     Runs(benchmark::State& state, const FrontDoorWork& work) : state_(state) {
+        // For profiling: ZOR_BENCH_KEEP=1 keeps the project and the scripts, and names them.
+        if (std::getenv("ZOR_BENCH_KEEP")) {
+            dir_.setAutoRemove(false);
+            std::fprintf(stderr, "front door files kept in %s\n", qPrintable(dir_.path()));
+        }
         project_ = path("project.json");
         zorhost::saveProjectFile(work.project, QString::fromStdString(project_));
         all_ = script("edits-all.json", work.edits);

@@ -8,7 +8,7 @@
 # small (the default, a smoke run of well under a minute) leaves its figures in
 # DIR/bench-results; full (some minutes, 3 repetitions, up to 1,000,000 records) writes them to
 # bench/results (results.json, table.md, chart.png) and puts the table and the chart in the
-# README. The chart needs gnuplot (apt-get install gnuplot-nox); without it the chart is skipped.
+# README. The chart needs gnuplot (setup.sh --bench installs gnuplot-nox); without it, it is skipped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 size=small
@@ -51,7 +51,7 @@ if [ "$size" = full ]; then
   python3 - "$out/table.md" <<'PY'
 import re, sys
 table = open(sys.argv[1]).read()
-chart = "\n![ours ÷ SQLite per workload](bench/results/chart.png)\n"
+chart = "\n![SQLite ÷ ours per workload, the rule only](bench/results/chart.png)\n"
 readme = open("README.md").read()
 readme = re.sub(r"(<!-- bench:begin -->\n).*?(<!-- bench:end -->)",
                 lambda m: m.group(1) + table + chart + m.group(2), readme, flags=re.S)

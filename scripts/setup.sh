@@ -14,7 +14,7 @@ for option in "$@"; do
     --lint) packages+=(clang-format clang-tidy) ;;
     --install) packages+=(pkgconf dpkg-dev file) ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
-    --bench) packages+=(libbenchmark-dev libsqlite3-dev python3) ;;
+    --bench) packages+=(libbenchmark-dev libsqlite3-dev python3 gnuplot-nox) ;;
     *) echo "setup.sh: unknown option $option (known: --lint, --install, --fuzz, --bench)" >&2; exit 2 ;;
   esac
 done

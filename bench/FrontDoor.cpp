@@ -99,15 +99,17 @@ class Runs {
 
 }  // namespace
 
-FrontDoorWork frontZeroFlags(int items) {
+FrontDoorWork frontZeroFlags(int items, int passes) {
     FrontDoorWork work;
     const int titles = std::max(1, items / 100);
     work.project = billItems(items, titles).model;
-    for (int i = 0; i < items; ++i) {
-        const std::string value = i % 2 ? "2.5" : "0";
-        work.edits.push_back(setEdit("FBFX:BQItem", i + 1, "Quantity", value));
-        work.statements.push_back("UPDATE item SET quantity = " + value +
-                                  " WHERE id = " + std::to_string(i + 1) + ";");
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int i = 0; i < items; ++i) {
+            const std::string value = (i + pass) % 2 ? "2.5" : "0";
+            work.edits.push_back(setEdit("FBFX:BQItem", i + 1, "Quantity", value));
+            work.statements.push_back("UPDATE item SET quantity = " + value +
+                                      " WHERE id = " + std::to_string(i + 1) + ";");
+        }
     }
     work.schema = [=](Sqlite& db) { sqliteBillItems(db, items, titles, kAllRules); };
     work.check = "SELECT count(*) FROM item WHERE is_zero IS NOT (quantity = 0)";
@@ -152,19 +154,23 @@ FrontDoorWork frontInserts(int items) {
     return work;
 }
 
-FrontDoorWork frontEvaluationRates(int groups) {
+FrontDoorWork frontEvaluationRates(int groups, int passes) {
     FrontDoorWork work;
     const Materials world = materials(groups, 10);
     work.project = world.model;
-    for (int g = 0; g < groups; ++g) {
-        const int id = world.changed[static_cast<size_t>(g)].id();
-        work.edits.push_back(setEdit("Resource", id, "_MarketRate", number(5.0)));
-        work.statements.push_back(
-            "UPDATE resource SET rate = 5 WHERE id = " + std::to_string(g * 10 + 1) + ";");
+    for (int pass = 0; pass < passes; ++pass) {
+        const std::string rate = number(5.0 + pass);
+        for (int g = 0; g < groups; ++g) {
+            const int id = world.changed[static_cast<size_t>(g)].id();
+            work.edits.push_back(setEdit("Resource", id, "_MarketRate", rate));
+            work.statements.push_back("UPDATE resource SET rate = " + rate +
+                                      " WHERE id = " + std::to_string(g * 10 + 1) + ";");
+        }
     }
     work.schema = [=](Sqlite& db) { sqliteMaterials(db, groups, 10, kAllRules); };
     // The third row of each group has the first one's unit factor, so it takes the rate as it is.
-    work.check = "SELECT count(*) FROM resource WHERE id % 10 = 3 AND rate <> 5";
+    work.check =
+        "SELECT count(*) FROM resource WHERE id % 10 = 3 AND rate <> " + number(5.0 + passes - 1);
     return work;
 }
 

@@ -450,11 +450,11 @@ void registerAll(const Sizes& sizes) {
     // SQLite the text), so that neither holds the other's data while it runs.
     const int main = sizes.main, depth = sizes.frontDepth, frontPasses = sizes.frontPasses;
     const std::vector<std::pair<std::string, std::function<FrontDoorWork()>>> front{
-        {"W1/" + std::to_string(main), [=] { return frontZeroFlags(main); }},
+        {"W1/" + std::to_string(main), [=] { return frontZeroFlags(main, 3); }},
         {"W2/" + std::to_string(depth) + "x6",
          [=] { return frontTradeSummaries(depth, frontPasses); }},
         {"W3/" + std::to_string(main) + "/spread", [=] { return frontInserts(main); }},
-        {"W4/" + std::to_string(main), [=] { return frontEvaluationRates(main / 10); }},
+        {"W4/" + std::to_string(main), [=] { return frontEvaluationRates(main / 10, 10); }},
     };
     for (const auto& [workload, make] : front)
         for (bool oursSide : {true, false})

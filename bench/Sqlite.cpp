@@ -16,10 +16,13 @@ namespace {
 
 Sqlite::Sqlite() {
     if (sqlite3_open(":memory:", &db_) != SQLITE_OK) fail(db_, "open");
-    exec("PRAGMA recursive_triggers = ON");
+    begin_ = std::make_unique<Statement>(*this, "BEGIN");
+    commit_ = std::make_unique<Statement>(*this, "COMMIT");
 }
 
 Sqlite::~Sqlite() {
+    begin_.reset();
+    commit_.reset();
     sqlite3_close(db_);
 }
 
@@ -29,6 +32,11 @@ void Sqlite::exec(const std::string& sql) {
         std::fprintf(stderr, "sqlite: %s\n", message ? message : "?");
         std::abort();
     }
+}
+
+long long Sqlite::queryInteger(const std::string& sql) {
+    Statement query(*this, sql);
+    return query.firstInteger();
 }
 
 Sqlite::Statement::Statement(Sqlite& db, const std::string& sql) : db_(db.db_) {
@@ -63,48 +71,58 @@ void Sqlite::Statement::step() {
     sqlite3_reset(statement_);
 }
 
-void sqliteBillItems(Sqlite& db, int items, int titles, bool triggers) {
+long long Sqlite::Statement::firstInteger() {
+    const int rc = sqlite3_step(statement_);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail(db_, "query");
+    const long long value = rc == SQLITE_ROW ? sqlite3_column_int64(statement_, 0) : 0;
+    sqlite3_reset(statement_);
+    return value;
+}
+
+void sqliteBillItems(Sqlite& db, int items, int titles, unsigned rules) {
+    // The zero flag is a stored generated column, as the platform stores the flag; a fresh
+    // identifier is the column's default.
+    const std::string zero = (rules & kZeroFlag)
+                                 ? "is_zero INT GENERATED ALWAYS AS (abs(quantity) <= 1e-12) STORED"
+                                 : "is_zero INT";
+    const std::string guid =
+        (rules & kFreshId) ? "guid TEXT DEFAULT (hex(randomblob(16)))" : "guid TEXT";
     db.exec(
         "CREATE TABLE title(id INTEGER PRIMARY KEY, code TEXT, locked INT);"
-        "CREATE TABLE item(id INTEGER PRIMARY KEY, pid INT, code TEXT, quantity REAL,"
-        "  is_zero INT, guid TEXT);"
+        "CREATE TABLE item(id INTEGER PRIMARY KEY, pid INT, code TEXT, quantity REAL, " +
+        zero + ", " + guid +
+        ");"
         "CREATE INDEX item_pid ON item(pid);");
-    if (triggers)
-        db.exec(
-            // The zero flag follows the quantity; a flag already right is not written.
-            "CREATE TRIGGER zero_flag AFTER UPDATE OF quantity ON item BEGIN"
-            "  UPDATE item SET is_zero = (abs(NEW.quantity) <= 1e-12)"
-            "  WHERE id = NEW.id AND is_zero IS NOT (abs(NEW.quantity) <= 1e-12); END;"
-            // Every inserted item takes a fresh identifier.
-            "CREATE TRIGGER fresh_guid AFTER INSERT ON item BEGIN"
-            "  UPDATE item SET guid = hex(randomblob(16)) WHERE id = NEW.id; END;");
-    db.exec("BEGIN");
+    db.begin();
     {
         Sqlite::Statement title(db, "INSERT INTO title(id, code, locked) VALUES (?1, ?2, 0)");
         for (long long t = 1; t <= titles; ++t) title.bind(1, t).bind(2, std::to_string(t)).step();
         Sqlite::Statement item(
-            db, "INSERT INTO item(id, pid, code, quantity, is_zero) VALUES (?1, ?2, ?3, 1.0, 0)");
+            db, "INSERT INTO item(id, pid, code, quantity) VALUES (?1, ?2, ?3, 1.0)");
         for (long long i = 0; i < items; ++i)
             item.bind(1, i + 1).bind(2, i % titles + 1).bind(3, "0101" + std::to_string(i)).step();
     }
-    db.exec("COMMIT");
+    db.commit();
 }
 
-void sqliteTitleTree(Sqlite& db, int depth, int fanout, bool triggers) {
+void sqliteTitleTree(Sqlite& db, int depth, int fanout, unsigned rules) {
     db.exec(
         "CREATE TABLE title(id INTEGER PRIMARY KEY, pid INT, trade INT, locked INT);"
         "CREATE INDEX title_pid ON title(pid);");
-    if (triggers)
+    // Both rules go down a tree: each level's update sets off the next.
+    if (rules & (kTradeDown | kLockDown)) db.exec("PRAGMA recursive_triggers = ON");
+    if (rules & kTradeDown)
+        // A title's trade summary goes to the titles below, unless it is a top-level title.
         db.exec(
-            // A title's trade summary goes to the titles below, unless it is a top-level title.
-            "CREATE TRIGGER trade_down AFTER UPDATE OF trade ON title WHEN NEW.pid IS NOT NULL"
-            "  BEGIN UPDATE title SET trade = NEW.trade WHERE pid = NEW.id"
-            "  AND trade IS NOT NEW.trade; END;"
-            // A title's lock goes to the titles below.
-            "CREATE TRIGGER lock_down AFTER UPDATE OF locked ON title BEGIN"
-            "  UPDATE title SET locked = NEW.locked WHERE pid = NEW.id"
-            "  AND locked IS NOT NEW.locked; END;");
-    db.exec("BEGIN");
+            "CREATE TRIGGER trade_down AFTER UPDATE OF trade ON title"
+            "  WHEN NEW.pid IS NOT NULL AND NEW.trade IS NOT OLD.trade"
+            "  BEGIN UPDATE title SET trade = NEW.trade WHERE pid = NEW.id; END;");
+    if (rules & kLockDown)
+        db.exec(
+            "CREATE TRIGGER lock_down AFTER UPDATE OF locked ON title"
+            "  WHEN NEW.locked IS NOT OLD.locked"
+            "  BEGIN UPDATE title SET locked = NEW.locked WHERE pid = NEW.id; END;");
+    db.begin();
     {
         Sqlite::Statement add(db,
                               "INSERT INTO title(id, pid, trade, locked) VALUES (?1, ?2, 1, 0)");
@@ -117,35 +135,32 @@ void sqliteTitleTree(Sqlite& db, int depth, int fanout, bool triggers) {
             levelEnd = next;
         }
     }
-    db.exec("COMMIT");
+    db.commit();
 }
 
-void sqliteMaterials(Sqlite& db, int groups, int rows, bool triggers) {
+void sqliteMaterials(Sqlite& db, int groups, int rows, unsigned rules) {
     db.exec(
         "CREATE TABLE resource(id INTEGER PRIMARY KEY, code TEXT, rate REAL, tax REAL,"
         "  source TEXT, locked INT);"
         "CREATE TABLE material(id INTEGER PRIMARY KEY, code TEXT);"
         "CREATE TABLE detail(id INTEGER PRIMARY KEY, mfe INT, res INT, factor REAL);"
         "CREATE INDEX detail_mfe ON detail(mfe);"
-        "CREATE INDEX detail_res ON detail(res);"
-        "CREATE TABLE busy(flag INT); INSERT INTO busy VALUES (0);");
-    if (triggers)
+        "CREATE INDEX detail_res ON detail(res);");
+    if (rules & kRateGroup)
+        // A market rate goes to the other resources of the group, scaled by the unit factors,
+        // with the tax ratio and price source; a locked rate stays. Recursive triggers are off,
+        // so the trigger's own writes do not set it off again.
         db.exec(
-            // A market rate goes to the other resources of the group, scaled by the unit factors,
-            // with the tax ratio and price source; a locked rate stays. The flag row keeps the
-            // trigger's own writes from going round again.
             "CREATE TRIGGER rate_group AFTER UPDATE OF rate ON resource"
-            "  WHEN (SELECT flag FROM busy) = 0 BEGIN"
-            "  UPDATE busy SET flag = 1;"
+            "  WHEN NEW.rate IS NOT OLD.rate BEGIN"
             "  UPDATE resource SET"
             "    rate = CASE WHEN locked THEN rate ELSE NEW.rate"
             "      * (SELECT factor FROM detail WHERE res = NEW.id)"
             "      / (SELECT factor FROM detail WHERE res = resource.id) END,"
             "    tax = NEW.tax, source = NEW.source"
             "  WHERE id IN (SELECT res FROM detail WHERE mfe ="
-            "    (SELECT mfe FROM detail WHERE res = NEW.id)) AND id <> NEW.id;"
-            "  UPDATE busy SET flag = 0; END;");
-    db.exec("BEGIN");
+            "    (SELECT mfe FROM detail WHERE res = NEW.id)) AND id <> NEW.id; END;");
+    db.begin();
     {
         Sqlite::Statement material(db, "INSERT INTO material(id, code) VALUES (?1, ?2)");
         Sqlite::Statement resource(db,
@@ -167,7 +182,7 @@ void sqliteMaterials(Sqlite& db, int groups, int rows, bool triggers) {
             }
         }
     }
-    db.exec("COMMIT");
+    db.commit();
 }
 
 }  // namespace zorbench

@@ -1,27 +1,33 @@
-// The benchmark suite: each workload on the same data, run four ways in one run — our platform
-// with every trigger attached to a whole project, our platform with none, SQLite with the
-// equivalent row triggers, SQLite without them. One iteration is one whole workload; each
-// benchmark reports its operations in the counter "ops", and scripts/bench.sh divides.
+// The benchmark suite: each workload on the same data, run six ways in one run — our platform
+// with every trigger attached to a whole project (as a host has them), with only the trigger of
+// the workload's rule, and with none; SQLite with every rule of the workload's schema, with only
+// the workload's rule, and with none. Every edit runs in its own transaction on both sides: ours
+// in an edit transaction with the journal, as the runner and a host run an edit, SQLite's
+// between BEGIN and COMMIT. One iteration is one whole workload; each benchmark reports its
+// operations in the counter "ops", and scripts/bench.sh divides. After the timed part, each way
+// with rules checks that they did their work: a rule that did not run measures nothing.
 //
 //   zor_suite --size small|full [google benchmark options]
 //   zor_suite --memory RECORDS      peak resident memory of a bill item model, as JSON
 //
 // Ways without rules do the same edits with nothing attached; where the rule writes a whole
-// subtree (trade summaries, locks), they write the same records one by one, so that both sides
-// count the same writes.
+// subtree (trade summaries, locks), they write the same records one by one in one edit, so that
+// both sides count the same writes and transactions.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
-#include <algorithm>
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 
+#include "FrontDoor.h"
 #include "ProjectFile.h"
 #include "ProjectWriter.h"
 #include "Sqlite.h"
@@ -32,17 +38,22 @@ namespace zorbench {
 
 namespace {
 
-enum class Way { OursRules, Ours, SqliteRules, Sqlite };
-const Way kWays[] = {Way::OursRules, Way::Ours, Way::SqliteRules, Way::Sqlite};
+enum class Way { OursAll, OursRule, Ours, SqliteAll, SqliteRule, Sqlite };
+const Way kWays[] = {Way::OursAll,   Way::OursRule,   Way::Ours,
+                     Way::SqliteAll, Way::SqliteRule, Way::Sqlite};
 
 const char* wayName(Way way) {
     switch (way) {
-        case Way::OursRules:
-            return "ours+rules";
+        case Way::OursAll:
+            return "ours+all";
+        case Way::OursRule:
+            return "ours+rule";
         case Way::Ours:
             return "ours";
-        case Way::SqliteRules:
-            return "sqlite+rules";
+        case Way::SqliteAll:
+            return "sqlite+all";
+        case Way::SqliteRule:
+            return "sqlite+rule";
         case Way::Sqlite:
             return "sqlite";
     }
@@ -50,14 +61,38 @@ const char* wayName(Way way) {
 }
 
 bool rules(Way way) {
-    return way == Way::OursRules || way == Way::SqliteRules;
+    return way != Way::Ours && way != Way::Sqlite;
 }
 bool ours(Way way) {
-    return way == Way::OursRules || way == Way::Ours;
+    return way == Way::OursAll || way == Way::OursRule || way == Way::Ours;
+}
+
+// Ours: the triggers of the way attached to a filled model.
+void attach(const VelModel& model, Way way, Rule rule) {
+    if (way == Way::OursAll) attachAll(model);
+    if (way == Way::OursRule) attachRule(model, rule);
+}
+
+// SQLite: the rules of the way, of those the schema has.
+unsigned sqliteRules(Way way, SqliteRule rule) {
+    if (way == Way::SqliteAll) return kAllRules;
+    return way == Way::SqliteRule ? static_cast<unsigned>(rule) : 0u;
+}
+
+// One edit in its own edit transaction, as the runner and a host run it.
+template <typename Edit>
+void edit(VelModel& model, Edit&& change) {
+    model.beginTransaction();
+    change();
+    model.commitTransaction();
 }
 
 void reportOps(benchmark::State& state, double ops) {
     state.counters["ops"] = benchmark::Counter(ops, benchmark::Counter::kAvgIterations);
+}
+
+void missed(benchmark::State& state, const char* what) {
+    state.SkipWithError((std::string("a rule was missed: ") + what).c_str());
 }
 
 double zeroQuantity(size_t i) {
@@ -77,24 +112,37 @@ int passes() {
 void zeroFlags(benchmark::State& state, Way way, int items) {
     if (ours(way)) {
         BillItems world = billItems(items, std::max(1, items / 100));
-        if (rules(way)) attachAll(world.model);
-        const QString quantity = QStringLiteral("Quantity");
+        attach(world.model, way, Rule::ZeroFlag);
+        const QString quantity = QStringLiteral("Quantity"),
+                      flag = QStringLiteral("QuantityIsZero");
+        const int last = passes() - 1;
         for (auto _ : state) {
             for (int pass = 0; pass < passes(); ++pass)
                 for (size_t i = 0; i < world.records.size(); ++i)
-                    world.records[i].setAsFloat(quantity,
-                                                zeroQuantity(i + static_cast<size_t>(pass)));
+                    edit(world.model, [&] {
+                        world.records[i].setAsFloat(quantity,
+                                                    zeroQuantity(i + static_cast<size_t>(pass)));
+                    });
         }
+        if (rules(way))
+            for (size_t i = 0; i < world.records.size(); ++i)
+                if (world.records[i].asBoolean(flag) !=
+                    (zeroQuantity(i + static_cast<size_t>(last)) == 0.0))
+                    return missed(state, "QuantityIsZero");
     } else {
         Sqlite db;
-        sqliteBillItems(db, items, std::max(1, items / 100), rules(way));
+        sqliteBillItems(db, items, std::max(1, items / 100), sqliteRules(way, kZeroFlag));
         Sqlite::Statement set(db, "UPDATE item SET quantity = ?1 WHERE id = ?2");
         for (auto _ : state) {
-            db.exec("BEGIN");
-            for (size_t i = 0; i < static_cast<size_t>(items); ++i)
-                set.bind(1, zeroQuantity(i)).bind(2, static_cast<long long>(i + 1)).step();
-            db.exec("COMMIT");
+            for (size_t i = 0; i < static_cast<size_t>(items); ++i) {
+                db.begin();
+                set.bind(1, zeroQuantity(i)).bind(2, static_cast<long long>(i) + 1).step();
+                db.commit();
+            }
         }
+        if (rules(way) &&
+            db.queryInteger("SELECT count(*) FROM item WHERE is_zero IS NOT (quantity = 0)") != 0)
+            return missed(state, "is_zero");
     }
     reportOps(state, ours(way) ? items * passes() : items);
 }
@@ -104,10 +152,11 @@ void zeroFlags(benchmark::State& state, Way way, int items) {
 void pushDown(benchmark::State& state, Way way, int depth, int fanout, int fromLevel,
               const char* field, int passes) {
     const bool trade = std::strcmp(field, "TradeSummaryID") == 0;
+    const long long lastTrade = passes + 1, lastLock = (passes - 1) % 2 == 0 ? 1 : 0;
     long long written = 0;
     if (ours(way)) {
         TitleTree tree = titleTree(depth, fanout);
-        if (rules(way)) attachAll(tree.model);
+        attach(tree.model, way, trade ? Rule::TradeSummary : Rule::Lock);
         const QString name = QString::fromLatin1(field);
         std::vector<VelRecord> starts = tree.level(fromLevel);
         // Without rules, the same records are written one by one: the subtrees, in tree order.
@@ -120,30 +169,35 @@ void pushDown(benchmark::State& state, Way way, int depth, int fanout, int fromL
                 up = up.fieldByName(QStringLiteral("PID")).masterRecord();
             subtrees[static_cast<size_t>(up.recNo()) - first].push_back(tree.records[i]);
         }
+        auto write = [&](VelRecord& title, int pass) {
+            if (trade)
+                title.setAsInteger(name, pass + 2);
+            else
+                title.setAsBoolean(name, pass % 2 == 0);
+        };
         for (auto _ : state) {
             for (int pass = 0; pass < passes; ++pass) {
                 for (size_t s = 0; s < starts.size(); ++s) {
-                    const int value = pass + 2;
-                    if (rules(way)) {
-                        if (trade)
-                            starts[s].setAsInteger(name, value);
-                        else
-                            starts[s].setAsBoolean(name, pass % 2 == 0);
-                    } else {
-                        for (VelRecord& title : subtrees[s]) {
-                            if (trade)
-                                title.setAsInteger(name, value);
-                            else
-                                title.setAsBoolean(name, pass % 2 == 0);
+                    edit(tree.model, [&] {
+                        if (rules(way)) {
+                            write(starts[s], pass);
+                        } else {
+                            for (VelRecord& title : subtrees[s]) write(title, pass);
                         }
-                    }
+                    });
                     written += static_cast<long long>(subtrees[s].size());
                 }
             }
         }
+        if (rules(way))
+            for (const std::vector<VelRecord>& subtree : subtrees)
+                for (const VelRecord& title : subtree)
+                    if (trade ? title.asInteger(name) != lastTrade
+                              : title.asBoolean(name) != (lastLock == 1))
+                        return missed(state, field);
     } else {
         Sqlite db;
-        sqliteTitleTree(db, depth, fanout, rules(way));
+        sqliteTitleTree(db, depth, fanout, sqliteRules(way, trade ? kTradeDown : kLockDown));
         const std::string column = trade ? "trade" : "locked";
         Sqlite::Statement one(db, "UPDATE title SET " + column + " = ?1 WHERE id = ?2");
         long long first = 1, count = 1, total = 1;
@@ -154,10 +208,10 @@ void pushDown(benchmark::State& state, Way way, int depth, int fanout, int fromL
         for (int d = 1; d <= depth; ++d) total = total * fanout + 1;
         const long long perStart = (total - first + 1) / count;
         for (auto _ : state) {
-            db.exec("BEGIN");
             for (int pass = 0; pass < passes; ++pass) {
                 const long long value = trade ? pass + 2 : (pass % 2 == 0 ? 1 : 0);
                 for (long long s = first; s < first + count; ++s) {
+                    db.begin();
                     if (rules(way)) {
                         one.bind(1, value).bind(2, s).step();
                     } else {
@@ -175,11 +229,15 @@ void pushDown(benchmark::State& state, Way way, int depth, int fanout, int fromL
                             frontier.swap(next);
                         }
                     }
+                    db.commit();
                     written += perStart;
                 }
             }
-            db.exec("COMMIT");
         }
+        if (rules(way) && db.queryInteger("SELECT count(*) FROM title WHERE id >= " +
+                                          std::to_string(first) + " AND " + column + " <> " +
+                                          std::to_string(trade ? lastTrade : lastLock)) != 0)
+            return missed(state, column.c_str());
     }
     reportOps(state, static_cast<double>(written) / static_cast<double>(state.iterations()));
 }
@@ -188,109 +246,76 @@ void pushDown(benchmark::State& state, Way way, int depth, int fanout, int fromL
 void inserts(benchmark::State& state, Way way, int items, int titles) {
     if (ours(way)) {
         BillItems world = billItems(0, titles);
-        if (rules(way)) attachAll(world.model);
+        attach(world.model, way, Rule::FreshId);
         std::vector<int> titleIds;
+        titleIds.reserve(static_cast<size_t>(world.titles.recordCount()));
         for (int t = 0; t < world.titles.recordCount(); ++t)
             titleIds.push_back(world.titles[t].id());
         const QString pid = QStringLiteral("PID"), quantity = QStringLiteral("Quantity");
         for (auto _ : state) {
             for (int i = 0; i < items * passes(); ++i) {
-                VelRecord item = world.items.newRecord();
-                item.setAsInteger(pid, titleIds[static_cast<size_t>(i % titles)]);
-                item.setAsFloat(quantity, 1.0);
-                world.items.append(item);
+                edit(world.model, [&] {
+                    VelRecord item = world.items.newRecord();
+                    item.setAsInteger(pid, titleIds[static_cast<size_t>(i % titles)]);
+                    item.setAsFloat(quantity, 1.0);
+                    world.items.append(item);
+                });
             }
         }
+        const QString guid = QStringLiteral("GUID");
+        if (rules(way))
+            for (int i = 0; i < world.items.recordCount(); ++i)
+                if (world.items[i].asString(guid).isEmpty()) return missed(state, "GUID");
     } else {
         Sqlite db;
-        sqliteBillItems(db, 0, titles, rules(way));
+        sqliteBillItems(db, 0, titles, sqliteRules(way, kFreshId));
         Sqlite::Statement add(db, "INSERT INTO item(pid, quantity) VALUES (?1, 1.0)");
         for (auto _ : state) {
-            db.exec("BEGIN");
-            for (long long i = 0; i < items; ++i) add.bind(1, i % titles + 1).step();
-            db.exec("COMMIT");
+            for (long long i = 0; i < items; ++i) {
+                db.begin();
+                add.bind(1, i % titles + 1).step();
+                db.commit();
+            }
         }
+        if (rules(way) && db.queryInteger("SELECT count(*) FROM item WHERE guid IS NULL") != 0)
+            return missed(state, "guid");
     }
     reportOps(state, ours(way) ? items * passes() : items);
 }
 
-// W4: the market rate of one resource of each group of materials for evaluation changed.
+// W4: the market rate of one resource of each group of materials for evaluation changed. The
+// third row of a group has the first one's unit factor: it takes the rate as it is.
 void evaluationRates(benchmark::State& state, Way way, int groups, int rows) {
     if (ours(way)) {
         Materials world = materials(groups, rows);
-        if (rules(way)) attachAll(world.model);
+        attach(world.model, way, Rule::EvaluationRate);
         const QString rate = QStringLiteral("_MarketRate");
         for (auto _ : state) {
             for (int pass = 0; pass < passes(); ++pass)
-                for (VelRecord& resource : world.changed) resource.setAsFloat(rate, 5.0 + pass);
+                for (VelRecord& resource : world.changed)
+                    edit(world.model, [&] { resource.setAsFloat(rate, 5.0 + pass); });
         }
+        const double last = 5.0 + passes() - 1;
+        if (rules(way))
+            for (int g = 0; g < groups; ++g)
+                if (std::abs(world.resources[g * rows + 2].asFloat(rate) - last) > 1e-9)
+                    return missed(state, "_MarketRate");
     } else {
         Sqlite db;
-        sqliteMaterials(db, groups, rows, rules(way));
+        sqliteMaterials(db, groups, rows, sqliteRules(way, kRateGroup));
         Sqlite::Statement set(db, "UPDATE resource SET rate = ?1 WHERE id = ?2");
         for (auto _ : state) {
-            db.exec("BEGIN");
-            for (long long g = 0; g < groups; ++g) set.bind(1, 5.0).bind(2, g * rows + 1).step();
-            db.exec("COMMIT");
+            for (long long g = 0; g < groups; ++g) {
+                db.begin();
+                set.bind(1, 5.0).bind(2, g * rows + 1).step();
+                db.commit();
+            }
         }
+        if (rules(way) && db.queryInteger("SELECT count(*) FROM resource WHERE (id - 1) % " +
+                                          std::to_string(rows) + " = 2 AND rate <> 5") != 0)
+            return missed(state, "rate");
     }
     reportOps(state, ours(way) ? groups * passes() : groups);
-}
-
-// The front door: W1's edits through `zorhost run` (the time of the edits: the fastest run of
-// all of them less the fastest run of one), against the same edits as SQL text through the
-// sqlite3 library.
-void frontDoor(benchmark::State& state, Way way, int items) {
-    if (way == Way::OursRules) {
-        QTemporaryDir dir;
-        const QString project = dir.filePath(QStringLiteral("project.json"));
-        zorhost::saveProjectFile(billItems(items, std::max(1, items / 100)).model, project);
-        auto script = [&](int edits) {
-            const QString path = dir.filePath(QStringLiteral("edits-%1.json").arg(edits));
-            std::ofstream out(path.toStdString());
-            out << "[\n";
-            for (int i = 0; i < edits; ++i)
-                out << (i ? ",\n" : "") << R"({"op": "set", "table": "FBFX:BQItem", "id": )"
-                    << i + 1 << R"(, "field": "Quantity", "value": )" << (i % 2 ? "2.5" : "0")
-                    << "}";
-            out << "\n]\n";
-            return path.toStdString();
-        };
-        const std::string all = script(items), one = script(1);
-        auto run = [&](const std::string& edits) {
-            const std::string command = std::string(ZOR_HOST_PATH) + " run " +
-                                        project.toStdString() + " " + edits + " >/dev/null";
-            const auto begin = std::chrono::steady_clock::now();
-            const int status = std::system(command.c_str());
-            const auto end = std::chrono::steady_clock::now();
-            if (status != 0) state.SkipWithError("zorhost run failed");
-            return std::chrono::duration<double>(end - begin).count();
-        };
-        // Loading the project dominates a run and varies from run to run by more than the
-        // edits take: the fastest of three runs of each stands for it.
-        auto fastest = [&](const std::string& edits) {
-            double best = run(edits);
-            for (int i = 0; i < 2; ++i) best = std::min(best, run(edits));
-            return best;
-        };
-        for (auto _ : state) state.SetIterationTime(fastest(all) - fastest(one));
-        reportOps(state, items - 1);
-    } else {
-        Sqlite db;
-        sqliteBillItems(db, items, std::max(1, items / 100), true);
-        std::string text = "BEGIN;\n";
-        for (int i = 0; i < items; ++i)
-            text += "UPDATE item SET quantity = " + std::string(i % 2 ? "2.5" : "0") +
-                    " WHERE id = " + std::to_string(i + 1) + ";\n";
-        text += "COMMIT;\n";
-        for (auto _ : state) {
-            const auto begin = std::chrono::steady_clock::now();
-            db.exec(text);
-            state.SetIterationTime(
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
-        }
-        reportOps(state, items);
-    }
 }
 
 long peakKiB(const char* key) {
@@ -369,10 +394,11 @@ void checkProject(benchmark::State& state, bool check, int items) {
 }
 
 struct Sizes {
-    std::vector<int> scale;    // W1 and W4 records
-    std::vector<int> w3Scale;  // W3 inserts spread over 1,000 titles
-    int main;                  // the front door
-    int oneTitle;              // W3 all under one title
+    std::vector<int> scale;       // W1 and W4 records
+    std::vector<int> w3Scale;     // W3 inserts spread over 1,000 titles
+    int main;                     // the front door: W1 and W3 records, W4 ten times the groups
+    int frontDepth, frontPasses;  // the front door's W2: its tree and passes
+    int oneTitle;                 // W3 all under one title
     int treeDepth, lockDepth;
     int passes;
     int repetitions;
@@ -420,10 +446,20 @@ void registerAll(const Sizes& sizes) {
         for (bool check : {false, true})
             add("Check/" + std::to_string(n) + (check ? "/check" : "/load"), sizes, false,
                 [=](benchmark::State& s) { checkProject(s, check, n); });
-    for (Way way : {Way::OursRules, Way::SqliteRules})
-        add("Front/" + std::to_string(sizes.main) + "/" +
-                (way == Way::OursRules ? "zorhost" : "sqlite-text"),
-            sizes, true, [=](benchmark::State& s) { frontDoor(s, way, sizes.main); });
+    // The front door: each side builds the work afresh (ours needs the project and its script,
+    // SQLite the text), so that neither holds the other's data while it runs.
+    const int main = sizes.main, depth = sizes.frontDepth, frontPasses = sizes.frontPasses;
+    const std::vector<std::pair<std::string, std::function<FrontDoorWork()>>> front{
+        {"W1/" + std::to_string(main), [=] { return frontZeroFlags(main, 3); }},
+        {"W2/" + std::to_string(depth) + "x6",
+         [=] { return frontTradeSummaries(depth, frontPasses); }},
+        {"W3/" + std::to_string(main) + "/spread", [=] { return frontInserts(main); }},
+        {"W4/" + std::to_string(main), [=] { return frontEvaluationRates(main / 10, 10); }},
+    };
+    for (const auto& [workload, make] : front)
+        for (bool oursSide : {true, false})
+            add("Front/" + workload + (oursSide ? "/zorhost" : "/sqlite-text"), sizes, true,
+                [=, make = make](benchmark::State& s) { runFrontDoor(s, oursSide, make()); });
 }
 
 }  // namespace
@@ -445,8 +481,9 @@ int main(int argc, char** argv) {
             rest.push_back(argv[i]);
     }
     const zorbench::Sizes sizes =
-        size == "full" ? zorbench::Sizes{kScale, kScale, 100000, 100000, 6, 5, 20, 3}
-                       : zorbench::Sizes{{1000, 10000}, {1000, 10000}, 10000, 1000, 3, 3, 2, 1};
+        size == "full"
+            ? zorbench::Sizes{kScale, kScale, 100000, 5, 20, 100000, 6, 5, 20, 3}
+            : zorbench::Sizes{{1000, 10000}, {1000, 10000}, 10000, 4, 50, 1000, 3, 3, 2, 1};
     zorbench::registerAll(sizes);
     zorbench::warmUp();
     int count = static_cast<int>(rest.size());

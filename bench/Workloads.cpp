@@ -5,6 +5,12 @@
 #include "PluginLoader.h"
 #include "ProjectFile.h"
 #include "RunnerError.h"
+#include "framework/ZorTriggerRegistry.h"
+#include "triggers/bill_items/ZorBQRateLockedTrigger.h"
+#include "triggers/bill_items/ZorSetGUIDBeforeInsertTrigger.h"
+#include "triggers/fees/ZorTradeSummaryFieldUpdateTrigger.h"
+#include "triggers/quantities/ZorQuantityIsZeroTrigger.h"
+#include "triggers/resources/ZorUpdateDetailResourceRateTrigger.h"
 
 namespace zorbench {
 
@@ -41,6 +47,22 @@ void attachAll(const VelModel& model) {
         return loaded;
     }();
     plugin->attach(model);
+}
+
+void attachRule(const VelModel& model, Rule rule) {
+    // One instance of each (the identifier's trigger registers itself, and a second instance
+    // of its class would be refused), attached through a registry of one, as the plug-in
+    // attaches its own.
+    static ZorQuantityIsZeroTrigger zeroFlag;
+    static ZorTradeSummaryFieldUpdateTrigger tradeSummary;
+    static ZorSetGUIDBeforeInsertTrigger freshId;
+    static ZorUpdateDetailResourceRateTrigger evaluationRate;
+    static ZorBQRateLockedTrigger lock;
+    ZorBaseTrigger* const triggers[] = {&zeroFlag, &tradeSummary, &freshId, &evaluationRate,
+                                        &lock};  // in the order of Rule
+    ZorTriggerRegistry registry;
+    registry.registerTrigger(*triggers[static_cast<int>(rule)]);
+    zorAttachAll(registry, model);
 }
 
 BillItems billItems(int items, int titles) {

@@ -13,9 +13,22 @@ namespace zorbench {
 // The project's schema with no records but its options (estimate type 1) and trade summaries.
 VelModel emptyProject();
 
-// Attaches every trigger of the plug-in to the model. The plug-in is loaded once and never
-// unloaded, so that models may outlive any one run.
+// Attaches every trigger of the plug-in to the model, as a host has them. The plug-in is loaded
+// once and never unloaded, so that models may outlive any one run.
 void attachAll(const VelModel& model);
+
+// The rule a workload measures, and the trigger that implements it.
+enum class Rule {
+    ZeroFlag,        // the zero-quantity flag of bill items
+    TradeSummary,    // a title's trade summary passed down its subtree
+    FreshId,         // a fresh identifier for an inserted bill item
+    EvaluationRate,  // a market rate passed to the resources of its material for evaluation
+    Lock,            // a title's lock passed down its subtree
+};
+
+// Attaches only the trigger of the rule, alone: the plug-in's own code, linked in, with
+// instances that live as long as the program.
+void attachRule(const VelModel& model, Rule rule);
 
 // Bill items under `titles` top-level titles, `items` in all, spread evenly; quantity 1.
 struct BillItems {

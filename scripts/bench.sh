@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Runs the benchmark suite against SQLite and prints its table (µs per operation, medians).
+# Runs the benchmark suite against SQLite and prints its tables (µs per operation, medians): in
+# process, and through the front door (`zorhost run` of JSON edit scripts against SQLite fed the
+# same edits as SQL text), then every target beside its figure.
 #
 #   scripts/bench.sh [--size small|full] [--build-dir DIR]
 #
 # small (the default, a smoke run of well under a minute) leaves its figures in
 # DIR/bench-results; full (some minutes, 3 repetitions, up to 1,000,000 records) writes them to
 # bench/results (results.json, table.md, chart.png) and puts the table and the chart in the
-# README. The chart needs gnuplot (apt-get install gnuplot-nox); without it the chart is skipped.
+# README. The chart needs gnuplot (setup.sh --bench installs gnuplot-nox); without it, it is skipped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 size=small
@@ -20,6 +22,7 @@ while [ $# -gt 0 ]; do
 done
 case "$size" in small|full) ;; *) echo "bench: --size is small or full" >&2; exit 2 ;; esac
 scripts/setup.sh --bench
+python3 bench/report_test.py  # the report's own tests, on small fixtures
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOR_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target zor_suite >/dev/null
@@ -27,10 +30,15 @@ cmake --build "$build" -j"$(nproc)" --target zor_suite >/dev/null
 if [ "$size" = full ]; then out=bench/results; records=1000000; else out="$build/bench-results"; records=100000; fi
 mkdir -p "$out"
 raw="$build/bench-raw.json"
+# Benchmarks that run on their own (loading the project file, undo) leave one figure each here,
+# as {"target": KEY, "text": ..., "met": true|false} (bench/report.py names the keys).
+figures="$build/bench-figures"
+rm -rf "$figures"
+mkdir -p "$figures"
 "$build/bin/zor_suite" --size "$size" --benchmark_out="$raw" --benchmark_out_format=json \
   --benchmark_counters_tabular=true >&2
 "$build/bin/zor_suite" --memory "$records" >"$build/bench-memory.json"
-python3 bench/report.py "$raw" "$build/bench-memory.json" "$out"
+python3 bench/report.py "$raw" "$build/bench-memory.json" "$out" "$figures"
 
 # The load figures of project files: time and peak memory of a load, against Python's json.load.
 cmake --build "$build" -j"$(nproc)" --target zor_project_load >/dev/null
@@ -47,7 +55,7 @@ if [ "$size" = full ]; then
   python3 - "$out/table.md" <<'PY'
 import re, sys
 table = open(sys.argv[1]).read()
-chart = "\n![ours ÷ SQLite per workload](bench/results/chart.png)\n"
+chart = "\n![SQLite ÷ ours per workload, the rule only](bench/results/chart.png)\n"
 readme = open("README.md").read()
 readme = re.sub(r"(<!-- bench:begin -->\n).*?(<!-- bench:end -->)",
                 lambda m: m.group(1) + table + chart + m.group(2), readme, flags=re.S)

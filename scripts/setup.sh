@@ -19,7 +19,7 @@ for option in "$@"; do
     --lint) packages+=(clang-format clang-tidy) ;;
     --install) packages+=(pkgconf dpkg-dev help2man lintian) ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
-    --bench) packages+=(libbenchmark-dev libsqlite3-dev python3) ;;
+    --bench) packages+=(libbenchmark-dev libsqlite3-dev python3 gnuplot-nox) ;;
     --docs) packages+=(python3) ;;
     *) echo "setup.sh: unknown option $option (known: --lint, --install, --fuzz, --bench, --docs)" >&2; exit 2 ;;
   esac

@@ -32,7 +32,7 @@ class ShellTest : public ::testing::Test {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(kProject);
     }
-    QString path(const QString& name) const { return dir.filePath(name); }
+    QString path(const QString& name) const { return dir_.filePath(name); }
     // A file the session wrote; one that is missing fails the test.
     QByteArray read(const QString& name) const {
         QFile file(path(name));
@@ -46,7 +46,7 @@ class ShellTest : public ::testing::Test {
             QStringList{QStringLiteral("shell"), path(QStringLiteral("p.json"))} + options,
             lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
     }
-    QTemporaryDir dir;
+    QTemporaryDir dir_;
 };
 
 TEST_F(ShellTest, EditsPrintTheirOutcomesAndLookingShowsTheModel) {

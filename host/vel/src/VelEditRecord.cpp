@@ -1,7 +1,5 @@
 // The records of committed edits: kept at commit, taken back as the edit's rollback would have
 // been, and made again from the inverses that the undo found.
-#include <iterator>
-
 #include "VelImpl.h"
 
 using namespace vel_detail;
@@ -35,17 +33,12 @@ VelEditRecord VelModel::commitTransactionKept() {
     record->pauseBefore = m.txPause;
     record->updatesAfter = m.updates;
     record->pauseAfter = m.pauseCount;
-    const auto own = m.journal.begin() + static_cast<std::ptrdiff_t>(m.txJournal);
     if (m.updates.empty()) {
         // The model drops its journal once no update is open: the record takes all of it.
-        record->entries.assign(std::make_move_iterator(own),
-                               std::make_move_iterator(m.journal.end()));
-        m.journal.erase(own, m.journal.end());
-        record->prefix = std::move(m.journal);
-        record->holdsPrefix = true;
-        m.journal.clear();
+        m.journal.moveTail(m.txJournal, record->entries);
+        m.journal.moveTail(0, record->prefix);
     } else {
-        record->entries.assign(own, m.journal.end());
+        m.journal.copyTail(m.txJournal, record->entries);
     }
     commitTransaction();
     record->stampAfter = m.stamp;
@@ -87,11 +80,9 @@ void VelModel::undoEdit(VelEditRecord& record) {
     r.queueAfter.assign(kept, m.queue.end());
     // The journal as the edit's transaction left it, which is then rolled back as the
     // transaction would have been.
-    if (r.holdsPrefix) {
-        m.journal = std::move(r.prefix);
-        r.prefix.clear();
-        r.holdsPrefix = false;
-        m.journal.insert(m.journal.end(), r.entries.begin(), r.entries.end());
+    if (r.updatesAfter.empty()) {
+        m.journal.append(std::move(r.prefix));
+        m.journal.append(r.entries);
     }
     m.inTransaction = true;
     m.txJournal = r.journalStart;
@@ -132,13 +123,10 @@ void VelModel::redoEdit(VelEditRecord& record) {
     m.updates = r.updatesAfter;
     m.pauseCount = r.pauseAfter;
     m.depth = 0;
-    if (m.updates.empty()) {
-        r.prefix = std::move(m.journal);
-        r.holdsPrefix = true;
-        m.journal.clear();
-    } else {
-        m.journal.insert(m.journal.end(), r.entries.begin(), r.entries.end());
-    }
+    if (m.updates.empty())
+        m.journal.moveTail(0, r.prefix);
+    else
+        m.journal.append(r.entries);
     m.stamp = r.stampAfter;
     r.undone = false;
 }

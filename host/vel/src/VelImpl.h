@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "VelAccess.h"
+#include "VelJournal.h"
 #include "vel/vel.h"
 
 class IVelRecord {
@@ -445,7 +446,7 @@ class ModelImpl : public std::enable_shared_from_this<ModelImpl> {
     std::vector<UpdateMark> txUpdates;  // the updates open when the transaction began
     int txPause = 0;
     void saveTxQueue();
-    std::vector<JournalEntry> journal;
+    ChunkedJournal<JournalEntry> journal;
     bool journaling() const { return inTransaction || !updates.empty(); }
     void record(JournalEntry entry) {
         if (journaling()) journal.push_back(std::move(entry));
@@ -543,7 +544,6 @@ struct EditRecordImpl {
     size_t journalStart = 0;
     std::vector<JournalEntry> entries;
     std::vector<JournalEntry> inverses;  // made by the undo: the latest entry's first
-    bool holdsPrefix = false;
     std::vector<JournalEntry> prefix;
     std::vector<ModelImpl::Undone> olderUndone;
     // The delayed calls: those waiting at the start (all of them when the edit took some away)

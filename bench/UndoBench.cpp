@@ -24,15 +24,24 @@ VelEditRecord quantityEdit(VelModel& model, VelRecord& item, double value) {
     return model.commitTransactionKept();
 }
 
-// The undo of a one-field edit after range(1) edits of the session, on range(0) bill items.
+// A million bill items under a thousand titles, every trigger attached; made once.
+zorbench::BillItems& project() {
+    static zorbench::BillItems world = [] {
+        zorbench::BillItems made = zorbench::billItems(1000000, 1000);
+        zorbench::attachAll(made.model);
+        return made;
+    }();
+    return world;
+}
+
+// The undo of a one-field edit after range(0) edits of the session.
 void BM_UndoOneFieldEdit(benchmark::State& state) {
-    static zorbench::BillItems world = zorbench::billItems(static_cast<int>(state.range(0)), 1000);
-    static const bool attached = (zorbench::attachAll(world.model), true);
-    (void)attached;
+    zorbench::BillItems& world = project();
     VelModel model = world.model;
     std::vector<VelEditRecord> session;
+    session.reserve(static_cast<size_t>(state.range(0)));
     double value = 1;
-    for (int i = 0; i < state.range(1); ++i)
+    for (int i = 0; i < state.range(0); ++i)
         session.push_back(quantityEdit(
             model, world.records[static_cast<size_t>(i) % world.records.size()], value += 1));
     VelEditRecord last = quantityEdit(model, world.records[world.records.size() / 2], value += 1);
@@ -47,11 +56,27 @@ void BM_UndoOneFieldEdit(benchmark::State& state) {
     model.undoEdit(last);
     for (auto it = session.rbegin(); it != session.rend(); ++it) model.undoEdit(*it);
 }
-BENCHMARK(BM_UndoOneFieldEdit)
-    ->Args({1000000, 0})
-    ->Args({1000000, 1000})
-    ->Args({1000000, 10000})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UndoOneFieldEdit)->Arg(0)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The undo of a title's lock, which the rules pass down to the title's thousand items: it costs
+// what the rules changed.
+void BM_UndoATitleLockFannedOut(benchmark::State& state) {
+    zorbench::BillItems& world = project();
+    VelModel model = world.model;
+    VelRecord title = world.titles[0];
+    model.beginTransaction();
+    title.setAsBoolean(QStringLiteral("BQRateLocked"), true);
+    VelEditRecord lock = model.commitTransactionKept();
+    for (auto _ : state) {
+        model.undoEdit(lock);
+        state.PauseTiming();
+        model.redoEdit(lock);
+        state.ResumeTiming();
+    }
+    state.counters["changes"] = lock.changeCount();
+    model.undoEdit(lock);
+}
+BENCHMARK(BM_UndoATitleLockFannedOut)->Unit(benchmark::kMicrosecond);
 
 // A table of range(0) records with a number field and a text field, no bindings.
 struct Plain {
@@ -61,6 +86,7 @@ struct Plain {
                     .addTable(VelTableDef{QStringLiteral("T"),
                                           {VelFieldDef{QStringLiteral("Code")},
                                            VelFieldDef{kQuantity, VelDataType::Float}}});
+        this->records.reserve(static_cast<size_t>(records));
         for (int i = 0; i < records; ++i) {
             VelRecord record = table.newRecord();
             record.setAsString(QStringLiteral("Code"), QString::number(i));

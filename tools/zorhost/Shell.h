@@ -1,6 +1,6 @@
 // The shell: a project opened with the plug-in attached, edits typed in a short form and applied
 // by the runner one at a time (as `run` applies a script's edits), commands to look at the
-// model, and commands to take the last edit back and to save the model or the session.
+// model, and commands to take edits back and make them again and to save the model or the session.
 //
 // The session's edits are kept as edit-script edits, refused and failed ones too, numbered as
 // their outcome lines are: `.script` writes them as a script that `zorhost run` replays to the

@@ -58,9 +58,11 @@ class ChunkedJournal {
     }
     // Adds the entries from position on to out, moved out of the journal or copied.
     void copyTail(size_t position, std::vector<Entry>& out) const {
+        out.reserve(out.size() + size_ - position);
         for (size_t i = position; i < size_; ++i) out.push_back((*this)[i]);
     }
     void moveTail(size_t position, std::vector<Entry>& out) {
+        out.reserve(out.size() + size_ - position);
         for (size_t i = position; i < size_; ++i) out.push_back(std::move((*this)[i]));
         truncate(position);
     }

@@ -34,6 +34,17 @@ zorbench::BillItems& project() {
     return world;
 }
 
+// Times the undo of the model's last edit, made again between the undos, and counts its changes.
+void timeUndo(benchmark::State& state, VelModel& model, VelEditRecord& last) {
+    for (auto _ : state) {
+        model.undoEdit(last);
+        state.PauseTiming();
+        model.redoEdit(last);
+        state.ResumeTiming();
+    }
+    state.counters["changes"] = last.changeCount();
+}
+
 // The undo of a one-field edit after range(0) edits of the session.
 void BM_UndoOneFieldEdit(benchmark::State& state) {
     zorbench::BillItems& world = project();
@@ -45,13 +56,7 @@ void BM_UndoOneFieldEdit(benchmark::State& state) {
         session.push_back(quantityEdit(
             model, world.records[static_cast<size_t>(i) % world.records.size()], value += 1));
     VelEditRecord last = quantityEdit(model, world.records[world.records.size() / 2], value += 1);
-    for (auto _ : state) {
-        model.undoEdit(last);
-        state.PauseTiming();
-        model.redoEdit(last);
-        state.ResumeTiming();
-    }
-    state.counters["changes"] = last.changeCount();
+    timeUndo(state, model, last);
     // The next run starts from the project as it was.
     model.undoEdit(last);
     for (auto it = session.rbegin(); it != session.rend(); ++it) model.undoEdit(*it);
@@ -67,13 +72,7 @@ void BM_UndoATitleLockFannedOut(benchmark::State& state) {
     model.beginTransaction();
     title.setAsBoolean(QStringLiteral("BQRateLocked"), true);
     VelEditRecord lock = model.commitTransactionKept();
-    for (auto _ : state) {
-        model.undoEdit(lock);
-        state.PauseTiming();
-        model.redoEdit(lock);
-        state.ResumeTiming();
-    }
-    state.counters["changes"] = lock.changeCount();
+    timeUndo(state, model, lock);
     model.undoEdit(lock);
 }
 BENCHMARK(BM_UndoATitleLockFannedOut)->Unit(benchmark::kMicrosecond);

@@ -70,9 +70,9 @@ class Runner {
     VelModel model_;
     Trace& trace_;
     QStringList standingFailures_;
-    std::vector<int> openUpdates_;
     bool keepRecords_ = false;
     VelEditRecord lastRecord_;
+    std::vector<int> openUpdates_;
 };
 
 }  // namespace zorhost

@@ -33,7 +33,7 @@ class ShellTest : public ::testing::Test {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(kProject);
     }
-    QString path(const QString& name) const { return dir.filePath(name); }
+    QString path(const QString& name) const { return dir_.filePath(name); }
     // A file the session wrote; one that is missing fails the test.
     QByteArray read(const QString& name) const {
         QFile file(path(name));
@@ -47,7 +47,7 @@ class ShellTest : public ::testing::Test {
             QStringList{QStringLiteral("shell"), path(QStringLiteral("p.json"))} + options,
             lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
     }
-    QTemporaryDir dir;
+    QTemporaryDir dir_;
 };
 
 TEST_F(ShellTest, EditsPrintTheirOutcomesAndLookingShowsTheModel) {
@@ -257,9 +257,9 @@ TEST_F(ShellTest, ExitCodesAreThoseOfRun) {
     EXPECT_EQ(fromInput.code, 2);
 }
 
-TEST_F(ShellTest, UndoTakesEachEditBackToTheModelBeforeIt) {
+TEST_F(ShellTest, UndoTakesEachEditBackToTheModelBeforeItAndRedoMakesItAgain) {
     // Each edit's model is saved; undoing the edits one by one gives those models back, the last
-    // the project as opened.
+    // the project as opened, and redoing them gives each edit's model again.
     const QStringList edits = {
         QStringLiteral("insert BidNode {\"NodeName\": \"C\", \"NodeType\": 1, \"PID\": 1}"),
         QStringLiteral("expr Summary[3].BaseAmount F1+F2"),
@@ -279,6 +279,9 @@ TEST_F(ShellTest, UndoTakesEachEditBackToTheModelBeforeIt) {
     for (int i = edits.size() - 1; i >= 0; --i)
         lines << QStringLiteral(".undo")
               << QStringLiteral(".save %1").arg(path(QStringLiteral("undone%1.json").arg(i)));
+    for (int i = 0; i < edits.size(); ++i)
+        lines << QStringLiteral(".redo")
+              << QStringLiteral(".save %1").arg(path(QStringLiteral("redone%1.json").arg(i + 1)));
     const Result result = shell(lines);
     EXPECT_EQ(result.code, 1) << "saving inside the open batch is refused";
     for (int i = 0; i < edits.size(); ++i) {
@@ -286,6 +289,12 @@ TEST_F(ShellTest, UndoTakesEachEditBackToTheModelBeforeIt) {
         EXPECT_EQ(read(QStringLiteral("undone%1.json").arg(i)).toStdString(),
                   read(QStringLiteral("after%1.json").arg(i)).toStdString())
             << "undoing " << edits[i].toStdString();
+    }
+    for (int i = 1; i <= edits.size(); ++i) {
+        if (i == 5 || i == 6) continue;
+        EXPECT_EQ(read(QStringLiteral("redone%1.json").arg(i)).toStdString(),
+                  read(QStringLiteral("after%1.json").arg(i)).toStdString())
+            << "redoing " << edits[i - 1].toStdString();
     }
     EXPECT_TRUE(result.out.contains(
         QStringLiteral("undone: edit 3 (set BidNode[3].NodeName A; it was refused, so the model "
@@ -303,6 +312,34 @@ TEST_F(ShellTest, UndoTakesEachEditBackToTheModelBeforeIt) {
     EXPECT_EQ(opened.code, 0) << opened.err.toStdString();
     EXPECT_EQ(read(QStringLiteral("undone0.json")).toStdString(),
               read(QStringLiteral("opened.json")).toStdString());
+}
+
+TEST_F(ShellTest, RedoMakesTheLastEditTakenBackAgainUntilANewEdit) {
+    // Taken back in a batch, made again, then a new edit (refused, yet an edit of the session):
+    // nothing is left to make again, and the batch that the undone end leaves open is the
+    // session's.
+    const Result steps = shell({
+        QStringLiteral(".redo"),
+        QStringLiteral("begin"),
+        QStringLiteral("set BidNode[2].NodeName X"),
+        QStringLiteral("end"),
+        QStringLiteral(".undo"),
+        QStringLiteral(".undo"),
+        QStringLiteral(".redo"),
+        QStringLiteral("set BidNode[3].NodeName X"),
+        QStringLiteral(".redo"),
+        QStringLiteral("show BidNode[2]"),
+    });
+    EXPECT_EQ(steps.out.toStdString(),
+              "edit 1: ok\nedit 2: ok\nedit 3: ok\nundone: edit 3 (end)\nundone: edit 2 (set "
+              "BidNode[2].NodeName X)\nredone: edit 2 (set BidNode[2].NodeName X)\nedit 3: "
+              "refused: 项目 P 下已存在同名的单项工程 (code -1)\nBidNode[2]\n  NodeName = "
+              "\"X\"\n  NodeType = 1\n  PID      = 1\n");
+    EXPECT_EQ(steps.err.toStdString(),
+              "zorhost shell: line 1: .redo: there is no edit taken back to make again\n"
+              "zorhost shell: line 9: .redo: there is no edit taken back to make again\n"
+              "zorhost shell: the session ends inside the update that edit 1 began (no end or "
+              "cancel closes it)\n");
 }
 
 TEST_F(ShellTest, TheScriptOfASessionReplaysToTheSameModelAndLines) {

@@ -159,6 +159,7 @@ bool Runner::perform(const Edit& edit) {
 
 EditOutcome Runner::apply(const Edit& edit) {
     trace_.beginEdit();
+    lastRecord_ = VelEditRecord();
     if (!edit.failRoutine.isEmpty()) ZorShareJournal::failOn(edit.failRoutine);
     EditOutcome outcome;
     auto rollback = [this] {
@@ -177,7 +178,10 @@ EditOutcome Runner::apply(const Edit& edit) {
         model_.beginTransaction();
         if (perform(edit)) {
             stopIfInterrupted();  // Ctrl-C while the edit ran takes it back
-            model_.commitTransaction();
+            if (keepRecords_)
+                lastRecord_ = model_.commitTransactionKept();
+            else
+                model_.commitTransaction();
         } else {
             rollback();
             outcome.kind = EditOutcome::Kind::Refused;

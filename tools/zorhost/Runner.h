@@ -57,6 +57,13 @@ class Runner {
     // The numbers of the edits whose beginUpdate is still open, outermost first: a script that
     // ends with one is a failure, since the model holds a half-applied batch.
     const std::vector<int>& openUpdates() const { return openUpdates_; }
+    // Sets them, as an edit taken back or made again leaves them.
+    void setOpenUpdates(std::vector<int> numbers) { openUpdates_ = std::move(numbers); }
+
+    // With records kept, each ok edit's transaction is committed with its record, which
+    // takeEditRecord gives (empty after an edit that was not ok), for VelModel::undoEdit.
+    void keepEditRecords(bool keep) { keepRecords_ = keep; }
+    VelEditRecord takeEditRecord() { return std::move(lastRecord_); }
 
   private:
     bool perform(const Edit& edit);
@@ -64,6 +71,8 @@ class Runner {
     VelModel model_;
     Trace& trace_;
     QStringList standingFailures_;
+    bool keepRecords_ = false;
+    VelEditRecord lastRecord_;
     std::vector<int> openUpdates_;
     FieldLookups lookups_;  // the model's schemas do not change while the runner runs
 };

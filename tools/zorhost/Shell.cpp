@@ -15,6 +15,7 @@
 #include "ProjectFile.h"
 #include "RunnerError.h"
 #include "ShellCommand.h"
+#include "vel/VelException.h"
 #include "vel/VelModel.h"
 #include "vel/VelObserver.h"
 
@@ -137,9 +138,13 @@ const std::vector<ShellCommand>& Shell::commands() {
          "temporary folder. Prints the path.",
          &Shell::picture, C::Nothing},
         {".undo", "", "take the last edit back",
-         "Builds the model again from the project as opened and replays the session's other\n"
-         "edits, so that it is exactly what they made of it.",
+         "Undoes what the edit changed, without events, so that the model is exactly what the\n"
+         "edits before it made of it. The next edit takes its number again.",
          &Shell::undo, C::Nothing},
+        {".redo", "", "make the last edit taken back again",
+         "Makes it again exactly as it was made, without events. A new edit ends what can be\n"
+         "made again.",
+         &Shell::redo, C::Nothing},
         {".save", "FILE", "write the model as a project file", "As `run --out` writes it.",
          &Shell::save, C::Nothing},
         {".script", "FILE", "write the session's edits as an edit script",
@@ -157,11 +162,12 @@ Shell::Shell(ShellSettings settings, QTextStream& out, QTextStream& err)
     : settings_(std::move(settings)),
       out_(out),
       err_(err),
-      project_(readJsonRoot(settings_.project)),
       session_(settings_.pluginPath, settings_.init),
       trace_(true) {
-    session_.open(readProject(project_, JsonSource(displayName(settings_.project)), JsonPlace()));
+    session_.open(readProject(readJsonRoot(settings_.project),
+                              JsonSource(displayName(settings_.project)), JsonPlace()));
     runner_ = std::make_unique<Runner>(session_.model(), trace_);
+    runner_->keepEditRecords(true);
     AttachNotes notes;
     session_.attach(&notes, &trace_);
     VelModel(session_.model()).setObserver(&trace_);
@@ -277,41 +283,56 @@ int runShell(ShellSettings settings, QTextStream& out, QTextStream& err) {
 
 // ---- undo and saving ----
 
-void Shell::reopen() {
-    session_.detach();
-    session_.open(readProject(project_, JsonSource(displayName(settings_.project)), JsonPlace()));
-    runner_ = std::make_unique<Runner>(session_.model(), trace_);
-    session_.attach(&trace_, &trace_);
+void Shell::reportStep(const char* step, const SessionEdit& edit, EditOutcome::Kind kind) {
+    out_ << step << ": edit " << edit.edit.number << " (" << edit.command;
+    if (kind != EditOutcome::Kind::Ok)
+        out_ << "; it was " << (kind == EditOutcome::Kind::Failed ? "failed" : "refused")
+             << ", so the model is as it was";
+    out_ << ")\n";
+    out_.flush();
 }
 
 void Shell::undo(const QString& name, const QString& rest) {
     if (!rest.isEmpty()) wrong(name, QStringLiteral("it takes nothing"));
     if (edits_.empty()) wrong(name, QStringLiteral("there is no edit to take back"));
-    const SessionEdit last = edits_.back();
-    const EditOutcome::Kind lastKind = recorded_.back().outcome.kind;
+    SessionEdit& last = edits_.back();
+    const EditOutcome::Kind kind = recorded_.back().outcome.kind;
+    // A refused or failed edit left the model as it was: only an ok one has changes to undo.
+    if (kind == EditOutcome::Kind::Ok) {
+        VelModel model = session_.model();
+        try {
+            model.undoEdit(last.change);
+        } catch (const VelException& e) {
+            wrong(name, e.message());
+        }
+        runner_->setOpenUpdates(last.openBefore);
+        ++unsaved_;  // the model is not the one saved
+    }
+    reportStep("undone", last, kind);
+    undone_.push_back({std::move(last), std::move(recorded_.back())});
     edits_.pop_back();
-    if (lastKind == EditOutcome::Kind::Ok) ++unsaved_;  // the model is not the one saved
-    std::vector<RecordedEdit> before = std::move(recorded_);
-    before.pop_back();
-    reopen();
-    std::vector<Edit> replay;
-    for (const SessionEdit& done : edits_) replay.push_back(done.edit);
-    recorded_ = replayEdits(*runner_, trace_, replay);
-    QStringList changed;
-    for (size_t i = 0; i < recorded_.size(); ++i)
-        if (recorded_[i].outcome.kind != before[i].outcome.kind)
-            changed << QStringLiteral("edit %1 (%2) is %3 on replay")
-                           .arg(recorded_[i].number)
-                           .arg(edits_[i].command, recorded_[i].outcome.kindText());
-    out_ << "undone: edit " << last.edit.number << " (" << last.command;
-    if (lastKind != EditOutcome::Kind::Ok)
-        out_ << "; it was " << (lastKind == EditOutcome::Kind::Failed ? "failed" : "refused")
-             << ", so the model is as it was";
-    out_ << ")\n";
-    out_.flush();
-    if (!changed.isEmpty())
-        wrong(name,
-              QStringLiteral("the replay went otherwise: ") + changed.join(QStringLiteral("; ")));
+    recorded_.pop_back();
+}
+
+void Shell::redo(const QString& name, const QString& rest) {
+    if (!rest.isEmpty()) wrong(name, QStringLiteral("it takes nothing"));
+    if (undone_.empty()) wrong(name, QStringLiteral("there is no edit taken back to make again"));
+    UndoneEdit& next = undone_.back();
+    const EditOutcome::Kind kind = next.recorded.outcome.kind;
+    if (kind == EditOutcome::Kind::Ok) {
+        VelModel model = session_.model();
+        try {
+            model.redoEdit(next.edit.change);
+        } catch (const VelException& e) {
+            wrong(name, e.message());
+        }
+        runner_->setOpenUpdates(next.edit.openAfter);
+        ++unsaved_;
+    }
+    reportStep("redone", next.edit, kind);
+    edits_.push_back(std::move(next.edit));
+    recorded_.push_back(std::move(next.recorded));
+    undone_.pop_back();
 }
 
 QString Shell::fileArgument(const QString& name, const QString& rest) const {

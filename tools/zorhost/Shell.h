@@ -1,11 +1,14 @@
 // The shell: a project opened with the plug-in attached, edits typed in a short form and applied
 // by the runner one at a time (as `run` applies a script's edits), commands to look at the
-// model, and commands to take the last edit back and to save the model or the session.
+// model, and commands to take edits back and make them again and to save the model or the session.
 //
 // The session's edits are kept as edit-script edits, refused and failed ones too, numbered as
 // their outcome lines are: `.script` writes them as a script that `zorhost run` replays to the
-// same model with the same outcome lines, and `.undo` replays all but the last on the project
-// as it was opened, so that the model is exactly what those edits made of it.
+// same model with the same outcome lines. `.undo` takes the last edit back through the
+// platform's record of it (its changes undone in reverse, silently, as a rollback undoes them),
+// so that the model is exactly what the edits before it made of it, in time that follows what
+// the edit changed; `.redo` makes an edit taken back again the same way. A new edit drops the
+// edits taken back.
 //
 // Errors of a command (one that cannot be read, or names what the model lacks) are printed on
 // the error stream, naming the command and, from a script, its line; the shell goes on.
@@ -69,14 +72,21 @@ class Shell {
   private:
     struct SessionEdit {
         Edit edit;
-        QString command;  // as typed, for .undo's report
+        QString command;       // as typed, for the reports of .undo and .redo
+        VelEditRecord change;  // what an ok edit changed; empty for a refused or failed one
+        std::vector<int> openBefore, openAfter;  // the runner's open updates around it
+    };
+    struct UndoneEdit {
+        SessionEdit edit;
+        RecordedEdit recorded;
     };
     using Handler = void (Shell::*)(const QString& name, const QString& rest);
     static const std::vector<ShellCommand>& commands();
     friend struct ShellCommand;
 
     void apply(Edit edit, const QString& command);
-    void reopen();
+    // Says that the edit is undone or redone ("undone: edit 3 (COMMAND)").
+    void reportStep(const char* step, const SessionEdit& edit, EditOutcome::Kind kind);
     VelTable table(const QString& address) const;
     QJsonValue typedValue(const TableAddress& table, const QString& field,
                           const QString& text) const;
@@ -99,6 +109,7 @@ class Shell {
     void check(const QString& name, const QString& rest);
     void picture(const QString& name, const QString& rest);
     void undo(const QString& name, const QString& rest);
+    void redo(const QString& name, const QString& rest);
     void save(const QString& name, const QString& rest);
     void script(const QString& name, const QString& rest);
     void traceSwitch(const QString& name, const QString& rest);
@@ -107,13 +118,13 @@ class Shell {
     ShellSettings settings_;
     QTextStream& out_;
     QTextStream& err_;
-    QJsonValue project_;  // the project as opened, read once
     PluginSession session_;
     Trace trace_;  // after the session: destroyed before it
     std::unique_ptr<Runner> runner_;
     QStringList triggerClasses_;
     std::vector<SessionEdit> edits_;
-    std::vector<RecordedEdit> recorded_;  // each edit as it ran, for .why and .picture
+    std::vector<RecordedEdit> recorded_;  // each edit of edits_ as it ran, for .why and .picture
+    std::vector<UndoneEdit> undone_;      // taken back; the last is the first to make again
     int line_ = 0;
     bool failed_ = false;
     bool writeFailed_ = false;

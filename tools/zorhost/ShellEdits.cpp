@@ -34,6 +34,9 @@ void Shell::apply(Edit edit, const QString& command) {
     edit.number = static_cast<int>(edits_.size()) + 1;
     edit.source = QStringLiteral("line %1").arg(line_);
     edit.place = QStringLiteral("$");
+    // A new edit ends what can be made again.
+    undone_.clear();
+    std::vector<int> openBefore = runner_->openUpdates();
     const EditOutcome outcome = runner_->apply(edit);
     if (outcome.kind == EditOutcome::Kind::Failed) failed_ = true;
     if (outcome.kind == EditOutcome::Kind::Ok) ++unsaved_;
@@ -42,7 +45,8 @@ void Shell::apply(Edit edit, const QString& command) {
     reportEdit(edit, outcome, trace_, output, out_);
     out_.flush();
     recorded_.push_back(recordEdit(edit, outcome, trace_));
-    edits_.push_back({edit, command});
+    edits_.push_back(
+        {edit, command, runner_->takeEditRecord(), std::move(openBefore), runner_->openUpdates()});
 }
 
 QJsonValue Shell::typedValue(const TableAddress& address, const QString& field,

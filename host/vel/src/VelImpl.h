@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "VelAccess.h"
+#include "VelJournal.h"
 #include "vel/vel.h"
 
 class IVelRecord {
@@ -445,13 +446,21 @@ class ModelImpl : public std::enable_shared_from_this<ModelImpl> {
     std::vector<UpdateMark> txUpdates;  // the updates open when the transaction began
     int txPause = 0;
     void saveTxQueue();
-    std::vector<JournalEntry> journal;
+    ChunkedJournal<JournalEntry> journal;
     bool journaling() const { return inTransaction || !updates.empty(); }
     void record(JournalEntry entry) {
         if (journaling()) journal.push_back(std::move(entry));
     }
-    // Undoes the journal down to that length, silently.
-    void undoTo(size_t position);
+    // Undoes the journal down to that length, silently. With inverses, adds for each entry of
+    // the transaction undone the entry that makes it again (the latest first).
+    void undoTo(size_t position, std::vector<JournalEntry>* inverses = nullptr);
+    // Rolls the open transaction back: the body of rollbackTransaction, also undoEdit's.
+    void rollBack(std::vector<JournalEntry>* inverses);
+    // Names the state of the model for the records of edits: a commit gives it a fresh stamp,
+    // a rollback gives back the one it had, an undo or redo the one its record names.
+    qint64 stamp = 0;
+    qint64 lastStamp = 0;
+    qint64 txStamp = 0;
     void undo(const JournalEntry& entry);
     // The entry whose undoing undoes the undoing of this one, in the state before it is undone.
     JournalEntry inverseOf(const JournalEntry& entry) const;
@@ -463,6 +472,9 @@ class ModelImpl : public std::enable_shared_from_this<ModelImpl> {
     };
     std::vector<Undone> txUndone;
     void redoUndone();  // makes them again and puts them back in the journal
+    // Where the waiting delayed call that a DelayedFlag entry changed is in the queue, or the
+    // queue's size when that call is not waiting.
+    size_t waitingCall(const JournalEntry& entry) const;
     void trimJournal() {
         if (!journaling()) journal.clear();
     }
@@ -518,6 +530,31 @@ class ModelImpl : public std::enable_shared_from_this<ModelImpl> {
     };
     void callAfterUpdate(const QString& handlerClass, IPaxInterface* handler, RecordImpl& record,
                          int field, bool flag, bool delayed);
+};
+
+// A committed edit transaction, as rollBack needs it, and the state it left for redoing it.
+struct EditRecordImpl {
+    std::weak_ptr<ModelImpl> model;
+    qint64 stampBefore = 0;
+    qint64 stampAfter = 0;
+    bool undone = false;
+    // The journal from journalStart on is the edit's own; below it lie the entries of updates
+    // open before the edit, which the record holds while the model has dropped them (no update
+    // is open after the edit).
+    size_t journalStart = 0;
+    std::vector<JournalEntry> entries;
+    std::vector<JournalEntry> inverses;  // made by the undo: the latest entry's first
+    std::vector<JournalEntry> prefix;
+    std::vector<ModelImpl::Undone> olderUndone;
+    // The delayed calls: those waiting at the start (all of them when the edit took some away)
+    // and, made by the undo, those waiting at the end (only those it added, when it took none).
+    size_t queueSize = 0;
+    bool queueSaved = false;
+    std::vector<DelayedCall> queueBefore;
+    std::vector<DelayedCall> queueAfter;
+    std::vector<ModelImpl::UpdateMark> updatesBefore, updatesAfter;
+    int pauseBefore = 0;
+    int pauseAfter = 0;
 };
 
 class DatabaseImpl : public std::enable_shared_from_this<DatabaseImpl> {

@@ -49,14 +49,12 @@ void ModelImpl::undo(const JournalEntry& entry) {
             entry.table->nextId = entry.tag;
             entry.table->reuseId = entry.tag2;
             break;
-        case JournalEntry::DelayedFlag: {
+        case JournalEntry::DelayedFlag:
             // Only the call that was changed: one that ran meanwhile and was queued again is
             // another call.
-            const auto it = queued.find(DelayedKey(entry.record.get(), entry.field, entry.handler));
-            if (it != queued.end() && queue[it->second].seq == entry.tag2)
-                queue[it->second].flag = entry.tag != 0;
+            if (const size_t at = waitingCall(entry); at < queue.size())
+                queue[at].flag = entry.tag != 0;
             break;
-        }
     }
 }
 
@@ -92,17 +90,20 @@ JournalEntry ModelImpl::inverseOf(const JournalEntry& entry) const {
             inverse.tag = entry.table->nextId;
             inverse.tag2 = entry.table->reuseId;
             break;
-        case JournalEntry::DelayedFlag: {
-            const auto it = queued.find(DelayedKey(entry.record.get(), entry.field, entry.handler));
-            if (it != queued.end() && queue[it->second].seq == entry.tag2)
-                inverse.tag = queue[it->second].flag ? 1 : 0;
+        case JournalEntry::DelayedFlag:
+            if (const size_t at = waitingCall(entry); at < queue.size())
+                inverse.tag = queue[at].flag ? 1 : 0;
             break;
-        }
     }
     return inverse;
 }
 
-void ModelImpl::undoTo(size_t position) {
+size_t ModelImpl::waitingCall(const JournalEntry& entry) const {
+    const auto it = queued.find(DelayedKey(entry.record.get(), entry.field, entry.handler));
+    return it != queued.end() && queue[it->second].seq == entry.tag2 ? it->second : queue.size();
+}
+
+void ModelImpl::undoTo(size_t position, std::vector<JournalEntry>* inverses) {
     while (journal.size() > position) {
         JournalEntry entry = std::move(journal.back());
         journal.pop_back();
@@ -114,6 +115,7 @@ void ModelImpl::undoTo(size_t position) {
             txUndone.push_back({journal.size(), std::move(entry), std::move(inverse)});
             continue;
         }
+        if (inverses) inverses->push_back(inverseOf(entry));
         undo(entry);
     }
     if (inTransaction) txJournal = std::min(txJournal, journal.size());
@@ -354,10 +356,12 @@ void VelModel::beginTransaction() {
     impl_->txUndone.clear();
     impl_->txUpdates = impl_->updates;
     impl_->txPause = impl_->pauseCount;
+    impl_->txStamp = impl_->stamp;
 }
 
 void VelModel::commitTransaction() {
     if (!impl_ || !impl_->inTransaction) return;
+    impl_->stamp = ++impl_->lastStamp;
     impl_->inTransaction = false;
     impl_->txQueue.clear();
     impl_->txQueueSaved = false;
@@ -368,30 +372,35 @@ void VelModel::commitTransaction() {
 
 void VelModel::rollbackTransaction() {
     if (!impl_ || !impl_->inTransaction) return;
+    impl_->rollBack(nullptr);
+}
+
+void ModelImpl::rollBack(std::vector<JournalEntry>* inverses) {
     // The delayed calls waiting before the edit wait again, and those it queued are gone; the
     // journal then gives the waiting ones back the flags they had.
-    if (impl_->txQueueSaved) {
-        impl_->queue = std::move(impl_->txQueue);
-        impl_->rebuildQueued();
+    if (txQueueSaved) {
+        queue = std::move(txQueue);
+        rebuildQueued();
     } else {
-        impl_->truncateQueue(impl_->txQueueSize);
+        truncateQueue(txQueueSize);
     }
-    impl_->txQueue.clear();
-    impl_->txQueueSaved = false;
-    impl_->undoTo(impl_->txJournal);
-    impl_->redoUndone();
+    txQueue.clear();
+    txQueueSaved = false;
+    undoTo(txJournal, inverses);
+    redoUndone();
     // The updates open before the edit are open again (an edit may have ended or cancelled one),
     // and those it opened are gone.
-    impl_->updates = impl_->txUpdates;
-    for (ModelImpl::UpdateMark& mark : impl_->updates) {
-        mark.journal = std::min(mark.journal, impl_->journal.size());
-        mark.queue = std::min(mark.queue, impl_->queue.size());
+    updates = txUpdates;
+    for (UpdateMark& mark : updates) {
+        mark.journal = std::min(mark.journal, journal.size());
+        mark.queue = std::min(mark.queue, queue.size());
     }
-    impl_->txUpdates.clear();
-    impl_->pauseCount = impl_->txPause;
-    impl_->depth = 0;
-    impl_->inTransaction = false;
-    impl_->trimJournal();
+    txUpdates.clear();
+    pauseCount = txPause;
+    depth = 0;
+    inTransaction = false;
+    stamp = txStamp;
+    trimJournal();
 }
 
 void VelModel::beginPauseEvents() {

@@ -21,6 +21,11 @@
 //   their delayed calls, also when the edit ended or cancelled an update that was open before
 //   it. They do not nest.
 //   Beginning one costs nothing per change or delayed call already waiting.
+// - Undo of edits: commitTransactionKept commits and gives the edit's record; undoEdit takes the
+//   edit back silently (no event, no observer call), leaving the model exactly as a rollback of
+//   it would have; redoEdit makes it again, silently, exactly as it was committed. Both cost
+//   what the edit changed. Edits are taken back latest first and made again in the reverse
+//   order; an edit committed meanwhile (kept or not) ends what can be made again.
 // - Paused events: beginPauseEvents/endPauseEvents nest; no event is raised in between.
 // - Command mode: set by the host; doCommandMode() returns it (0 in ordinary editing).
 // - Nested events are bounded (maxEventDepth, default 1000, at most velMaxEventDepthLimit): a
@@ -41,6 +46,7 @@
 #include <memory>
 #include <vector>
 
+#include "vel/VelEditRecord.h"
 #include "vel/VelEvents.h"
 #include "vel/VelFwd.h"
 #include "vel/VelRecord.h"
@@ -123,6 +129,20 @@ class VelModel {
     void beginTransaction();  // throws VelException when one is open
     void commitTransaction();
     void rollbackTransaction();
+    // Commits the open transaction and gives its record, for undoEdit; empty when none is open.
+    VelEditRecord commitTransactionKept();
+    // Takes the edit of the record back, silently: the model, its open updates with their
+    // waiting delayed calls and its pause count are as they were when the edit's transaction
+    // began. The model must be as that edit left it: the edit is the last one committed or
+    // made again, and nothing changed it since outside an edit transaction. Throws
+    // VelException, changing nothing, for an empty record, one of another model, one already
+    // taken back, one that is not the model's last edit, or inside a transaction.
+    void undoEdit(VelEditRecord& record);
+    // Makes the edit of a record taken back again, silently, exactly as it was committed. The
+    // model must be as undoEdit left it. Throws VelException, changing nothing, for an empty
+    // record, one of another model, one not taken back, one whose undo is not the model's last
+    // step (an edit was committed or another one taken back since), or inside a transaction.
+    void redoEdit(VelEditRecord& record);
 
     // Paused events.
     void beginPauseEvents();

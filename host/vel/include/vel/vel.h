@@ -1,6 +1,7 @@
 // The data platform, all of it.
 #pragma once
 
+#include "vel/VelEditRecord.h"
 #include "vel/VelEngine.h"
 #include "vel/VelEvents.h"
 #include "vel/VelException.h"

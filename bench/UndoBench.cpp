@@ -7,6 +7,7 @@
 //   cmake --build build-bench --target undo_bench && build-bench/bin/undo_bench
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -24,10 +25,13 @@ VelEditRecord quantityEdit(VelModel& model, VelRecord& item, double value) {
     return model.commitTransactionKept();
 }
 
-// A million bill items under a thousand titles, every trigger attached; made once.
+// A million bill items (or ZOR_BENCH_RECORDS) under a thousand titles, every trigger attached;
+// made once.
 zorbench::BillItems& project() {
     static zorbench::BillItems world = [] {
-        zorbench::BillItems made = zorbench::billItems(1000000, 1000);
+        const char* records = std::getenv("ZOR_BENCH_RECORDS");
+        zorbench::BillItems made =
+            zorbench::billItems(records ? std::atoi(records) : 1000000, 1000);
         zorbench::attachAll(made.model);
         return made;
     }();

@@ -38,11 +38,25 @@ mkdir -p "$figures"
 "$build/bin/zor_suite" --size "$size" --benchmark_out="$raw" --benchmark_out_format=json \
   --benchmark_counters_tabular=true >&2
 "$build/bin/zor_suite" --memory "$records" >"$build/bench-memory.json"
-python3 bench/report.py "$raw" "$build/bench-memory.json" "$out" "$figures"
 
 # The load figures of project files: time and peak memory of a load, against Python's json.load.
-cmake --build "$build" -j"$(nproc)" --target zor_project_load >/dev/null
-bench/project-load.sh "$build" "$records" >"$out/project-load.md"
+cmake --build "$build" -j"$(nproc)" --target zor_project_load undo_bench >/dev/null
+bench/project-load.sh "$build" "$records" "$figures" >"$out/project-load.md"
+# The undo of a one-field edit after 0, 1,000 and 10,000 edits of the session; the slowest counts.
+ZOR_BENCH_RECORDS="$records" "$build/bin/undo_bench" --benchmark_filter=BM_UndoOneFieldEdit \
+  --benchmark_out="$build/bench-undo.json" --benchmark_out_format=json >&2
+python3 - "$build/bench-undo.json" "$figures/undo.json" "$records" <<'PY'
+import json, sys
+runs = [b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("run_type") != "aggregate"]
+scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
+worst = max(runs, key=lambda b: b["real_time"] * scale[b["time_unit"]])
+us = worst["real_time"] * scale[worst["time_unit"]]
+with open(sys.argv[2], "w") as out:
+    json.dump({"target": "undo", "met": us < 1000,
+               "text": f"{us:.1f} µs (slowest of {len(runs)} session lengths, {worst['name']}, "
+                       f"{int(sys.argv[3]):,} bill items, every trigger attached)"}, out)
+PY
+python3 bench/report.py "$raw" "$build/bench-memory.json" "$out" "$figures"
 
 if command -v gnuplot >/dev/null; then
   gnuplot "$out/chart.gp"

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "ProjectFile.h"
 #include "Workloads.h"
+#include "input/ProjectFile.h"
 
 namespace zorbench {
 

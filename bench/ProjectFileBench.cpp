@@ -3,8 +3,8 @@
 // records, with their peak memory, are ProjectLoad's.
 #include <benchmark/benchmark.h>
 
-#include "ProjectFile.h"
 #include "ProjectText.h"
+#include "input/ProjectFile.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <fstream>
 #include <string>
 
-#include "JsonInput.h"
-#include "ProjectFile.h"
 #include "ProjectText.h"
+#include "input/JsonInput.h"
+#include "input/ProjectFile.h"
 
 namespace {
 

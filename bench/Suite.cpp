@@ -28,11 +28,11 @@
 #include <string>
 
 #include "FrontDoor.h"
-#include "ProjectFile.h"
-#include "ProjectWriter.h"
 #include "Sqlite.h"
 #include "Workloads.h"
 #include "checks/Consistency.h"
+#include "input/ProjectFile.h"
+#include "views/ProjectWriter.h"
 
 namespace zorbench {
 

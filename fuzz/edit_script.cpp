@@ -7,9 +7,9 @@
 #include <QStringList>
 #include <cstring>
 
-#include "EditScript.h"
 #include "FuzzTarget.h"
-#include "JsonInput.h"
+#include "input/EditScript.h"
+#include "input/JsonInput.h"
 
 namespace {
 

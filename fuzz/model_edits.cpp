@@ -10,7 +10,7 @@
 #include <QFile>
 
 #include "FuzzTarget.h"
-#include "JsonInput.h"
+#include "input/JsonInput.h"
 #include "support/ConsistencyOracle.h"
 #include "support/ModelHarness.h"
 

@@ -5,9 +5,9 @@
 #include <QByteArray>
 
 #include "FuzzTarget.h"
-#include "JsonInput.h"
-#include "ProjectFile.h"
-#include "ProjectWriter.h"
+#include "input/JsonInput.h"
+#include "input/ProjectFile.h"
+#include "views/ProjectWriter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray text(reinterpret_cast<const char*>(data), static_cast<int>(size));

@@ -6,14 +6,14 @@
 
 #include <QJsonArray>
 
-#include "EditScript.h"
-#include "JsonInput.h"
-#include "PluginSession.h"
-#include "ProjectFile.h"
-#include "ProjectWriter.h"
-#include "Runner.h"
-#include "Trace.h"
 #include "checks/Consistency.h"
+#include "input/EditScript.h"
+#include "input/JsonInput.h"
+#include "input/ProjectFile.h"
+#include "run/PluginSession.h"
+#include "run/Runner.h"
+#include "run/Trace.h"
+#include "views/ProjectWriter.h"
 
 namespace zorfuzz {
 

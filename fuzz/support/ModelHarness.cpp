@@ -6,16 +6,16 @@
 #include <algorithm>
 #include <set>
 
-#include "Address.h"
-#include "EditScript.h"
-#include "JsonInput.h"
-#include "PluginSession.h"
-#include "ProjectFile.h"
-#include "ProjectWriter.h"
-#include "Routines.h"
-#include "Runner.h"
-#include "Trace.h"
+#include "input/Address.h"
+#include "input/EditScript.h"
+#include "input/JsonInput.h"
+#include "input/ProjectFile.h"
+#include "run/PluginSession.h"
+#include "run/Routines.h"
+#include "run/Runner.h"
+#include "run/Trace.h"
 #include "vel/vel.h"
+#include "views/ProjectWriter.h"
 
 namespace zorfuzz {
 

@@ -6,13 +6,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include "EditScript.h"
-#include "JsonInput.h"
-#include "PluginSession.h"
-#include "ProjectFile.h"
-#include "Runner.h"
-#include "Trace.h"
 #include "checks/Consistency.h"
+#include "input/EditScript.h"
+#include "input/JsonInput.h"
+#include "input/ProjectFile.h"
+#include "run/PluginSession.h"
+#include "run/Runner.h"
+#include "run/Trace.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "PluginLoader.h"
+#include "run/PluginLoader.h"
 
 namespace {
 

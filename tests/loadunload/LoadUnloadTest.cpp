@@ -9,11 +9,11 @@
 #include <memory>
 #include <vector>
 
-#include "JsonInput.h"
-#include "PluginLoader.h"
-#include "ProjectFile.h"
-#include "ProjectWriter.h"
+#include "input/JsonInput.h"
+#include "input/ProjectFile.h"
+#include "run/PluginLoader.h"
 #include "vel/vel.h"
+#include "views/ProjectWriter.h"
 
 namespace {
 

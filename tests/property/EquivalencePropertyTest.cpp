@@ -18,9 +18,9 @@
 #include <QRegularExpression>
 #include <memory>
 
-#include "ProjectFile.h"
 #include "PropertySupport.h"
-#include "Records.h"
+#include "input/ProjectFile.h"
+#include "input/Records.h"
 #include "support/ModelHarness.h"
 #include "vel/VelModel.h"
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "JsonInput.h"
+#include "input/JsonInput.h"
 #include "support/ModelHarness.h"
 
 namespace zorproperty {

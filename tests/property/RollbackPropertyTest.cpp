@@ -18,8 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "JsonInput.h"
 #include "PropertySupport.h"
+#include "input/JsonInput.h"
 #include "support/ConsistencyOracle.h"
 #include "support/ModelHarness.h"
 

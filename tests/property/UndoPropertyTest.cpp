@@ -13,13 +13,13 @@
 #include <QRegularExpression>
 #include <memory>
 
-#include "EditScript.h"
-#include "JsonInput.h"
-#include "PluginSession.h"
-#include "ProjectFile.h"
 #include "PropertySupport.h"
-#include "Runner.h"
-#include "Trace.h"
+#include "input/EditScript.h"
+#include "input/JsonInput.h"
+#include "input/ProjectFile.h"
+#include "run/PluginSession.h"
+#include "run/Runner.h"
+#include "run/Trace.h"
 #include "support/ModelHarness.h"
 #include "vel/VelModel.h"
 

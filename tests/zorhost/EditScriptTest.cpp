@@ -1,5 +1,5 @@
 // Edit scripts: what each op reads into, table addresses, and the messages of bad scripts.
-#include "EditScript.h"
+#include "input/EditScript.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "Runner.h"
 #include "ZorhostTestSupport.h"
+#include "run/Runner.h"
 #include "vel/VelEngine.h"
 #include "zorshare/ZorShareJournal.h"
 

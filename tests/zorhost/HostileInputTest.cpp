@@ -20,12 +20,12 @@
 #include <chrono>
 #include <thread>
 
-#include "Graphviz.h"
-#include "Interruption.h"
 #include "NeedsGraphviz.h"
-#include "OutputFile.h"
-#include "RunnerError.h"
 #include "ZorhostProcess.h"
+#include "run/Interruption.h"
+#include "run/RunnerError.h"
+#include "views/Graphviz.h"
+#include "views/OutputFile.h"
 
 using namespace zorhost;
 using namespace zorhosttest;

@@ -1,5 +1,5 @@
 // Reading the runner's JSON inputs: the size limit, streams read in chunks, and keys given twice.
-#include "JsonInput.h"
+#include "input/JsonInput.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -20,10 +20,10 @@
 #include <memory>
 
 #include "NeedsGraphviz.h"
-#include "Recording.h"
-#include "TraceDot.h"
 #include "ZorhostProcess.h"
+#include "run/Recording.h"
 #include "support/QtPrinters.h"
+#include "views/TraceDot.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The routines that the runner accepts for injected failures are those the common-core
 // stand-in reports: the list is compared with the stand-in's sources, so a routine added there
 // cannot be refused here.
-#include "Routines.h"
+#include "run/Routines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The runner: outcomes of edits, and the model left exactly as it was by every edit that is
 // refused or fails.
-#include "Runner.h"
+#include "run/Runner.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

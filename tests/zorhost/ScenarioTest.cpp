@@ -1,5 +1,5 @@
 // Scenario files: what their expectations check after an edit, and the messages of bad files.
-#include "Scenario.h"
+#include "front/Scenario.h"
 
 #include <QDir>
 #include <QFile>

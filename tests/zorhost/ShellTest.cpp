@@ -9,8 +9,8 @@
 #include <QTextStream>
 
 #include "NeedsGraphviz.h"
-#include "Shell.h"
 #include "ZorhostProcess.h"
+#include "front/Shell.h"
 
 namespace {
 

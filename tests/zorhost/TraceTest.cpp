@@ -1,6 +1,6 @@
 // The trace: the tree of what an edit set off, as text and JSON, and how it tells an exception
 // that left a before-handler from any other.
-#include "Trace.h"
+#include "run/Trace.h"
 
 #include <QJsonDocument>
 

@@ -10,8 +10,8 @@
 #include <QString>
 #include <functional>
 
-#include "JsonInput.h"
-#include "ProjectFile.h"
+#include "input/JsonInput.h"
+#include "input/ProjectFile.h"
 #include "vel/vel.h"
 
 namespace zorhosttest {

@@ -10,6 +10,7 @@
 
 #include "Workloads.h"
 #include "input/ProjectFile.h"
+#include "views/ProjectWriter.h"
 
 namespace zorbench {
 

@@ -5,6 +5,7 @@
 
 #include "ProjectText.h"
 #include "input/ProjectFile.h"
+#include "views/ProjectWriter.h"
 
 namespace {
 

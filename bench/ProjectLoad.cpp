@@ -20,6 +20,7 @@
 #include "ProjectText.h"
 #include "input/JsonInput.h"
 #include "input/ProjectFile.h"
+#include "views/ProjectWriter.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <QFile>
 
+#include "base/RunnerError.h"
 #include "framework/ZorTriggerRegistry.h"
 #include "input/ProjectFile.h"
 #include "run/PluginLoader.h"
-#include "run/RunnerError.h"
 #include "triggers/bill_items/ZorBQRateLockedTrigger.h"
 #include "triggers/bill_items/ZorSetGUIDBeforeInsertTrigger.h"
 #include "triggers/fees/ZorTradeSummaryFieldUpdateTrigger.h"

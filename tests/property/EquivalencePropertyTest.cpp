@@ -23,6 +23,7 @@
 #include "input/Records.h"
 #include "support/ModelHarness.h"
 #include "vel/VelModel.h"
+#include "views/ProjectWriter.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "run/Trace.h"
 #include "support/ModelHarness.h"
 #include "vel/VelModel.h"
+#include "views/ProjectWriter.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 
 #include "NeedsGraphviz.h"
 #include "ZorhostProcess.h"
+#include "base/RunnerError.h"
 #include "run/Interruption.h"
-#include "run/RunnerError.h"
 #include "views/Graphviz.h"
 #include "views/OutputFile.h"
 

@@ -13,6 +13,7 @@
 #include "input/JsonInput.h"
 #include "input/ProjectFile.h"
 #include "vel/vel.h"
+#include "views/ProjectWriter.h"
 
 namespace zorhosttest {
 

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "base/RunnerError.h"
 #include "checks/Consistency.h"
 #include "front/CommandLine.h"
 #include "input/EditScript.h"
@@ -10,8 +11,8 @@
 #include "input/ProjectFile.h"
 #include "run/PluginSession.h"
 #include "run/Runner.h"
-#include "run/RunnerError.h"
 #include "run/Trace.h"
+#include "views/ProjectWriter.h"
 #include "views/Reporting.h"
 
 namespace zorhost {

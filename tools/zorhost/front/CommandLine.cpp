@@ -2,8 +2,8 @@
 
 #include <QRegularExpression>
 
+#include "base/RunnerError.h"
 #include "run/PluginLoader.h"
-#include "run/RunnerError.h"
 
 #ifndef ZORHOST_VERSION
 #define ZORHOST_VERSION "0.0.0"

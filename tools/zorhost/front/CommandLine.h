@@ -8,6 +8,8 @@
 #include <QTextStream>
 #include <optional>
 
+#include "views/Reporting.h"
+
 namespace zorhost {
 
 class CommandParser {
@@ -35,13 +37,6 @@ class CommandParser {
     QCommandLineOption help_;
     QCommandLineOption version_;
     QCommandLineOption plugin_;
-};
-
-// How edits are shown.
-struct OutputSettings {
-    bool trace = false;  // the tree under each edit
-    bool json = false;   // one JSON object per edit in place of its line (implies trace)
-    QString picture;     // "dot" or "svg": the cascade as one graph in place of the lines
 };
 
 // --trace (unless the command always traces) and --trace-format text|json, and dot|svg where

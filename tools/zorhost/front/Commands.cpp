@@ -1,11 +1,11 @@
 #include "front/Commands.h"
 
+#include "base/PrintableText.h"
+#include "base/RunnerError.h"
 #include "front/Check.h"
 #include "front/CommandLine.h"
 #include "front/Shell.h"
 #include "front/Subcommands.h"
-#include "run/RunnerError.h"
-#include "views/PrintableText.h"
 
 namespace zorhost {
 

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <vector>
 
+#include "base/RunnerError.h"
 #include "front/CommandLine.h"
 #include "front/Subcommands.h"
 #include "input/EditScript.h"
@@ -13,13 +14,13 @@
 #include "run/Recording.h"
 #include "run/Routines.h"
 #include "run/Runner.h"
-#include "run/RunnerError.h"
 #include "run/Trace.h"
 #include "vel/VelEngine.h"
 #include "vel/VelModel.h"
 #include "views/DemoPictures.h"
 #include "views/Graphviz.h"
 #include "views/OutputFile.h"
+#include "views/ProjectWriter.h"
 #include "views/Reporting.h"
 #include "views/TraceDot.h"
 

@@ -7,11 +7,11 @@
 #include <climits>
 #include <cmath>
 
+#include "base/RunnerError.h"
 #include "input/Address.h"
 #include "input/ProjectFile.h"
 #include "input/Records.h"
 #include "pax/PaxException.h"
-#include "run/RunnerError.h"
 #include "run/Trace.h"
 #include "vel/VelRecord.h"
 #include "vel/VelTable.h"

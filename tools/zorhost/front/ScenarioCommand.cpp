@@ -2,13 +2,13 @@
 #include <QTextStream>
 #include <optional>
 
+#include "base/RunnerError.h"
 #include "front/CommandLine.h"
 #include "front/Scenario.h"
 #include "front/Subcommands.h"
 #include "run/PluginSession.h"
 #include "run/Routines.h"
 #include "run/Runner.h"
-#include "run/RunnerError.h"
 #include "run/Trace.h"
 #include "views/Reporting.h"
 

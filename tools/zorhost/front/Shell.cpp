@@ -7,17 +7,18 @@
 #include <iostream>
 #include <string>
 
+#include "base/PrintableText.h"
+#include "base/RunnerError.h"
 #include "front/LineEditor.h"
 #include "front/ShellCommand.h"
 #include "input/JsonInput.h"
 #include "input/ProjectFile.h"
 #include "run/Interruption.h"
-#include "run/RunnerError.h"
 #include "vel/VelException.h"
 #include "vel/VelModel.h"
 #include "vel/VelObserver.h"
 #include "views/OutputFile.h"
-#include "views/PrintableText.h"
+#include "views/ProjectWriter.h"
 
 namespace zorhost {
 

@@ -9,10 +9,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "base/RunnerError.h"
 #include "front/Shell.h"
 #include "input/Address.h"
 #include "input/JsonInput.h"
-#include "run/RunnerError.h"
 #include "views/Why.h"
 
 namespace zorhost {

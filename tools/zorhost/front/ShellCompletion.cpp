@@ -1,9 +1,9 @@
 // The shell's completion: the commands, then table names, TABLE[ID].FIELD field names and the
 // words a command takes.
+#include "base/RunnerError.h"
 #include "front/Shell.h"
 #include "front/ShellCommand.h"
 #include "input/Address.h"
-#include "run/RunnerError.h"
 #include "vel/VelModel.h"
 #include "views/Why.h"
 

@@ -6,6 +6,8 @@
 #include <QTemporaryFile>
 #include <vector>
 
+#include "base/PrintableText.h"
+#include "base/RunnerError.h"
 #include "front/Check.h"
 #include "front/Shell.h"
 #include "front/ShellCommand.h"
@@ -13,12 +15,10 @@
 #include "input/JsonInput.h"
 #include "input/ProjectSchema.h"
 #include "input/Records.h"
-#include "run/RunnerError.h"
 #include "run/Trace.h"
 #include "vel/VelModel.h"
 #include "views/Graphviz.h"
 #include "views/OutputFile.h"
-#include "views/PrintableText.h"
 #include "views/TraceDot.h"
 #include "views/Why.h"
 

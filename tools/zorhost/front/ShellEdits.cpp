@@ -4,12 +4,12 @@
 #include <QJsonObject>
 #include <climits>
 
+#include "base/RunnerError.h"
 #include "front/Shell.h"
 #include "front/ShellCommand.h"
 #include "input/Address.h"
 #include "input/JsonInput.h"
 #include "run/Recording.h"
-#include "run/RunnerError.h"
 #include "vel/VelModel.h"
 #include "views/Reporting.h"
 

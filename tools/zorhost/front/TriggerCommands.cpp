@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include "base/PrintableText.h"
+#include "base/RunnerError.h"
 #include "front/CommandLine.h"
 #include "front/Subcommands.h"
 #include "input/EditScript.h"
@@ -12,12 +14,10 @@
 #include "run/PluginSession.h"
 #include "run/Recording.h"
 #include "run/Runner.h"
-#include "run/RunnerError.h"
 #include "run/Trace.h"
 #include "vel/VelModel.h"
 #include "vel/VelObserver.h"
 #include "views/Graphviz.h"
-#include "views/PrintableText.h"
 #include "views/RuleGraph.h"
 
 namespace zorhost {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/RunnerError.h"
 #include "front/CommandLine.h"
 #include "front/Subcommands.h"
 #include "input/EditScript.h"
@@ -11,7 +12,6 @@
 #include "run/PluginSession.h"
 #include "run/Recording.h"
 #include "run/Runner.h"
-#include "run/RunnerError.h"
 #include "run/Trace.h"
 #include "views/Why.h"
 

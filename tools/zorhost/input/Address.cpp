@@ -2,9 +2,9 @@
 
 #include <QJsonValue>
 
+#include "base/PrintableText.h"
+#include "base/RunnerError.h"
 #include "input/JsonInput.h"
-#include "run/RunnerError.h"
-#include "views/PrintableText.h"
 
 namespace zorhost {
 

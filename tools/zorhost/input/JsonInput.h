@@ -11,7 +11,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "run/RunnerError.h"
+#include "base/RunnerError.h"
 
 namespace zorhost {
 

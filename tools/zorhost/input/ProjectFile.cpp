@@ -3,13 +3,12 @@
 #include <functional>
 #include <optional>
 
+#include "base/RunnerError.h"
 #include "input/ProjectSchema.h"
 #include "input/ProjectStream.h"
 #include "input/Records.h"
 #include "pax/PaxException.h"
-#include "run/RunnerError.h"
 #include "vel/VelTable.h"
-#include "views/OutputFile.h"
 
 namespace zorhost {
 
@@ -93,10 +92,6 @@ VelModel readProjectText(const QByteArray& text, const QString& name) {
 
 VelModel loadProjectFile(const QString& fileName) {
     return readProjectText(readInputFile(fileName), displayName(fileName));
-}
-
-void saveProjectFile(const VelModel& model, const QString& fileName) {
-    saveFile(fileName, writeProject(model));
 }
 
 }  // namespace zorhost

@@ -14,7 +14,6 @@
 
 #include "input/JsonInput.h"
 #include "vel/VelModel.h"
-#include "views/ProjectWriter.h"
 
 namespace zorhost {
 
@@ -33,9 +32,5 @@ std::optional<VelModel> readProjectStreaming(const QByteArray& text, const JsonS
 
 // Reads a project file ("-": standard input).
 VelModel loadProjectFile(const QString& fileName);
-
-// Writes the project file as saveFile writes a file (OutputFile.h). Throws RunnerError with exit
-// code 3 and the system's reason.
-void saveProjectFile(const VelModel& model, const QString& fileName);
 
 }  // namespace zorhost

@@ -3,9 +3,9 @@
 #include <QHash>
 #include <QJsonObject>
 
+#include "base/RunnerError.h"
 #include "input/Address.h"
 #include "pax/PaxException.h"
-#include "run/RunnerError.h"
 #include "vel/VelTable.h"
 
 namespace zorhost {

@@ -16,10 +16,10 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "base/RunnerError.h"
 #include "input/JsonInput.h"
 #include "input/Records.h"
 #include "pax/PaxException.h"
-#include "run/RunnerError.h"
 #include "vel/VelRecord.h"
 #include "vel/VelSchema.h"
 

@@ -6,10 +6,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/PrintableText.h"
 #include "vel/VelRecord.h"
 #include "vel/VelSchema.h"
 #include "vel/VelTable.h"
-#include "views/PrintableText.h"
 
 namespace zorhost {
 

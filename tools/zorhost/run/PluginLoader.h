@@ -7,8 +7,8 @@
 
 #include <QString>
 
+#include "base/RunnerError.h"
 #include "framework/ZorEntryPoints.h"
-#include "run/RunnerError.h"
 
 namespace zorhost {
 

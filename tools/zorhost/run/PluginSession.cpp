@@ -1,7 +1,7 @@
 #include "run/PluginSession.h"
 
+#include "base/RunnerError.h"
 #include "pax/PaxException.h"
-#include "run/RunnerError.h"
 
 namespace zorhost {
 

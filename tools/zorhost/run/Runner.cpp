@@ -2,15 +2,15 @@
 
 #include <climits>
 
+#include "base/PrintableText.h"
+#include "base/RunnerError.h"
 #include "framework/ZorException.h"
 #include "input/Address.h"
 #include "input/Records.h"
 #include "pax/PaxException.h"
 #include "run/Interruption.h"
-#include "run/RunnerError.h"
 #include "vel/VelRecord.h"
 #include "vel/VelTable.h"
-#include "views/PrintableText.h"
 #include "zorshare/ZorShareJournal.h"
 
 namespace zorhost {

@@ -5,12 +5,12 @@
 #include <QJsonDocument>
 #include <exception>
 
+#include "base/PrintableText.h"
 #include "input/JsonInput.h"
 #include "run/Interruption.h"
 #include "vel/VelModel.h"
 #include "vel/VelRecord.h"
 #include "vel/VelTable.h"
-#include "views/PrintableText.h"
 
 namespace zorhost {
 

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <utility>
 
-#include "run/RunnerError.h"
+#include "base/RunnerError.h"
 #include "views/Graphviz.h"
 #include "views/RuleGraph.h"
 #include "views/TraceDot.h"

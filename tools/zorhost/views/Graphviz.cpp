@@ -5,8 +5,8 @@
 #include <QStandardPaths>
 #include <algorithm>
 
+#include "base/RunnerError.h"
 #include "run/Interruption.h"
-#include "run/RunnerError.h"
 
 namespace zorhost {
 

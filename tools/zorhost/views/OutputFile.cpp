@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "run/RunnerError.h"
+#include "base/RunnerError.h"
 
 namespace zorhost {
 

@@ -13,6 +13,7 @@
 #include "vel/VelSchema.h"
 #include "vel/VelTable.h"
 #include "views/JsonWriter.h"
+#include "views/OutputFile.h"
 
 namespace zorhost {
 
@@ -207,6 +208,10 @@ class ProjectWriter {
 
 QByteArray writeProject(const VelModel& model) {
     return ProjectWriter().write(model);
+}
+
+void saveProjectFile(const VelModel& model, const QString& fileName) {
+    saveFile(fileName, writeProject(model));
 }
 
 }  // namespace zorhost

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include "vel/VelModel.h"
 
@@ -11,5 +12,9 @@ namespace zorhost {
 
 // The project file text of a model. Linear in the size of the model.
 QByteArray writeProject(const VelModel& model);
+
+// Writes the project file as saveFile writes a file (OutputFile.h). Throws RunnerError with exit
+// code 3 and the system's reason.
+void saveProjectFile(const VelModel& model, const QString& fileName);
 
 }  // namespace zorhost

@@ -3,15 +3,22 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QString>
 #include <QTextStream>
 #include <string>
 
-#include "front/CommandLine.h"
 #include "input/EditScript.h"
 #include "run/Runner.h"
 #include "run/Trace.h"
 
 namespace zorhost {
+
+// How edits are shown.
+struct OutputSettings {
+    bool trace = false;  // the tree under each edit
+    bool json = false;   // one JSON object per edit in place of its line (implies trace)
+    QString picture;     // "dot" or "svg": the cascade as one graph in place of the lines
+};
 
 // Prints one edit's outcome, and its trace when asked.
 void reportEdit(const Edit& edit, const EditOutcome& outcome, const Trace& trace,

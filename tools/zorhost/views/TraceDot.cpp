@@ -4,9 +4,9 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "base/PrintableText.h"
 #include "input/Address.h"
 #include "views/Graphviz.h"
-#include "views/PrintableText.h"
 
 namespace zorhost {
 

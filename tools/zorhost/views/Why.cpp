@@ -4,8 +4,8 @@
 #include <QJsonArray>
 #include <QStringList>
 
+#include "base/RunnerError.h"
 #include "input/JsonInput.h"
-#include "run/RunnerError.h"
 #include "run/Trace.h"
 
 namespace zorhost {

@@ -1,4 +1,4 @@
-#include "views/PrintableText.h"
+#include "base/PrintableText.h"
 
 namespace zorhost {
 

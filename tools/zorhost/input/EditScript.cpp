@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
 
 namespace zorhost {
 
@@ -363,6 +364,9 @@ class FlatScript {
         ScriptReader script{source_, QStringLiteral("$"), QString(), TableAddress()};
         const JsonPlace root;
         const QJsonObject none;
+        // Room for every edit at once, so that none is moved as the list grows: each has one
+        // "op", and a count of those is at least the count of edits.
+        edits.reserve(occurrences(R"("op")"));
         space();
         if (!take(']')) {
             for (int i = 0;; ++i) {
@@ -385,6 +389,14 @@ class FlatScript {
     }
 
   private:
+    size_t occurrences(std::string_view word) const {
+        const std::string_view text(p_, static_cast<size_t>(end_ - p_));
+        size_t count = 0;
+        for (size_t at = text.find(word); at != std::string_view::npos;
+             at = text.find(word, at + word.size()))
+            ++count;
+        return count;
+    }
     void space() {
         while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
     }
@@ -450,14 +462,15 @@ class FlatScript {
         into = std::move(value);
         return true;
     }
-    // A scalar: a string into textValue (isText set), any other into value.
-    bool scalar(QJsonValue& value, QString& textValue, bool& isText) {
+    // A scalar: a string into textValue (isText set), any other into value. Names (a value
+    // that is not data) are shared by all edits that give them.
+    bool scalar(QJsonValue& value, QString& textValue, bool& isText, bool data) {
         if (p_ >= end_) return false;
         switch (*p_) {
             case '"': {
                 std::string_view text;
                 if (!string(text)) return false;
-                textValue = QString::fromLatin1(text.data(), static_cast<int>(text.size()));
+                textValue = data ? latin1(text) : name(text);
                 isText = true;
                 return true;
             }
@@ -499,7 +512,7 @@ class FlatScript {
             bool isText = false;
             if (slot == kValues && p_ < end_ && *p_ == '{') {
                 if (!values(value)) return false;
-            } else if (!scalar(value, text, isText)) {
+            } else if (!scalar(value, text, isText, slot == kValue || slot == kExpect)) {
                 return false;
             }
             if (isText)
@@ -513,12 +526,12 @@ class FlatScript {
     bool values(QJsonValue& into) {
         QJsonObject object;
         const bool read = members([&](std::string_view name) {
-            const QString key = QString::fromLatin1(name.data(), static_cast<int>(name.size()));
+            const QString key = this->name(name);
             if (object.contains(key)) return false;
             QJsonValue value;
             QString text;
             bool isText = false;
-            if (!scalar(value, text, isText)) return false;
+            if (!scalar(value, text, isText, true)) return false;
             object.insert(key, isText ? QJsonValue(text) : value);
             return true;
         });
@@ -526,9 +539,24 @@ class FlatScript {
         return read;
     }
 
+    static QString latin1(std::string_view text) {
+        return QString::fromLatin1(text.data(), static_cast<int>(text.size()));
+    }
+    // A name as a text shared with every other place that gives it: scripts give the same
+    // few op, table and field names edit after edit. The texts are views into the script.
+    QString name(std::string_view text) {
+        const auto found = names_.find(text);
+        if (found != names_.end()) return found->second;
+        QString made = latin1(text);
+        if (names_.size() < kMaxNames) names_.emplace(text, made);
+        return made;
+    }
+
+    static constexpr size_t kMaxNames = 4096;  // past that, names are made anew
     const char* p_;
     const char* end_;
     const JsonSource& source_;
+    std::unordered_map<std::string_view, QString> names_;
 };
 
 }  // namespace

@@ -40,6 +40,8 @@ class EditPlace {
     EditPlace(QString text) : script_(std::move(text)) {}  // NOLINT: a path is a place
     EditPlace(QString script, int index) : script_(std::move(script)), index_(index) {}
     QString toString() const;
+    // The place as the root of the places of the edit's keys, written out only on demand.
+    JsonPlace jsonPlace() const { return JsonPlace(script_, index_); }
     operator QString() const { return toString(); }  // NOLINT: read as the path's text
 
   private:

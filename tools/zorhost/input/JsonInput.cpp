@@ -37,7 +37,10 @@ bool isPlainKey(const QString& key) {
 }  // namespace
 
 QString JsonPlace::toString() const {
-    if (!parent_) return key_.isEmpty() ? QStringLiteral("$") : key_;
+    if (!parent_) {
+        const QString root = key_.isEmpty() ? QStringLiteral("$") : key_;
+        return index_ < 0 ? root : root + QStringLiteral("[%1]").arg(index_);
+    }
     QString text = parent_->toString();
     if (index_ >= 0) return text + QStringLiteral("[%1]").arg(index_);
     if (isPlainKey(key_)) return text + QLatin1Char('.') + key_;

@@ -80,7 +80,8 @@ VelFieldValue savedExpression(const VelFieldSchema& field, const QJsonObject& sa
 void fillValues(const VelRecord& record, const QJsonObject& values, FieldLookup& lookup,
                 const JsonSource& source, const JsonPlace& place) {
     const VelFieldSchemas fields = lookup.schema().fieldSchemas();
-    const QString table = printableName(lookup.schema().fullName());
+    // The table's name is written only into messages.
+    const auto table = [&lookup] { return printableName(lookup.schema().fullName()); };
     // Expression texts evaluate on the record, so they are set once its data is, and together,
     // so that the order of the keys does not matter; saved values are restored as they were.
     std::vector<std::pair<QString, QString>> expressions;
@@ -90,8 +91,9 @@ void fillValues(const VelRecord& record, const QJsonObject& values, FieldLookup&
         if (key == kId) continue;
         const int index = lookup.find(key);
         if (index < 0)
-            source.fail(place.key(key),
-                        QStringLiteral("table %1 has no field %2").arg(table, printableName(key)));
+            source.fail(
+                place.key(key),
+                QStringLiteral("table %1 has no field %2").arg(table(), printableName(key)));
         if (lookup.seenBefore(index)) {
             QString first;
             for (auto other = values.begin(); other != it && first.isEmpty(); ++other)
@@ -120,7 +122,7 @@ void fillValues(const VelRecord& record, const QJsonObject& values, FieldLookup&
                         QStringLiteral("expression field %1 of table %2 takes its expression "
                                        "text as a string, or {\"expr\": text, \"value\": value}, "
                                        "not %3")
-                            .arg(printableName(field.name()), table, jsonTypeName(value)));
+                            .arg(printableName(field.name()), table(), jsonTypeName(value)));
                 expressions.emplace_back(field.name(), value.toString());
                 break;
             default: {
@@ -129,7 +131,7 @@ void fillValues(const VelRecord& record, const QJsonObject& values, FieldLookup&
                 if (!error.isEmpty())
                     source.fail(place.key(key),
                                 QStringLiteral("field %1 of table %2 %3")
-                                    .arg(printableName(field.name()), table, error));
+                                    .arg(printableName(field.name()), table(), error));
                 if (data.isValid()) record.field(index).setValue(data);
             }
         }

@@ -23,13 +23,13 @@ VelRecordList rowsNaming(const VelTable& table, const VelRecord& resource) {
 }  // namespace
 
 void ZorMaterialForEvaluationUtils::disConnectMaterialForEvaluationRelated(VelRecord resource) {
-    const ZorShareCall call("ZorMaterialForEvaluationUtils",
-                            "disConnectMaterialForEvaluationRelated",
-                            ZorShareJournal::sink() && !resource.isEmpty()
-                                ? QStringList{QStringLiteral("%1#%2")
-                                                  .arg(resource.table().fullName())
-                                                  .arg(resource.id())}
-                                : QStringList());
+    const ZorShareCall call(
+        "ZorMaterialForEvaluationUtils", "disConnectMaterialForEvaluationRelated", [&] {
+            return !resource.isEmpty() ? QStringList{QStringLiteral("%1#%2")
+                                                         .arg(resource.table().fullName())
+                                                         .arg(resource.id())}
+                                       : QStringList();
+        });
     if (resource.isEmpty()) return;
     const VelDatabase database = resource.table().database();
     for (const QString& name : {ptnEvaluationDetailResource, ptnEvaluationDetailResource_JiangSu}) {

@@ -369,6 +369,26 @@ TEST_F(LinkedModelTest, DetailLookUpsFollowTheSchemaAndTheirTexts) {
     EXPECT_EQ(ids(items.findByID(2).detailRecords(table, link)), "60");
 }
 
+// A link's master table is found once per schema: one added after the first look-up is found.
+TEST_F(LinkedModelTest, AMasterTableAddedLaterIsFound) {
+    VelTable notes =
+        db.addTable(VelTableDef{QStringLiteral("FBFX:Note"),
+                                {VelFieldDef{QStringLiteral("LaterID"), VelDataType::Integer,
+                                             vfkData, QStringLiteral("FBFX:Later")}}});
+    VelRecord note = notes.newRecord();
+    note.setAsInteger(QStringLiteral("LaterID"), 7);
+    notes.append(note);
+    const VelField link = note.findField(QStringLiteral("LaterID"));
+    EXPECT_TRUE(link.masterRecord().isEmpty());
+    VelTable later = db.addTable(
+        VelTableDef{QStringLiteral("FBFX:Later"), {VelFieldDef{QStringLiteral("Code")}}});
+    VelRecord master = later.newRecord();
+    master.setId(7);
+    later.append(master);
+    EXPECT_EQ(link.masterRecord(), master);
+    EXPECT_EQ(note.masterRecord(QStringLiteral("LaterID")), master);
+}
+
 TEST_F(LinkedModelTest, MastersAndRoots) {
     VelRecord norm = norms.findByID(11);
     EXPECT_EQ(norm.masterRecord(QStringLiteral("BQItemID")).id(), 2);

@@ -41,12 +41,25 @@ VelFieldSchema VelField::schema() const {
 
 VelRecord VelField::masterRecord() const {
     if (isEmpty() || isNull()) return VelRecord();
-    const FieldSchemaImpl& schema = Access::impl(record_)->fieldSchema(index_);
+    const RecordImpl& record = *Access::impl(record_);
+    const FieldSchemaImpl& schema = record.fieldSchema(index_);
     if (schema.link.isEmpty()) return VelRecord();
-    auto db = Access::impl(record_)->table->database.lock();
-    TableImpl* master = db ? db->find(schema.link) : nullptr;
-    if (!master) return VelRecord();
-    return Access::table(master->shared_from_this()).findByID(asInteger());
+    auto find = [&] {
+        auto db = record.table->database.lock();
+        return db ? db->find(schema.link) : nullptr;
+    };
+    TableImpl* table = nullptr;
+    if (const ModelImpl* model = modelOf(*record.table)) {
+        if (schema.masterGeneration != model->schemaGeneration) {
+            schema.master = find();
+            schema.masterGeneration = model->schemaGeneration;
+        }
+        table = schema.master;
+    } else {
+        table = find();  // a database handle may outlive its model
+    }
+    RecordImpl* master = table ? table->byId.find(asInteger()) : nullptr;
+    return master ? Access::record(master->shared_from_this()) : VelRecord();
 }
 
 VelTable VelField::asTable() const {

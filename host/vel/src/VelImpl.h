@@ -52,6 +52,10 @@ struct FieldSchemaImpl {
     QString expr;
     UlmExpression formula;  // expr parsed once, with the table; empty when it does not parse
     int index = 0;
+    // The master table that link names in the table's database, found once per schema
+    // generation of the model (tables are never removed from a living model).
+    mutable TableImpl* master = nullptr;
+    mutable qint64 masterGeneration = -1;
     std::shared_ptr<TableSchemaImpl> nested;
 };
 

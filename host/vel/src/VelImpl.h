@@ -17,6 +17,7 @@
 #include <QString>
 #include <QVariant>
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -77,7 +78,10 @@ struct TableSchemaImpl {
         // reused for another text never gives the wrong field.
         const quintptr address = reinterpret_cast<quintptr>(name.constData());
         FieldHit& hit = hits_[(address * 0x9E3779B97F4A7C15ull) >> (64 - kHitBits)];
-        if (hit.address == name.constData() && hit.text == name) return hit.field;
+        if (hit.address == name.constData() && hit.text.size() == name.size() &&
+            std::memcmp(hit.text.constData(), name.constData(),
+                        sizeof(QChar) * static_cast<size_t>(name.size())) == 0)
+            return hit.field;
         int field = -1;
         auto it = fieldExact.constFind(name);
         if (it != fieldExact.constEnd())

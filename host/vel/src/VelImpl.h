@@ -60,6 +60,12 @@ struct FieldSchemaImpl {
     std::shared_ptr<TableSchemaImpl> nested;
 };
 
+// Whether two texts hold the same characters, compared in place: the check of a cached look-up.
+inline bool sameChars(const QString& a, const QString& b) {
+    return a.size() == b.size() && std::memcmp(a.constData(), b.constData(),
+                                               sizeof(QChar) * static_cast<size_t>(a.size())) == 0;
+}
+
 struct TableSchemaImpl {
     QString name;
     QString nameSpace;
@@ -78,10 +84,7 @@ struct TableSchemaImpl {
         // reused for another text never gives the wrong field.
         const quintptr address = reinterpret_cast<quintptr>(name.constData());
         FieldHit& hit = hits_[(address * 0x9E3779B97F4A7C15ull) >> (64 - kHitBits)];
-        if (hit.address == name.constData() && hit.text.size() == name.size() &&
-            std::memcmp(hit.text.constData(), name.constData(),
-                        sizeof(QChar) * static_cast<size_t>(name.size())) == 0)
-            return hit.field;
+        if (hit.address == name.constData() && sameChars(hit.text, name)) return hit.field;
         int field = -1;
         auto it = fieldExact.constFind(name);
         if (it != fieldExact.constEnd())

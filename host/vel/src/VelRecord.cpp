@@ -199,27 +199,39 @@ VelRecordList VelRecord::detailRecords(const QString& table, const QString& link
     if (!impl_) return result;
     const TableImpl& self = *impl_->table;
     const ModelImpl* model = modelOf(self);
-    auto db = self.database.lock();
-    if (!model || !db) return result;
-    // Rules name the detail table and link by the same constant texts each time: resolved once
-    // per schema generation.
-    const quintptr address = reinterpret_cast<quintptr>(table.constData()) ^
-                             (reinterpret_cast<quintptr>(link.constData()) >> 3);
-    TableImpl::DetailHit& hit = self.detailHits[(address * 0x9E3779B97F4A7C15ull) >> 62];
-    if (hit.generation != model->schemaGeneration || hit.tableAddress != table.constData() ||
-        hit.linkAddress != link.constData() || hit.table != table || hit.link != link) {
-        const std::pair<TableImpl*, int> found = resolveDetail(impl_->table, *db, table, link);
-        // The texts are copies of their own: a caller's literal may go before this table does.
-        hit = TableImpl::DetailHit{table.constData(),
-                                   link.constData(),
-                                   QString(table.constData(), table.size()),
-                                   QString(link.constData(), link.size()),
-                                   model->schemaGeneration,
-                                   found.first,
-                                   found.second};
+    std::pair<TableImpl*, int> found{nullptr, -1};
+    if (!model) {
+        auto db = self.database.lock();  // a database handle may outlive its model
+        if (!db) return result;
+        found = resolveDetail(impl_->table, *db, table, link);
+    } else {
+        // Rules name the detail table and link by the same constant texts each time: resolved
+        // once per schema generation.
+        const quintptr address = reinterpret_cast<quintptr>(table.constData()) ^
+                                 (reinterpret_cast<quintptr>(link.constData()) >> 3);
+        TableImpl::DetailHit& hit = self.detailHits[(address * 0x9E3779B97F4A7C15ull) >> 62];
+        if (hit.generation != model->schemaGeneration || hit.tableAddress != table.constData() ||
+            hit.linkAddress != link.constData() || !sameChars(hit.table, table) ||
+            !sameChars(hit.link, link)) {
+            auto db = self.database.lock();
+            if (!db) return result;
+            const std::pair<TableImpl*, int> resolved =
+                resolveDetail(impl_->table, *db, table, link);
+            // The texts are copies of their own: a caller's literal may go before this table.
+            hit = TableImpl::DetailHit{table.constData(),
+                                       link.constData(),
+                                       QString(table.constData(), table.size()),
+                                       QString(link.constData(), link.size()),
+                                       model->schemaGeneration,
+                                       resolved.first,
+                                       resolved.second};
+        }
+        found = {hit.detail, hit.field};
     }
-    if (!hit.detail || hit.field < 0) return result;
-    for (RecordImpl* r : hit.detail->ensureIndex(hit.field).find(static_cast<qlonglong>(impl_->id)))
+    // A detail table without records answers at once (an item without norm items, say).
+    if (!found.first || found.second < 0 || found.first->records.empty()) return result;
+    for (RecordImpl* r :
+         found.first->ensureIndex(found.second).find(static_cast<qlonglong>(impl_->id)))
         result.add(Access::record(r->shared_from_this()));
     return result;
 }

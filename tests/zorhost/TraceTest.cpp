@@ -49,7 +49,9 @@ class TraceTest : public ::testing::Test {
 TEST_F(TraceTest, NestsTheCascadeUnderWhatCausedIt) {
     BeforeUpdate allow([](const VelField&, const QVariant&, bool&) {});
     AfterUpdate doubleIt([](const VelField& field, bool) {
-        { const ZorShareCall call("Fam", "routine", {QStringLiteral("x"), QStringLiteral("y")}); }
+        {
+            const ZorShareCall call("Fam", "routine", [] { return QStringList{"x", "y"}; });
+        }
         field.record().setAsFloat(QStringLiteral("B"), field.asFloat() * 2);
     });
     AfterUpdate quiet([](const VelField&, bool) {});

@@ -80,7 +80,7 @@ int runEdits(const RunSettings& settings, const Context& context) {
     Trace trace(settings.output.trace || keep);
     Runner runner(session.model(), trace);
     runner.setStandingFailures(settings.failRoutines);
-    session.attach(&trace, &trace);
+    session.attach(&trace, trace.journalSink());
 
     int failedEdits = 0;
     std::vector<RecordedEdit> recorded;

@@ -64,6 +64,10 @@ class Trace : public VelObserver, public ZorShareJournalSink {
     // is a before-handler) and no handler began after it.
     bool exceptionLeftBeforeHandler() const;
 
+    // What to attach as the common-core journal's sink: the trace while it keeps a tree, else
+    // none, so that routine calls cost nothing in an edit that is not traced.
+    ZorShareJournalSink* journalSink() { return recording_ ? this : nullptr; }
+
     const TraceNode& root() const { return root_; }
     // The tree as text, one node a line, two spaces of indent per level starting at indent.
     QString toText(int indent = 1) const;

@@ -1,5 +1,5 @@
-// The run and demo commands: the checks of their settings, and replaying the edits with the
-// plug-in attached, then writing what the command line asks for.
+// The run and demo commands: their options, the checks of their settings, and replaying the
+// edits with the plug-in attached; what the run leaves once they ran is RunOutput's to write.
 #include <QDir>
 #include <QFileInfo>
 #include <vector>
@@ -17,12 +17,10 @@
 #include "run/Trace.h"
 #include "vel/VelEngine.h"
 #include "vel/VelModel.h"
-#include "views/DemoPictures.h"
 #include "views/Graphviz.h"
 #include "views/OutputFile.h"
-#include "views/ProjectWriter.h"
 #include "views/Reporting.h"
-#include "views/TraceDot.h"
+#include "views/RunOutput.h"
 
 namespace zorhost {
 
@@ -98,60 +96,31 @@ int runEdits(const RunSettings& settings, const Context& context) {
     std::vector<VelBindingInfo> bindings;
     if (!settings.pictures.isEmpty()) bindings = session.model().bindings();
 
-    QStringList problems;
-    int code = failedEdits ? kExitFailed : kExitOk;
-    if (!settings.output.picture.isEmpty()) {
-        int leftOut = 0;
-        const QString dot = cascadeDot(recorded, &leftOut);
-        if (leftOut) context.err << "zorhost: " << leftOutText(leftOut) << "\n";
-        try {
-            context.out << (settings.output.picture == QLatin1String("svg")
-                                ? QString::fromUtf8(renderSvg(dot))
-                                : dot);
-        } catch (const RunnerError& e) {
-            problems << e.message();
-            code = e.exitCode();
-        }
-    }
+    RunOutput output(failedEdits ? kExitFailed : kExitOk);
+    if (!settings.output.picture.isEmpty())
+        output.writeCascade(settings.output.picture, recorded, context.out, context.err);
     context.out.flush();
 
     // A batch left open holds a half-applied model: that is a failure, and not saved.
     const bool halfApplied = !runner.openUpdates().empty() || session.model().inUpdate();
-    if (halfApplied) {
-        problems << QStringLiteral("%1: %2%3")
+    if (halfApplied)
+        output.fail(QStringLiteral("%1: %2%3")
                         .arg(displayName(settings.edits), unclosedUpdateText(runner.openUpdates()),
                              settings.out.isEmpty()
                                  ? QString()
-                                 : QStringLiteral("; %1 was not written").arg(settings.out));
-        code = kExitFailed;
-    }
+                                 : QStringLiteral("; %1 was not written").arg(settings.out)),
+                    kExitFailed);
     try {
         session.detach();
     } catch (const RunnerError& e) {
-        problems << e.message();
-        code = e.exitCode();
+        output.fail(e.message(), e.exitCode());
     }
-    if (!settings.out.isEmpty() && !halfApplied) {
-        try {
-            saveProjectFile(session.model(), settings.out);
-        } catch (const RunnerError& e) {
-            problems << e.message();
-            if (failedEdits)
-                problems
-                    << QStringLiteral("%1 of %2 edits failed").arg(failedEdits).arg(edits.size());
-            code = e.exitCode();
-        }
-    }
-    if (!settings.pictures.isEmpty()) {
-        try {
-            writePictures(settings.pictures, recorded, bindings, context.err);
-        } catch (const RunnerError& e) {
-            problems << e.message();
-            code = e.exitCode();
-        }
-    }
-    if (!problems.isEmpty()) throw RunnerError(problems.join(QLatin1Char('\n')), code);
-    return code;
+    if (!settings.out.isEmpty() && !halfApplied)
+        output.saveProject(session.model(), settings.out, failedEdits,
+                           static_cast<int>(edits.size()));
+    if (!settings.pictures.isEmpty())
+        output.writePictures(settings.pictures, recorded, bindings, context.err);
+    return output.finish();
 }
 
 // The installed examples beside the program come first, so that an installed zorhost shows its

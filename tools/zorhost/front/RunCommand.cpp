@@ -1,5 +1,6 @@
 // The run and demo commands: their options, the checks of their settings, and replaying the
-// edits with the plug-in attached; what the run leaves once they ran is RunOutput's to write.
+// edits with the plug-in attached; what the run writes, as the edits run and after, is
+// RunOutput's.
 #include <QDir>
 #include <QFileInfo>
 #include <vector>
@@ -11,7 +12,6 @@
 #include "input/JsonInput.h"
 #include "input/ProjectFile.h"
 #include "run/PluginSession.h"
-#include "run/Recording.h"
 #include "run/Routines.h"
 #include "run/Runner.h"
 #include "run/Trace.h"
@@ -73,33 +73,19 @@ int runEdits(const RunSettings& settings, const Context& context) {
     // made after it would.
     model.setMaxEventDepth(velDefaultMaxEventDepth());
     session.open(std::move(model));
-    // A picture needs every edit's tree at the end.
-    const bool keep = !settings.output.picture.isEmpty() || !settings.pictures.isEmpty();
-    Trace trace(settings.output.trace || keep);
+    Trace trace(settings.output.trace || drawsTrees(settings.output, settings.pictures));
     Runner runner(session.model(), trace);
     runner.setStandingFailures(settings.failRoutines);
     session.attach(&trace, &trace);
 
-    int failedEdits = 0;
-    std::vector<RecordedEdit> recorded;
     Progress progress(static_cast<int>(edits.size()), context.err);
-    EditPrinter printer(settings.output, context.out);
+    RunOutput output(settings.output, settings.pictures, context.out, context.err);
     for (const Edit& edit : edits) {
         const EditOutcome outcome = runner.apply(edit);
-        if (outcome.kind == EditOutcome::Kind::Failed) ++failedEdits;
-        if (settings.output.picture.isEmpty()) printer.print(edit, outcome, trace);
-        if (keep) recorded.push_back(recordEdit(edit, outcome, trace));
+        output.edit(edit, outcome, trace);
         progress.done(edit.number);
     }
-    printer.flush();
-
-    std::vector<VelBindingInfo> bindings;
-    if (!settings.pictures.isEmpty()) bindings = session.model().bindings();
-
-    RunOutput output(failedEdits ? kExitFailed : kExitOk);
-    if (!settings.output.picture.isEmpty())
-        output.writeCascade(settings.output.picture, recorded, context.out, context.err);
-    context.out.flush();
+    output.editsDone(session.model());
 
     // A batch left open holds a half-applied model: that is a failure, and not saved.
     const bool halfApplied = !runner.openUpdates().empty() || session.model().inUpdate();
@@ -116,10 +102,8 @@ int runEdits(const RunSettings& settings, const Context& context) {
         output.fail(e.message(), e.exitCode());
     }
     if (!settings.out.isEmpty() && !halfApplied)
-        output.saveProject(session.model(), settings.out, failedEdits,
-                           static_cast<int>(edits.size()));
-    if (!settings.pictures.isEmpty())
-        output.writePictures(settings.pictures, recorded, bindings, context.err);
+        output.saveProject(session.model(), settings.out, static_cast<int>(edits.size()));
+    output.writePictures();
     return output.finish();
 }
 

@@ -150,7 +150,7 @@ TEST_F(TraceTest, GivesRecordChangesMovesCallsAndNotesAsJson) {
     AfterInsert onInsert([this](const VelRecord&) {
         model.note(QStringLiteral("why"), QStringLiteral("inserted"));
         try {
-            const ZorShareCall call("Fam", "routine", {QStringLiteral("x"), QStringLiteral("y")});
+            const ZorShareCall call("Fam", "routine", [] { return QStringList{"x", "y"}; });
             throw PaxException(QStringLiteral("boom"), 3);
         } catch (const PaxException&) {
         }

@@ -2,7 +2,9 @@
 // nested tables, links and detail records, indexes, views and property tables.
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include <QRegularExpression>
@@ -340,6 +342,53 @@ TEST_F(LinkedModelTest, DetailRecordsByLinkNameNamespaceOrFirstLink) {
     EXPECT_EQ(norms.locate(QStringLiteral("BQItemID"), 1).id(), 12);
 }
 
+// Look-ups by the same texts are kept while the schema stays: a table added afterwards, or a
+// text of the same address that now says something else, is found anew.
+TEST_F(LinkedModelTest, DetailLookUpsFollowTheSchemaAndTheirTexts) {
+    const QString table = QStringLiteral("FBFX:Remark");
+    QString link = QString::fromLatin1("~BQItemID");  // its own characters, written in place below
+    VelRecord item = items.findByID(1);
+    EXPECT_EQ(ids(item.detailRecords(table, link)), "");
+    VelTable remarks = db.addTable(VelTableDef{
+        table,
+        {VelFieldDef{QStringLiteral("BQItemID"), VelDataType::Integer, vfkData, items.fullName()},
+         VelFieldDef{QStringLiteral("OwnerID"), VelDataType::Integer, vfkData, items.fullName()}}});
+    VelRecord remark = remarks.newRecord();
+    remark.setId(60);
+    remark.setAsInteger(QStringLiteral("BQItemID"), 1);
+    remark.setAsInteger(QStringLiteral("OwnerID"), 2);
+    remarks.append(remark);
+    EXPECT_EQ(ids(item.detailRecords(table, link)), "60");
+    const QChar* before = link.constData();
+    const QString owner = QStringLiteral("~OwnerID");
+    for (int i = 0; i < owner.size(); ++i) link[i] = owner[i];
+    link.truncate(owner.size());
+    ASSERT_EQ(link, owner);
+    ASSERT_EQ(link.constData(), before);
+    EXPECT_EQ(ids(item.detailRecords(table, link)), "");
+    EXPECT_EQ(ids(items.findByID(2).detailRecords(table, link)), "60");
+}
+
+// A link's master table is found once per schema: one added after the first look-up is found.
+TEST_F(LinkedModelTest, AMasterTableAddedLaterIsFound) {
+    VelTable notes =
+        db.addTable(VelTableDef{QStringLiteral("FBFX:Note"),
+                                {VelFieldDef{QStringLiteral("LaterID"), VelDataType::Integer,
+                                             vfkData, QStringLiteral("FBFX:Later")}}});
+    VelRecord note = notes.newRecord();
+    note.setAsInteger(QStringLiteral("LaterID"), 7);
+    notes.append(note);
+    const VelField link = note.findField(QStringLiteral("LaterID"));
+    EXPECT_TRUE(link.masterRecord().isEmpty());
+    VelTable later = db.addTable(
+        VelTableDef{QStringLiteral("FBFX:Later"), {VelFieldDef{QStringLiteral("Code")}}});
+    VelRecord master = later.newRecord();
+    master.setId(7);
+    later.append(master);
+    EXPECT_EQ(link.masterRecord(), master);
+    EXPECT_EQ(note.masterRecord(QStringLiteral("LaterID")), master);
+}
+
 TEST_F(LinkedModelTest, MastersAndRoots) {
     VelRecord norm = norms.findByID(11);
     EXPECT_EQ(norm.masterRecord(QStringLiteral("BQItemID")).id(), 2);
@@ -665,6 +714,67 @@ TEST(VelEngineTest, InitEngineSetsTheDepthOfModelsMadeAfterwards) {
     EXPECT_EQ(vel::initEngine(QStringLiteral("Unknown=1; MaxEventDepth = 77")), "MaxEventDepth=77");
     EXPECT_EQ(VelModel::create().maxEventDepth(), 77);
     vel::initEngine(QStringLiteral("MaxEventDepth=%1").arg(before));
+}
+
+// Caches of look-ups are keyed by the schema generation: it must change with every table or
+// database added, and with nothing else; no two models share one; a table reads its model's.
+TEST_F(VelModelTest, TheSchemaGenerationChangesWithTheStructureAlone) {
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool changes;
+    };
+    AfterUpdate quiet(trace, QStringLiteral("quiet"));
+    int made = 0;
+    const Step steps[] = {
+        {"a write", [&] { items[0].setAsFloat(QStringLiteral("Quantity"), 7); }, false},
+        {"an insert", [&] { addRecord(items, 9, QStringLiteral("C")); }, false},
+        {"a binding", [&] { bindAfter(quiet, QStringLiteral("Quantity")); }, false},
+        {"a batch", [&] { model.beginUpdate(), model.endUpdate(); }, false},
+        {"a table", [&] { db.addTable(itemTable(QStringLiteral("T%1").arg(++made))); }, true},
+        {"a database", [&] { model.addDatabase(QStringLiteral("Other")); }, true},
+        {"a refused table", [&] { EXPECT_THROW(db.addTable(itemTable()), VelException); }, false},
+    };
+    QStringList seen;
+    for (const Step& step : steps) {
+        const qint64 before = model.schemaGeneration();
+        step.act();
+        const qint64 after = model.schemaGeneration();
+        EXPECT_EQ(after != before, step.changes) << step.what;
+        EXPECT_EQ(items.schemaGeneration(), after) << step.what;
+        EXPECT_FALSE(seen.contains(QString::number(after)) && after != before) << step.what;
+        seen << QString::number(after);
+    }
+    VelModel other = VelModel::create();
+    VelTable otherTable = other.addDatabase(QStringLiteral("BusinessDB")).addTable(itemTable());
+    EXPECT_NE(other.schemaGeneration(), model.schemaGeneration());
+    other = VelModel();
+    EXPECT_EQ(otherTable.schemaGeneration(), 0);
+    EXPECT_EQ(VelModel().schemaGeneration(), 0);
+    EXPECT_EQ(VelTable().schemaGeneration(), 0);
+}
+
+// A handler may let go of the last handle of the model while its edit runs: the edit holds the
+// model until its cascade ends, the delayed call included, and then it is gone.
+TEST(VelLifetimeTest, AHandlerThatDropsTheLastModelHandleLetsItsEditEnd) {
+    Trace trace;
+    auto model = std::make_unique<VelModel>(VelModel::create());
+    VelTable table = model->addDatabase(QStringLiteral("BusinessDB")).addTable(itemTable());
+    VelRecord record = addRecord(table, 1, QStringLiteral("A"));
+    AfterUpdate drop(trace, QStringLiteral("drop"), [&](const VelField&) { model.reset(); });
+    AfterUpdate after(trace, QStringLiteral("after"), [&](const VelField& field) {
+        field.record().setAsInteger(QStringLiteral("Count"), 5);
+    });
+    AfterUpdate delayed(trace, QStringLiteral("delayed"));
+    for (AfterUpdate* handler : {&drop, &after})
+        model->bindAfterUpdate(QStringLiteral("BusinessDB"), table.fullName(),
+                               QStringLiteral("Quantity"), handler, QString(), false);
+    model->bindAfterUpdate(QStringLiteral("BusinessDB"), table.fullName(), QStringLiteral("Count"),
+                           &delayed, QString(), true);
+    EXPECT_TRUE(record.setAsFloat(QStringLiteral("Quantity"), 3));
+    EXPECT_EQ(trace.join(QLatin1Char('\n')),
+              "drop:after 1.Quantity=3\nafter:after 1.Quantity=3\ndelayed:after 1.Count=5");
+    EXPECT_TRUE(table.model().isEmpty());
 }
 
 TEST(VelLifetimeTest, RecordsAndTablesStayReadableAfterTheModelIsGone) {

@@ -458,12 +458,12 @@ TEST_F(Pictures, AFanOutOfTwoHundredRecordsIsOneBoxAndTheTracesKeepEveryWrite) {
 using zorhost::TraceNode;
 using Step = std::unique_ptr<TraceNode>;
 
-Step step(TraceNode::Type type, const QString& table, const QString& field = QString()) {
-    auto node = std::make_unique<TraceNode>();
-    node->type = type;
-    node->table = table;
-    node->field = field;
-    return node;
+Step step(TraceNode::Data data) {
+    return std::make_unique<TraceNode>(std::move(data));
+}
+
+Step root() {
+    return step(zorhost::RootNode{});
 }
 
 template <typename... Children>
@@ -477,34 +477,21 @@ Step with(Step node, Children... children) {
 
 Step handler(const QString& kind, const QString& name, const QString& table,
              const QString& field = QString(), bool threw = false) {
-    Step node = step(TraceNode::Type::Handler, table, field);
-    node->kind = kind;
-    node->name = name;
+    Step node = step(zorhost::HandlerCall{kind, table, field, name});
     node->threw = threw;
     return node;
 }
 
 Step written(const QString& table, int id, const QString& field, int before, int after) {
-    Step node = step(TraceNode::Type::Write, table, field);
-    node->id = id;
-    node->before = before;
-    node->after = after;
-    return node;
+    return step(zorhost::FieldWrite{table, id, field, before, after, QString(), QString(), false});
 }
 
 Step inserted(const QString& table, int id) {
-    Step node = step(TraceNode::Type::Insert, table);
-    node->id = id;
-    node->position = id - 1;
-    return node;
+    return step(zorhost::RecordInsert{{table, id, id - 1}});
 }
 
 Step called(const QString& routine, const QStringList& args) {
-    Step node = step(TraceNode::Type::Call, QString());
-    node->family = QStringLiteral("R");
-    node->name = routine;
-    node->args = args;
-    return node;
+    return step(zorhost::RoutineCall{QStringLiteral("R"), routine, args});
 }
 
 struct GroupCase {
@@ -535,7 +522,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         GroupCase{"ARecordWrittenTwiceAndValuesThatDiffer",
                   [] {
-                      return with(step(TraceNode::Type::Root, QString()),
+                      return with(root(),
                                   with(handler(kDelayed, "H", "T", "A"), written("T", 1, "F", 1, 0),
                                        written("T", 1, "F", 0, 1), written("T", 9, "G", 7, 8),
                                        written("T", 2, "G", 1, 2), written("T", 3, "G", 5, 6)));
@@ -547,11 +534,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "  H -> T[2, 3, 9].G: write ×3 T[2, 3, 9].G [write]\n"},
         GroupCase{"RoutinesWithTheirOwnArgumentsOrTheSameAndWhatTheyInserted",
                   [] {
-                      return with(step(TraceNode::Type::Root, QString()),
-                                  with(handler(kDelayed, "H", "T", "A"),
-                                       with(called("r", {"1"}), inserted("T", 6)),
-                                       with(called("r", {"2"}), inserted("T", 7)),
-                                       called("s", {"x"}), called("s", {"x"})));
+                      return with(root(), with(handler(kDelayed, "H", "T", "A"),
+                                               with(called("r", {"1"}), inserted("T", 6)),
+                                               with(called("r", {"2"}), inserted("T", 7)),
+                                               called("s", {"x"}), called("s", {"x"})));
                   },
                   zorhost::EditOutcome::Kind::Ok,
                   "[edit 1: ok]\n"
@@ -565,7 +551,7 @@ INSTANTIATE_TEST_SUITE_P(
             "AFanOutTwoLevelsDeepAndAChangeThatRaisedNothing",
             [] {
                 return with(
-                    step(TraceNode::Type::Root, QString()),
+                    root(),
                     with(written("T", 1, "F", 0, 1),
                          with(handler(kAfter, "H1", "T", "F"),
                               with(written("U", 1, "G", 0, 1), with(handler(kAfter, "H2", "U", "G"),
@@ -583,8 +569,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The before-handler let record 1 change and refused record 2.
         GroupCase{"ARefusalAmongTheCallsMarksTheirBox",
                   [] {
-                      return with(step(TraceNode::Type::Root, QString()),
-                                  handler(kBefore, "B", "T", "F"), written("T", 1, "F", 0, 1),
+                      return with(root(), handler(kBefore, "B", "T", "F"),
+                                  written("T", 1, "F", 0, 1),
                                   handler(kBefore, "B", "T", "F", true));
                   },
                   zorhost::EditOutcome::Kind::Refused,

@@ -49,7 +49,9 @@ class TraceTest : public ::testing::Test {
 TEST_F(TraceTest, NestsTheCascadeUnderWhatCausedIt) {
     BeforeUpdate allow([](const VelField&, const QVariant&, bool&) {});
     AfterUpdate doubleIt([](const VelField& field, bool) {
-        { const ZorShareCall call("Fam", "routine", {QStringLiteral("x"), QStringLiteral("y")}); }
+        {
+            const ZorShareCall call("Fam", "routine", [] { return QStringList{"x", "y"}; });
+        }
         field.record().setAsFloat(QStringLiteral("B"), field.asFloat() * 2);
     });
     AfterUpdate quiet([](const VelField&, bool) {});
@@ -141,6 +143,32 @@ TEST_F(TraceTest, GivesTheSameTreeAsJson) {
         R"("field":"A","handler":"zorhosttest::AfterUpdate","kind":"after-update","table":"T","type":"handler"}],)"
         R"("field":"A","id":1,"new":2,"old":1,"table":"T","type":"write"},)"
         R"({"field":"E","id":1,"new":4,"newExpr":"B","old":null,"oldExpr":"","table":"T","type":"write"}])");
+}
+
+TEST_F(TraceTest, GivesRecordChangesMovesCallsAndNotesAsJson) {
+    // The handler notes, and calls a routine that throws; it deals with the exception itself.
+    AfterInsert onInsert([this](const VelRecord&) {
+        model.note(QStringLiteral("why"), QStringLiteral("inserted"));
+        try {
+            const ZorShareCall call("Fam", "routine", [] { return QStringList{"x", "y"}; });
+            throw PaxException(QStringLiteral("boom"), 3);
+        } catch (const PaxException&) {
+        }
+    });
+    model.bindAfterInsert(QStringLiteral("BusinessDB"), QStringLiteral("T"), &onInsert, {});
+    VelRecord added = table.newRecord();
+    table.append(added);
+    table.move(2, 0);
+    table.remove(table.findByID(1));
+    EXPECT_EQ(
+        QString::fromUtf8(QJsonDocument(trace.toJson()).toJson(QJsonDocument::Compact))
+            .toStdString(),
+        R"([{"children":[{"children":[{"text":"inserted","topic":"why","type":"note"},)"
+        R"({"args":["x","y"],"family":"Fam","routine":"routine","threw":true,"type":"call"}],)"
+        R"("handler":"zorhosttest::AfterInsert","kind":"after-insert","table":"T","type":"handler"}],)"
+        R"("id":3,"position":2,"table":"T","type":"insert"},)"
+        R"({"from":2,"table":"T","to":0,"type":"move"},)"
+        R"({"id":1,"position":1,"table":"T","type":"delete"}])");
 }
 
 TEST_F(TraceTest, KeepsNoTreeWhenNotRecordingButStillTellsRefusals) {

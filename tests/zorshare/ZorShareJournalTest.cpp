@@ -37,7 +37,7 @@ class ZorShareJournalTest : public ::testing::Test {
 
 TEST_F(ZorShareJournalTest, CallsAreReportedInNestingOrder) {
     {
-        ZorShareCall outer("Family", "outer", {"a", "b"});
+        ZorShareCall outer("Family", "outer", [] { return QStringList{"a", "b"}; });
         ZorShareCall inner("Family", "inner");
     }
     const QStringList expected = {"begin Family::outer(a|b)", "begin Family::inner()",
@@ -59,7 +59,7 @@ TEST_F(ZorShareJournalTest, TheLibrarysRoutinesReportThemselves) {
 TEST_F(ZorShareJournalTest, AnInjectedFailureThrowsAfterReportingTheCall) {
     ZorShareJournal::failOn("Family::broken", "no luck");
     try {
-        ZorShareCall call("Family", "broken", {"x"});
+        ZorShareCall call("Family", "broken", [] { return QStringList{"x"}; });
         FAIL() << "the call did not throw";
     } catch (const TeskException& e) {
         EXPECT_EQ(e.message(), "no luck");
@@ -88,12 +88,27 @@ TEST_F(ZorShareJournalTest, FailuresReachTheRoutinesAndAreCleared) {
     EXPECT_TRUE(recorder.lines.isEmpty());
 }
 
-TEST_F(ZorShareJournalTest, ADetachedSinkHearsNothing) {
+// Without a sink no argument text is built, also for a routine made to fail; with one they are
+// built once per call.
+TEST_F(ZorShareJournalTest, ArgumentsAreBuiltOnlyForASink) {
+    int built = 0;
+    auto args = [&built] {
+        ++built;
+        return QStringList{"x"};
+    };
     EXPECT_EQ(ZorShareJournal::sink(), &recorder);
     ZorShareJournal::setSink(nullptr);
     EXPECT_EQ(ZorShareJournal::sink(), nullptr);
-    { ZorShareCall call("Family", "quiet"); }
+    { ZorShareCall call("Family", "quiet", args); }
+    ZorShareJournal::failOn("Family::broken");
+    EXPECT_THROW(ZorShareCall("Family", "broken", args), TeskException);
     EXPECT_TRUE(recorder.lines.isEmpty());
+    EXPECT_EQ(built, 0);
+
+    ZorShareJournal::setSink(&recorder);
+    { ZorShareCall call("Family", "heard", args); }
+    EXPECT_EQ(recorder.lines, (QStringList{"begin Family::heard(x)", "end Family::heard"}));
+    EXPECT_EQ(built, 1);
 }
 
 }  // namespace

@@ -19,8 +19,10 @@ void ZorInnerMarketPriceAfterFieldUpdateEvent::doAfterUpdateField(const VelField
     (void)flag;
     if (zorInCommandMode(field)) return;
     VelRecord resource = field.record();
-    const VelDatabase first = resource.table().model()[0];
-    if (!first.findTable(ptnBidNode).isEmpty()) return;
+    const VelTable table = resource.table();
+    const VelModel model = table.model();
+    if (bidProject_.get(table, [&] { return !model[0].findTable(ptnBidNode).isEmpty(); })) return;
+    const VelDatabase first = model[0];
     if (zorHasField(resource, pfnNotClearSupplyRate) && resource.asBoolean(pfnNotClearSupplyRate)) {
         resource.setAsBoolean(pfnNotClearSupplyRate, false);
         return;

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "framework/ZorSchemaCache.h"
 #include "framework/ZorSubscriptions.h"
 #include "vel/VelEvents.h"
 
@@ -15,6 +16,10 @@
 class ZorInnerMarketPriceAfterFieldUpdateEvent : public VelAfterUpdateFieldImpl {
   protected:
     void doAfterUpdateField(const VelField& field, bool flag) override;
+
+  private:
+    // Whether the first database has a bid structure: asked on every rate written.
+    ZorSchemaCache<bool> bidProject_;
 };
 
 // A resource was inserted: IsSysDeltaRes tells whether its code is a delta code.

@@ -1,6 +1,6 @@
-// The command mode read from a table, record or field: the rules' guard reads it at the start of
-// nearly every handler, so it follows the internal pointers (one weak reference taken) rather
-// than making a handle at each step.
+// The command mode (and the schema generation) read from a table, record or field: the rules' guard
+// reads it at the start of nearly every handler, so it follows the internal pointers (no reference
+// taken) rather than making a handle at each step.
 #include "VelImpl.h"
 
 using vel_detail::Access;
@@ -10,8 +10,7 @@ using vel_detail::TableImpl;
 namespace {
 
 int commandModeOf(const TableImpl* table) {
-    if (!table) return 0;
-    const std::shared_ptr<ModelImpl> model = table->model.lock();
+    const ModelImpl* model = table ? vel_detail::modelOf(*table) : nullptr;
     return model ? model->commandMode : 0;
 }
 
@@ -19,6 +18,11 @@ int commandModeOf(const TableImpl* table) {
 
 int VelTable::doCommandMode() const {
     return commandModeOf(impl_.get());
+}
+
+qint64 VelTable::schemaGeneration() const {
+    const ModelImpl* model = impl_ ? vel_detail::modelOf(*impl_) : nullptr;
+    return model ? model->schemaGeneration : 0;
 }
 
 int VelRecord::doCommandMode() const {

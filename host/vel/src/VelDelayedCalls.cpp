@@ -89,7 +89,10 @@ void ModelImpl::settle() {
 }
 
 ModelImpl::Cascade::Cascade(ModelImpl* model) : model_(model) {
-    if (model_) ++model_->cascade;
+    if (!model_) return;
+    // A handler may drop the last handle of the model: the edit holds it until it ends.
+    if (model_->cascade == 0 && model_->depth == 0) keep_ = model_->shared_from_this();
+    ++model_->cascade;
 }
 
 ModelImpl::Cascade::~Cascade() {

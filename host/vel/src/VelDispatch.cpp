@@ -83,7 +83,7 @@ class CallFrame {
 bool ModelImpl::beforeUpdate(RecordImpl& record, int field, const QVariant& proposed, bool flag) {
     BindingListPtr list = find(*record.table, VelEventKind::BeforeUpdate, field);
     if (!list) return true;
-    auto self = record.shared_from_this();  // the record outlives its handlers
+    // The record outlives its handlers: the writer's handle holds it.
     for (const Binding& b : *list) {
         bool allow = true;
         FieldRef ref(&record, field);
@@ -108,7 +108,6 @@ void ModelImpl::callAfterUpdate(const QString& handlerClass, IPaxInterface* hand
 void ModelImpl::afterUpdate(RecordImpl& record, int field, bool flag) {
     BindingListPtr list = find(*record.table, VelEventKind::AfterUpdate, field);
     if (!list) return;
-    auto self = record.shared_from_this();
     for (const Binding& b : *list) {
         if (b.delayed) {
             enqueue(record, field, b, flag);

@@ -41,12 +41,25 @@ VelFieldSchema VelField::schema() const {
 
 VelRecord VelField::masterRecord() const {
     if (isEmpty() || isNull()) return VelRecord();
-    const FieldSchemaImpl& schema = Access::impl(record_)->fieldSchema(index_);
+    const RecordImpl& record = *Access::impl(record_);
+    const FieldSchemaImpl& schema = record.fieldSchema(index_);
     if (schema.link.isEmpty()) return VelRecord();
-    auto db = Access::impl(record_)->table->database.lock();
-    TableImpl* master = db ? db->find(schema.link) : nullptr;
-    if (!master) return VelRecord();
-    return Access::table(master->shared_from_this()).findByID(asInteger());
+    auto find = [&] {
+        auto db = record.table->database.lock();
+        return db ? db->find(schema.link) : nullptr;
+    };
+    TableImpl* table = nullptr;
+    if (const ModelImpl* model = modelOf(*record.table)) {
+        if (schema.masterGeneration != model->schemaGeneration) {
+            schema.master = find();
+            schema.masterGeneration = model->schemaGeneration;
+        }
+        table = schema.master;
+    } else {
+        table = find();  // a database handle may outlive its model
+    }
+    RecordImpl* master = table ? table->byId.find(asInteger()) : nullptr;
+    return master ? Access::record(master->shared_from_this()) : VelRecord();
 }
 
 VelTable VelField::asTable() const {
@@ -62,70 +75,33 @@ VelTable VelField::asTable() const {
 VelFieldValue VelField::value() const {
     return isEmpty() ? VelFieldValue() : Access::impl(record_)->read(index_);
 }
-bool VelField::isNull() const {
-    if (isEmpty()) return true;
-    const RecordImpl& record = *Access::impl(record_);
-    if (record.fieldSchema(index_).kind != vfkCalculated) return record.storedIsNull(index_);
-    return value().isNull();
+namespace vel_detail {
+
+bool fieldIsNull(const RecordImpl& record, int field) {
+    if (record.fieldSchema(field).kind != vfkCalculated) return record.storedIsNull(field);
+    return record.read(field).isNull();
 }
-bool VelField::dataIsNull() const {
-    return isNull();
-}
-bool VelField::asBoolean() const {
+bool fieldAsBoolean(const RecordImpl& record, int field) {
     double number = 0;
-    if (!isEmpty() && Access::impl(record_)->storedAs(index_, number)) return number != 0;
-    return variantToBool(value().data);
+    if (record.storedAs(field, number)) return number != 0;
+    return variantToBool(record.read(field).data);
 }
-int VelField::asInteger() const {
-    // A value beyond 32 bits reads as the nearest end of the range, never as another number.
-    return static_cast<int>(std::clamp<qint64>(asInt64(), INT_MIN, INT_MAX));
-}
-qint64 VelField::asInt64() const {
+qint64 fieldAsInt64(const RecordImpl& record, int field) {
     qint64 integer = 0;
-    if (!isEmpty() && Access::impl(record_)->storedAs(index_, integer)) return integer;
-    return variantToInt(value().data);
+    if (record.storedAs(field, integer)) return integer;
+    return variantToInt(record.read(field).data);
 }
-double VelField::asFloat() const {
+double fieldAsFloat(const RecordImpl& record, int field) {
     double number = 0;
-    if (!isEmpty() && Access::impl(record_)->storedAs(index_, number)) return number;
-    return variantToFloat(value().data);
-}
-QString VelField::asString() const {
-    return variantToString(value().data);
-}
-QVariant VelField::asVariant() const {
-    return value().data;
-}
-QString VelField::expression() const {
-    return value().expression;
+    if (record.storedAs(field, number)) return number;
+    return variantToFloat(record.read(field).data);
 }
 
-namespace {
-// A plain value written to an expression field becomes its own expression, so that the text and
-// the value agree.
-VelFieldValue plainValue(const VelField& field, const QVariant& data) {
+bool setFieldValue(RecordImpl& record, int field, const QVariant& data, bool flag) {
     VelFieldValue value{data, QString()};
-    if (field.fieldKind() == vfkExpression && data.isValid())
+    if (record.fieldSchema(field).kind == vfkExpression && data.isValid())
         value.expression = variantToString(data);
-    return value;
-}
-}  // namespace
-
-bool VelField::setValue(const QVariant& v, bool flag) {
-    if (isEmpty()) return false;
-    return writeField(*Access::impl(record_), index_, plainValue(*this, v), flag, v);
-}
-bool VelField::setAsBoolean(bool v, bool flag) {
-    return setValue(v, flag);
-}
-bool VelField::setAsInteger(qint64 v, bool flag) {
-    return setValue(static_cast<qlonglong>(v), flag);
-}
-bool VelField::setAsFloat(double v, bool flag) {
-    return setValue(v, flag);
-}
-bool VelField::setAsString(const QString& v, bool flag) {
-    return setValue(v, flag);
+    return writeField(record, field, std::move(value), flag, data);
 }
 
 namespace {
@@ -144,15 +120,68 @@ QVariant zeroOf(VelDataType type) {
 }
 }  // namespace
 
+bool setFieldNull(RecordImpl& record, int field, bool isNull, bool flag) {
+    if (!isNull)
+        return fieldIsNull(record, field)
+                   ? setFieldValue(record, field, zeroOf(record.fieldSchema(field).type), flag)
+                   : true;
+    return writeField(record, field, VelFieldValue(), flag, QVariant());
+}
+
+}  // namespace vel_detail
+
+bool VelField::isNull() const {
+    return isEmpty() || fieldIsNull(*Access::impl(record_), index_);
+}
+bool VelField::dataIsNull() const {
+    return isNull();
+}
+bool VelField::asBoolean() const {
+    return !isEmpty() && fieldAsBoolean(*Access::impl(record_), index_);
+}
+int VelField::asInteger() const {
+    // A value beyond 32 bits reads as the nearest end of the range, never as another number.
+    return static_cast<int>(std::clamp<qint64>(asInt64(), INT_MIN, INT_MAX));
+}
+qint64 VelField::asInt64() const {
+    return isEmpty() ? 0 : fieldAsInt64(*Access::impl(record_), index_);
+}
+double VelField::asFloat() const {
+    return isEmpty() ? 0.0 : fieldAsFloat(*Access::impl(record_), index_);
+}
+QString VelField::asString() const {
+    return variantToString(value().data);
+}
+QVariant VelField::asVariant() const {
+    return value().data;
+}
+QString VelField::expression() const {
+    return value().expression;
+}
+
+bool VelField::setValue(const QVariant& v, bool flag) {
+    return !isEmpty() && setFieldValue(*Access::impl(record_), index_, v, flag);
+}
+bool VelField::setAsBoolean(bool v, bool flag) {
+    return setValue(v, flag);
+}
+bool VelField::setAsInteger(qint64 v, bool flag) {
+    return setValue(static_cast<qlonglong>(v), flag);
+}
+bool VelField::setAsFloat(double v, bool flag) {
+    return setValue(v, flag);
+}
+bool VelField::setAsString(const QString& v, bool flag) {
+    return setValue(v, flag);
+}
+
 bool VelField::setIsNull(bool isNull, bool flag) {
-    if (isEmpty()) return false;
-    if (!isNull) return this->isNull() ? setValue(zeroOf(dataType()), flag) : true;
-    return writeField(*Access::impl(record_), index_, VelFieldValue(), flag, QVariant());
+    return !isEmpty() && setFieldNull(*Access::impl(record_), index_, isNull, flag);
 }
 
 bool VelField::setDataIsNull(bool isNull, bool flag) {
     if (isEmpty()) return false;
-    if (!isNull) return this->isNull() ? setValue(zeroOf(dataType()), flag) : true;
+    if (!isNull) return setFieldNull(*Access::impl(record_), index_, false, flag);
     VelFieldValue v{QVariant(), expression()};
     return writeField(*Access::impl(record_), index_, v, flag, QVariant());
 }

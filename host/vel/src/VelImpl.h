@@ -17,6 +17,7 @@
 #include <QString>
 #include <QVariant>
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -53,8 +54,18 @@ struct FieldSchemaImpl {
     QString expr;
     UlmExpression formula;  // expr parsed once, with the table; empty when it does not parse
     int index = 0;
+    // The master table that link names in the table's database, found once per schema
+    // generation of the model (tables are never removed from a living model).
+    mutable TableImpl* master = nullptr;
+    mutable qint64 masterGeneration = -1;
     std::shared_ptr<TableSchemaImpl> nested;
 };
+
+// Whether two texts hold the same characters, compared in place: the check of a cached look-up.
+inline bool sameChars(const QString& a, const QString& b) {
+    return a.size() == b.size() && std::memcmp(a.constData(), b.constData(),
+                                               sizeof(QChar) * static_cast<size_t>(a.size())) == 0;
+}
 
 struct TableSchemaImpl {
     QString name;
@@ -74,7 +85,7 @@ struct TableSchemaImpl {
         // reused for another text never gives the wrong field.
         const quintptr address = reinterpret_cast<quintptr>(name.constData());
         FieldHit& hit = hits_[(address * 0x9E3779B97F4A7C15ull) >> (64 - kHitBits)];
-        if (hit.address == name.constData() && hit.text == name) return hit.field;
+        if (hit.address == name.constData() && sameChars(hit.text, name)) return hit.field;
         int field = -1;
         auto it = fieldExact.constFind(name);
         if (it != fieldExact.constEnd())
@@ -232,6 +243,25 @@ inline QString keyOf(const QString& database, const QString& table) {
     return database.toLower() + QChar(0x1f) + table.toLower();
 }
 
+// A table's way to its model: weak, so that tables and records that outlive their model no
+// longer reach it, and read without taking a reference. A model and what it holds belong to one
+// thread, so a model whose weak reference has not expired is there; its outermost cascade holds
+// it while handlers run (ModelImpl::Cascade).
+class ModelLink {
+  public:
+    ModelLink& operator=(const std::weak_ptr<ModelImpl>& model) {
+        weak_ = model;
+        raw_ = model.lock().get();
+        return *this;
+    }
+    ModelImpl* get() const { return weak_.expired() ? nullptr : raw_; }
+    std::shared_ptr<ModelImpl> lock() const { return weak_.lock(); }
+
+  private:
+    std::weak_ptr<ModelImpl> weak_;
+    ModelImpl* raw_ = nullptr;
+};
+
 class TableImpl : public IVelTable, public std::enable_shared_from_this<TableImpl> {
   public:
     TableImpl() = default;
@@ -240,7 +270,7 @@ class TableImpl : public IVelTable, public std::enable_shared_from_this<TableImp
     }
     TableImpl(const TableImpl&) = delete;
     TableImpl& operator=(const TableImpl&) = delete;
-    std::weak_ptr<ModelImpl> model;
+    ModelLink model;
     std::weak_ptr<DatabaseImpl> database;
     RecordImpl* owner = nullptr;  // for a nested table: the record whose field holds it
     std::shared_ptr<TableSchemaImpl> schema;
@@ -263,6 +293,18 @@ class TableImpl : public IVelTable, public std::enable_shared_from_this<TableImp
         BindingListPtr afterInsert, beforeInsert, afterDelete, beforeMove;
     };
     mutable ResolvedBindings resolved;
+    // detailRecords' look-ups from this table's records: the detail table and link field that a
+    // pair of texts names, kept by the texts' addresses (with copies compared on every hit) while
+    // the model's schema generation stays; tables are never removed from a living model.
+    struct DetailHit {
+        const QChar* tableAddress = nullptr;
+        const QChar* linkAddress = nullptr;
+        QString table, link;
+        qint64 generation = -1;
+        TableImpl* detail = nullptr;
+        int field = -1;
+    };
+    mutable DetailHit detailHits[4];
     // The value slots of its records. Every record holds its table, so the pool outlives them.
     BlockPool slotPool;
     RecordPool* recordPool = nullptr;  // made with the first record
@@ -428,6 +470,11 @@ class ModelImpl : public std::enable_shared_from_this<ModelImpl> {
     int maxDepth = 1000;
     int depth = 0;
     VelObserver* observer = nullptr;
+    // Changes whenever a database or table is added: the values come from one counter of the
+    // process, so no two models, and no two schemas of one model, share one.
+    qint64 schemaGeneration = nextSchemaGeneration();
+    static qint64 nextSchemaGeneration();
+    void schemaChanged() { schemaGeneration = nextSchemaGeneration(); }
 
     // Journal and updates.
     struct UpdateMark {
@@ -526,6 +573,7 @@ class ModelImpl : public std::enable_shared_from_this<ModelImpl> {
 
       private:
         ModelImpl* model_;
+        std::shared_ptr<ModelImpl> keep_;  // the outermost cascade's: the model outlives handlers
         bool ended_ = false;
     };
     void callAfterUpdate(const QString& handlerClass, IPaxInterface* handler, RecordImpl& record,
@@ -575,6 +623,16 @@ class DatabaseImpl : public std::enable_shared_from_this<DatabaseImpl> {
 // when a before-handler refused.
 bool writeField(RecordImpl& record, int field, VelFieldValue value, bool flag,
                 const QVariant& proposed);
+// One field of a record read and written in place: field handles and a record's access by field
+// name share these, so that neither makes a handle per read or write.
+bool fieldIsNull(const RecordImpl& record, int field);
+bool fieldAsBoolean(const RecordImpl& record, int field);
+qint64 fieldAsInt64(const RecordImpl& record, int field);
+double fieldAsFloat(const RecordImpl& record, int field);
+// A plain value written to an expression field becomes its own expression.
+bool setFieldValue(RecordImpl& record, int field, const QVariant& value, bool flag);
+// Null, or for a null field its type's zero.
+bool setFieldNull(RecordImpl& record, int field, bool isNull, bool flag);
 // What a record's scope reads for a field while expression texts of the record are evaluated:
 // reaching a field whose own text is being evaluated is a cycle (throws VelException naming
 // it); a text that setExpressions holds for the field and has not evaluated yet is evaluated
@@ -583,7 +641,10 @@ bool expressionInput(const RecordImpl& record, int field, QVariant& value);
 // The value of a text evaluated for a field of a record, as the field's type holds it: null when
 // it does not evaluate or gives what the type cannot hold.
 QVariant evaluateText(const RecordImpl& record, int field, const QString& text);
-// The model of a table, or null when there is none or it is gone.
-std::shared_ptr<ModelImpl> modelOf(const TableImpl& table);
+// The model of a table, or null when there is none or it is gone. No reference is taken: what
+// runs handlers holds the model through its cascade.
+inline ModelImpl* modelOf(const TableImpl& table) {
+    return table.model.get();
+}
 
 }  // namespace vel_detail

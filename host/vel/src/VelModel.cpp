@@ -1,6 +1,7 @@
 // Models and databases: structure, editing state (updates, transactions, paused events) and
 // the journal that undoes a cancelled update or a rolled-back edit.
 #include <algorithm>
+#include <atomic>
 
 #include "VelImpl.h"
 
@@ -8,8 +9,9 @@ using namespace vel_detail;
 
 namespace vel_detail {
 
-std::shared_ptr<ModelImpl> modelOf(const TableImpl& table) {
-    return table.model.lock();
+qint64 ModelImpl::nextSchemaGeneration() {
+    static std::atomic<qint64> counter{0};
+    return ++counter;
 }
 
 ModelImpl::~ModelImpl() {
@@ -260,6 +262,7 @@ VelTable VelDatabase::addTable(const VelTableDef& def) {
     impl_->tables.push_back(table);
     impl_->byName.insert(def.name.toLower(), table.get());
     impl_->byExact.insert(def.name, table.get());
+    if (ModelImpl* model = table->model.get()) model->schemaChanged();
     return Access::table(table);
 }
 
@@ -278,6 +281,7 @@ VelDatabase VelModel::addDatabase(const QString& name) {
     db->name = name;
     db->model = impl_;
     impl_->databases.push_back(db);
+    impl_->schemaChanged();
     return Access::database(db);
 }
 
@@ -299,6 +303,10 @@ VelDatabase VelModel::findDatabase(const QString& name) const {
 
 VelTable VelModel::findTable(const QString& database, const QString& table) const {
     return findDatabase(database).findTable(table);
+}
+
+qint64 VelModel::schemaGeneration() const {
+    return impl_ ? impl_->schemaGeneration : 0;
 }
 
 int VelModel::doCommandMode() const {

@@ -1,5 +1,7 @@
 // Record handles: records and record lists, their fields by name, their master and detail
 // records.
+#include <algorithm>
+#include <climits>
 #include <utility>
 
 #include "VelImpl.h"
@@ -87,44 +89,45 @@ VelField VelRecord::field(int index) const {
     return index >= 0 && index < fieldCount() ? VelField(*this, index) : VelField();
 }
 
+// By field name: straight to the record, no field handle made.
 bool VelRecord::asBoolean(const QString& f) const {
-    return fieldByName(f).asBoolean();
+    return impl_ && fieldAsBoolean(*impl_, impl_->requireField(f));
 }
 int VelRecord::asInteger(const QString& f) const {
-    return fieldByName(f).asInteger();
+    return static_cast<int>(std::clamp<qint64>(asInt64(f), INT_MIN, INT_MAX));
 }
 qint64 VelRecord::asInt64(const QString& f) const {
-    return fieldByName(f).asInt64();
+    return impl_ ? fieldAsInt64(*impl_, impl_->requireField(f)) : 0;
 }
 double VelRecord::asFloat(const QString& f) const {
-    return fieldByName(f).asFloat();
+    return impl_ ? fieldAsFloat(*impl_, impl_->requireField(f)) : 0.0;
 }
 QString VelRecord::asString(const QString& f) const {
-    return fieldByName(f).asString();
+    return impl_ ? variantToString(impl_->read(impl_->requireField(f)).data) : QString();
 }
 QVariant VelRecord::asVariant(const QString& f) const {
-    return fieldByName(f).asVariant();
+    return impl_ ? impl_->read(impl_->requireField(f)).data : QVariant();
 }
 bool VelRecord::setAsBoolean(const QString& f, bool v, bool flag) {
-    return fieldByName(f).setAsBoolean(v, flag);
+    return impl_ && setFieldValue(*impl_, impl_->requireField(f), v, flag);
 }
 bool VelRecord::setAsInteger(const QString& f, qint64 v, bool flag) {
-    return fieldByName(f).setAsInteger(v, flag);
+    return impl_ && setFieldValue(*impl_, impl_->requireField(f), static_cast<qlonglong>(v), flag);
 }
 bool VelRecord::setAsFloat(const QString& f, double v, bool flag) {
-    return fieldByName(f).setAsFloat(v, flag);
+    return impl_ && setFieldValue(*impl_, impl_->requireField(f), v, flag);
 }
 bool VelRecord::setAsString(const QString& f, const QString& v, bool flag) {
-    return fieldByName(f).setAsString(v, flag);
+    return impl_ && setFieldValue(*impl_, impl_->requireField(f), v, flag);
 }
 bool VelRecord::setValue(const QString& f, const QVariant& v, bool flag) {
-    return fieldByName(f).setValue(v, flag);
+    return impl_ && setFieldValue(*impl_, impl_->requireField(f), v, flag);
 }
 bool VelRecord::isNull(const QString& f) const {
-    return fieldByName(f).isNull();
+    return !impl_ || fieldIsNull(*impl_, impl_->requireField(f));
 }
 bool VelRecord::setIsNull(const QString& f, bool n, bool flag) {
-    return fieldByName(f).setIsNull(n, flag);
+    return impl_ && setFieldNull(*impl_, impl_->requireField(f), n, flag);
 }
 bool VelRecord::dataIsNull(const QString& f) const {
     return fieldByName(f).dataIsNull();
@@ -156,23 +159,25 @@ VelRecord VelRecord::masterRecord(const QString& linkField) const {
     return fieldByName(linkField).masterRecord();
 }
 
-VelRecordList VelRecord::detailRecords(const QString& table, const QString& link, bool) const {
-    VelRecordList result;
-    if (!impl_) return result;
-    auto db = impl_->table->database.lock();
-    if (!db) return result;
+namespace {
+
+// The detail table and link field that detailRecords' texts name from a record of this table:
+// null and -1 when there is none.
+std::pair<TableImpl*, int> resolveDetail(const std::shared_ptr<TableImpl>& self,
+                                         const DatabaseImpl& db, const QString& table,
+                                         const QString& link) {
     // A name without namespace is taken in this record's namespace first.
-    const QString& nameSpace = impl_->table->schema->nameSpace;
+    const QString& nameSpace = self->schema->nameSpace;
     TableImpl* detail = nullptr;
     if (!table.contains(QLatin1Char(':')) && !nameSpace.isEmpty())
-        detail = db->find(nameSpace + QLatin1Char(':') + table);
-    if (!detail) detail = db->find(table);
-    if (!detail) return result;
+        detail = db.find(nameSpace + QLatin1Char(':') + table);
+    if (!detail) detail = db.find(table);
+    if (!detail) return {nullptr, -1};
     int field = -1;
     if (link.isEmpty()) {
-        const VelTable self = Access::table(impl_->table);
+        const VelTable selfHandle = Access::table(self);
         for (const FieldSchemaImpl& f : detail->schema->fields) {
-            if (!f.link.isEmpty() && self.isSelfName(f.link)) {
+            if (!f.link.isEmpty() && selfHandle.isSelfName(f.link)) {
                 field = f.index;
                 break;
             }
@@ -184,8 +189,49 @@ VelRecordList VelRecord::detailRecords(const QString& table, const QString& link
                 ? QString::fromRawData(link.constData() + 1, link.size() - 1)
                 : link);
     }
-    if (field < 0) return result;
-    for (RecordImpl* r : detail->ensureIndex(field).find(static_cast<qlonglong>(impl_->id)))
+    return {detail, field};
+}
+
+}  // namespace
+
+VelRecordList VelRecord::detailRecords(const QString& table, const QString& link, bool) const {
+    VelRecordList result;
+    if (!impl_) return result;
+    const TableImpl& self = *impl_->table;
+    const ModelImpl* model = modelOf(self);
+    std::pair<TableImpl*, int> found{nullptr, -1};
+    if (!model) {
+        auto db = self.database.lock();  // a database handle may outlive its model
+        if (!db) return result;
+        found = resolveDetail(impl_->table, *db, table, link);
+    } else {
+        // Rules name the detail table and link by the same constant texts each time: resolved
+        // once per schema generation.
+        const quintptr address = reinterpret_cast<quintptr>(table.constData()) ^
+                                 (reinterpret_cast<quintptr>(link.constData()) >> 3);
+        TableImpl::DetailHit& hit = self.detailHits[(address * 0x9E3779B97F4A7C15ull) >> 62];
+        if (hit.generation != model->schemaGeneration || hit.tableAddress != table.constData() ||
+            hit.linkAddress != link.constData() || !sameChars(hit.table, table) ||
+            !sameChars(hit.link, link)) {
+            auto db = self.database.lock();
+            if (!db) return result;
+            const std::pair<TableImpl*, int> resolved =
+                resolveDetail(impl_->table, *db, table, link);
+            // The texts are copies of their own: a caller's literal may go before this table.
+            hit = TableImpl::DetailHit{table.constData(),
+                                       link.constData(),
+                                       QString(table.constData(), table.size()),
+                                       QString(link.constData(), link.size()),
+                                       model->schemaGeneration,
+                                       resolved.first,
+                                       resolved.second};
+        }
+        found = {hit.detail, hit.field};
+    }
+    // A detail table without records answers at once (an item without norm items, say).
+    if (!found.first || found.second < 0 || found.first->records.empty()) return result;
+    for (RecordImpl* r :
+         found.first->ensureIndex(found.second).find(static_cast<qlonglong>(impl_->id)))
         result.add(Access::record(r->shared_from_this()));
     return result;
 }

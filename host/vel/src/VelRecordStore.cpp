@@ -211,10 +211,10 @@ bool writeField(RecordImpl& record, int field, VelFieldValue value, bool flag,
         value.expression = pax::ownedCopy(value.expression);
     if (record.holds(field, value)) return true;
 
-    auto self = record.shared_from_this();
-    auto model = modelOf(*record.table);
+    // The record is held by the caller's handle (or the waiting delayed call) throughout.
+    ModelImpl* model = modelOf(*record.table);
     const bool events = model && model->eventsOn() && record.inTable();
-    ModelImpl::Cascade cascade(events ? model.get() : nullptr);
+    ModelImpl::Cascade cascade(events ? model : nullptr);
     if (events &&
         !model->beforeUpdate(record, field, proposed.isValid() ? proposed : value.data, flag)) {
         cascade.end();
@@ -231,8 +231,11 @@ bool writeField(RecordImpl& record, int field, VelFieldValue value, bool flag,
     const VelFieldValue before = journaled || observed ? record.stored(field) : VelFieldValue();
     record.table->rawStore(&record, field, value);
     if (journaled)
-        model->record(JournalEntry{JournalEntry::Value, self, nullptr, field, before, 0, 0, 0});
-    if (observed) model->observer->onWrite(Access::record(self), schema.name, before, value);
+        model->record(JournalEntry{JournalEntry::Value, record.shared_from_this(), nullptr, field,
+                                   before, 0, 0, 0});
+    if (observed)
+        model->observer->onWrite(Access::record(record.shared_from_this()), schema.name, before,
+                                 value);
     if (events) model->afterUpdate(record, field, flag);
     cascade.end();
     return true;

@@ -279,7 +279,7 @@ int TableImpl::freshId() {
 
 void TableImpl::setIdCounters(qint64 next, qint64 reuse) {
     if (next == nextId && reuse == reuseId) return;
-    const auto m = model.lock();
+    ModelImpl* m = model.get();
     if (m && m->journaling()) {
         JournalEntry entry{JournalEntry::IdCounter, nullptr, shared_from_this(), -1, {}, 0, 0, 0};
         entry.tag = nextId;
@@ -480,7 +480,7 @@ bool VelTable::insert(int position, const VelRecord& record) {
     position = std::clamp(position, 0, recordCount());
     auto model = modelOf(*impl_);
     const bool events = model && model->eventsOn();
-    ModelImpl::Cascade cascade(events ? model.get() : nullptr);
+    ModelImpl::Cascade cascade(events ? model : nullptr);
     if (events && !model->beforeInsert(*impl_, position, r)) {
         cascade.end();
         return false;
@@ -507,7 +507,7 @@ void VelTable::appendFrom(const VelRecordList& list) {
     if (!impl_) return;
     // One call, one cascade: the delayed calls run once every record is in.
     auto model = modelOf(*impl_);
-    ModelImpl::Cascade cascade(model && model->eventsOn() ? model.get() : nullptr);
+    ModelImpl::Cascade cascade(model && model->eventsOn() ? model : nullptr);
     for (const VelRecord& source : list) {
         if (source.isEmpty()) continue;
         if (Access::impl(source)->table.get() == impl_.get() && !source.isInTable()) {
@@ -541,7 +541,7 @@ bool VelTable::remove(const VelRecord& record) {
     if (model->observer && model->observer->wants(vocDelete))
         model->observer->onDelete(record, position);
     if (model->eventsOn()) {
-        ModelImpl::Cascade cascade(model.get());
+        ModelImpl::Cascade cascade(model);
         model->afterDelete(*impl_, r);
         cascade.end();
     }
@@ -554,7 +554,7 @@ bool VelTable::move(int from, int to) {
     if (from < 0 || from >= count || to < 0 || to >= count) return false;
     if (from == to) return true;
     auto model = modelOf(*impl_);
-    ModelImpl::Cascade cascade(model && model->eventsOn() ? model.get() : nullptr);
+    ModelImpl::Cascade cascade(model && model->eventsOn() ? model : nullptr);
     if (model && model->eventsOn() && !model->beforeMove(*impl_, from, to)) {
         cascade.end();
         return false;

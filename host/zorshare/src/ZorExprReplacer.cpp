@@ -99,11 +99,9 @@ void skipQuoted(Cursor& cursor) {
 QString ZorExprReplacer::replaceVar(const QString& expression, const QStringList& names,
                                     const QStringList& values) {
     // The arguments are rendered only for a sink: the remark rule calls this on every edit.
-    const ZorShareCall call(
-        "ZorExprReplacer", "replaceVar",
-        ZorShareJournal::sink()
-            ? QStringList{expression, names.join(QLatin1Char(',')), values.join(QLatin1Char(','))}
-            : QStringList());
+    const ZorShareCall call("ZorExprReplacer", "replaceVar", [&] {
+        return QStringList{expression, names.join(QLatin1Char(',')), values.join(QLatin1Char(','))};
+    });
     if (names.isEmpty() || expression.isEmpty()) return expression;
 
     QHash<QString, int> positions;  // lower-case name -> its first position in names

@@ -23,7 +23,7 @@ QString recordText(const VelRecord& record) {
 }
 
 QStringList recordArgs(const VelRecord& record) {
-    return ZorShareJournal::sink() ? QStringList{recordText(record)} : QStringList();
+    return QStringList{recordText(record)};
 }
 
 VelTable templets(const VelRecord& record) {
@@ -64,7 +64,8 @@ void match(const VelRecord& record) {
 }  // namespace
 
 bool ZorGrossRateUtils::needMactchGrossRateTempletID(const VelRecord& record) {
-    const ZorShareCall call(kFamily, "needMactchGrossRateTempletID", recordArgs(record));
+    const ZorShareCall call(kFamily, "needMactchGrossRateTempletID",
+                            [&] { return recordArgs(record); });
     if (!hasField(record, pfnGrossRateTempletID) || !hasField(record, pfnTradeSummaryID))
         return false;
     const VelTable options = record.table().database().findTable(ptnOption);
@@ -72,18 +73,20 @@ bool ZorGrossRateUtils::needMactchGrossRateTempletID(const VelRecord& record) {
 }
 
 void ZorGrossRateUtils::autoMactchGrossRate(const VelRecord& record) {
-    const ZorShareCall call(kFamily, "autoMactchGrossRate", recordArgs(record));
+    const ZorShareCall call(kFamily, "autoMactchGrossRate", [&] { return recordArgs(record); });
     match(record);
 }
 
 bool ZorGrossRateUtils::needSetGrossRateTempletIDToNull(const VelRecord& record) {
-    const ZorShareCall call(kFamily, "needSetGrossRateTempletIDToNull", recordArgs(record));
+    const ZorShareCall call(kFamily, "needSetGrossRateTempletIDToNull",
+                            [&] { return recordArgs(record); });
     if (!hasField(record, pfnGrossRateTempletID) || !isNormItem(record)) return false;
     return ZorShareJobInfoUtils::getGrossRateCalcStyle(record.table().model()) == 0;
 }
 
 void ZorGrossRateUtils::checkGrossRateTempletIDValid(const VelRecord& record) {
-    const ZorShareCall call(kFamily, "checkGrossRateTempletIDValid", recordArgs(record));
+    const ZorShareCall call(kFamily, "checkGrossRateTempletIDValid",
+                            [&] { return recordArgs(record); });
     const VelField field = record.findField(pfnGrossRateTempletID);
     if (field.isEmpty() || field.isNull()) return;
     const VelTable table = templets(record);
@@ -94,12 +97,11 @@ void ZorGrossRateUtils::checkGrossRateTempletIDValid(const VelRecord& record) {
 void ZorGrossRateUtils::autoMatchGrossRateTemplate(const VelModel& model,
                                                    const VelTable& optionTable, int estimateType,
                                                    int calcStyle) {
-    const ZorShareCall call(
-        kFamily, "autoMatchGrossRateTemplate",
-        ZorShareJournal::sink()
-            ? QStringList{optionTable.isEmpty() ? QStringLiteral("(none)") : optionTable.fullName(),
-                          QString::number(estimateType), QString::number(calcStyle)}
-            : QStringList());
+    const ZorShareCall call(kFamily, "autoMatchGrossRateTemplate", [&] {
+        return QStringList{
+            optionTable.isEmpty() ? QStringLiteral("(none)") : optionTable.fullName(),
+            QString::number(estimateType), QString::number(calcStyle)};
+    });
     if (model.isEmpty()) return;
     const VelDatabase database =
         optionTable.isEmpty() ? model.findDatabase(pdnBusinessDB) : optionTable.database();

@@ -8,13 +8,13 @@
 #include "zorshare/ZorTableNames.h"
 
 void ZorMaterialForEvaluationUtils::disConnectMaterialForEvaluationRelated(VelRecord resource) {
-    const ZorShareCall call("ZorMaterialForEvaluationUtils",
-                            "disConnectMaterialForEvaluationRelated",
-                            ZorShareJournal::sink() && !resource.isEmpty()
-                                ? QStringList{QStringLiteral("%1#%2")
-                                                  .arg(resource.table().fullName())
-                                                  .arg(resource.id())}
-                                : QStringList());
+    const ZorShareCall call(
+        "ZorMaterialForEvaluationUtils", "disConnectMaterialForEvaluationRelated", [&] {
+            return !resource.isEmpty() ? QStringList{QStringLiteral("%1#%2")
+                                                         .arg(resource.table().fullName())
+                                                         .arg(resource.id())}
+                                       : QStringList();
+        });
     if (resource.isEmpty()) return;
     const VelDatabase database = resource.table().database();
     for (const QString& name : {ptnEvaluationDetailResource, ptnEvaluationDetailResource_JiangSu}) {

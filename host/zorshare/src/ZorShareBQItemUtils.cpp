@@ -515,19 +515,18 @@ bool pushDown(const Subtree& tree, const VelRecord& title, bool locked, bool fla
 
 void ZorShareBQItemUtils::afterBQRateLockedChange(const VelField& field, bool flag,
                                                   const QString& linkField) {
-    const ZorShareCall call(kFamily, "afterBQRateLockedChange",
-                            ZorShareJournal::sink()
-                                ? QStringList{describe(field), describe(flag), linkField}
-                                : QStringList());
+    const ZorShareCall call(kFamily, "afterBQRateLockedChange", [&] {
+        return QStringList{describe(field), describe(flag), linkField};
+    });
     if (field.isEmpty() || Pushing::raised(field)) return;
     const TableFacts facts;
     followUp(field.record(), flag);
 }
 
 void ZorShareBQItemUtils::afterTitleBQRateLockedChange(const VelField& field, bool flag) {
-    const ZorShareCall call(
-        kFamily, "afterTitleBQRateLockedChange",
-        ZorShareJournal::sink() ? QStringList{describe(field), describe(flag)} : QStringList());
+    const ZorShareCall call(kFamily, "afterTitleBQRateLockedChange", [&] {
+        return QStringList{describe(field), describe(flag)};
+    });
     if (field.isEmpty() || Pushing::raised(field)) return;
     const TableFacts facts;
     const VelRecord title = field.record();
@@ -541,11 +540,9 @@ void ZorShareBQItemUtils::afterTitleBQRateLockedChange(const VelField& field, bo
 
 void ZorShareBQItemUtils::afterParentChange(const VelRecord& record, const VelRecord& formerTitle,
                                             bool flag) {
-    const ZorShareCall call(
-        kFamily, "afterParentChange",
-        ZorShareJournal::sink()
-            ? QStringList{describe(record), describe(formerTitle), describe(flag)}
-            : QStringList());
+    const ZorShareCall call(kFamily, "afterParentChange", [&] {
+        return QStringList{describe(record), describe(formerTitle), describe(flag)};
+    });
     if (record.isEmpty()) return;
     const TableFacts facts;
     // As an insert under the title reached, then a delete from the title left. In this order a
@@ -560,9 +557,9 @@ void ZorShareBQItemUtils::afterParentChange(const VelRecord& record, const VelRe
 
 void ZorShareBQItemUtils::sysonlyTitleItemBQRateLocked(const VelRecordList& children,
                                                        const VelRecord& title) {
-    const ZorShareCall call(
-        kFamily, "sysonlyTitleItemBQRateLocked",
-        ZorShareJournal::sink() ? QStringList{describe(children), describe(title)} : QStringList());
+    const ZorShareCall call(kFamily, "sysonlyTitleItemBQRateLocked", [&] {
+        return QStringList{describe(children), describe(title)};
+    });
     if (title.isEmpty()) return;
     const TableFacts facts;
     setLockFromChildren(title, children, true);
@@ -571,9 +568,9 @@ void ZorShareBQItemUtils::sysonlyTitleItemBQRateLocked(const VelRecordList& chil
 
 void ZorShareBQItemUtils::sysTitleItemBQRateLocked(const VelRecord& item,
                                                    const QString& linkFieldName) {
-    const ZorShareCall call(
-        kFamily, "sysTitleItemBQRateLocked",
-        ZorShareJournal::sink() ? QStringList{describe(item), linkFieldName} : QStringList());
+    const ZorShareCall call(kFamily, "sysTitleItemBQRateLocked", [&] {
+        return QStringList{describe(item), linkFieldName};
+    });
     const TableFacts facts;
     recountAndFollowUp(titleAbove(item), true);
 }

@@ -70,13 +70,11 @@ int positionFor(const VelTable& summary, const VelRecord& node, const VelRecord&
 }  // namespace
 
 void ZorShareBidSyncUtils::syncSummaryTable(const VelRecord& node) {
-    const ZorShareCall call(
-        "ZorShareBidSyncUtils", "syncSummaryTable",
-        ZorShareJournal::sink()
-            ? QStringList{node.isEmpty()
-                              ? QStringLiteral("-")
-                              : QStringLiteral("%1#%2").arg(node.table().fullName()).arg(node.id())}
-            : QStringList());
+    const ZorShareCall call("ZorShareBidSyncUtils", "syncSummaryTable", [&] {
+        return QStringList{
+            node.isEmpty() ? QStringLiteral("-")
+                           : QStringLiteral("%1#%2").arg(node.table().fullName()).arg(node.id())};
+    });
     const VelRecord root = rootAbove(node);
     if (root.isEmpty()) return;
     VelTable summary = node.table().database().findTable(ptnSummary);

@@ -6,7 +6,8 @@
 // made, the failed one marked, with begins and ends always paired; the routine's own work never
 // starts.
 //
-// With no sink and no failure set (ordinary editing) a call costs two tests and builds no text.
+// With no sink and no failure set (ordinary editing) a call costs two tests and builds no text:
+// the arguments' texts are built by the caller's callable only for a sink.
 #include "zorshare/ZorShareJournal.h"
 
 #include <QHash>
@@ -41,11 +42,12 @@ void ZorShareJournal::clearFailures() {
     failures().clear();
 }
 
-ZorShareCall::ZorShareCall(const char* family, const char* routine, const QStringList& args)
+ZorShareCall::ZorShareCall(const char* family, const char* routine, Builder builder,
+                           const void* args)
     : family_(family), routine_(routine) {
     if (currentSink) {
         currentSink->onRoutineBegin(QString::fromLatin1(family_), QString::fromLatin1(routine_),
-                                    args);
+                                    builder ? builder(args) : QStringList());
         reported_ = true;
     }
     const QHash<QString, QString>& table = failures();

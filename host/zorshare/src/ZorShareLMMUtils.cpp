@@ -42,14 +42,12 @@ void collectMixes(const VelTable& mixed, int resourceId, double factor, int leve
 void ZorShareLMMUtils::getLMMsOfRes(int resourceId, const VelTable& mixedTable,
                                     const VelTable& detailTable, QList<ZorLMMResQtyRec>& list,
                                     QMap<int, int>& expanded, bool withMixes) {
-    const ZorShareCall call(
-        kFamily, "getLMMsOfRes",
-        ZorShareJournal::sink()
-            ? QStringList{QString::number(resourceId),
-                          mixedTable.isEmpty() ? QStringLiteral("-") : mixedTable.fullName(),
-                          detailTable.isEmpty() ? QStringLiteral("-") : detailTable.fullName(),
-                          withMixes ? QStringLiteral("true") : QStringLiteral("false")}
-            : QStringList());
+    const ZorShareCall call(kFamily, "getLMMsOfRes", [&] {
+        return QStringList{QString::number(resourceId),
+                           mixedTable.isEmpty() ? QStringLiteral("-") : mixedTable.fullName(),
+                           detailTable.isEmpty() ? QStringLiteral("-") : detailTable.fullName(),
+                           withMixes ? QStringLiteral("true") : QStringLiteral("false")};
+    });
     if (detailTable.isEmpty()) return;
     QHash<int, double> factors;
     if (withMixes && !expanded.contains(resourceId)) {

@@ -56,9 +56,9 @@ void addMasters(const VelDatabase& db, const QString& detailTable, const QString
 }  // namespace
 
 void ZorShareMaterialForEvaluationUtils::rebuildCode(VelRecord master, const VelRecordList& rows) {
-    const ZorShareCall call(
-        kFamily, "rebuildCode",
-        ZorShareJournal::sink() ? QStringList{recordText(master), listText(rows)} : QStringList());
+    const ZorShareCall call(kFamily, "rebuildCode", [&] {
+        return QStringList{recordText(master), listText(rows)};
+    });
     if (master.isEmpty() || master.findField(pfnCode).isEmpty()) return;
     QStringList codes;
     for (const VelRecord& row : rows) {
@@ -72,12 +72,10 @@ void ZorShareMaterialForEvaluationUtils::rebuildCode(VelRecord master, const Vel
 
 VelRecordList ZorShareMaterialForEvaluationUtils::getMFEResByResID(VelModel model, int resourceId,
                                                                    bool withRegional) {
-    const ZorShareCall call(
-        kFamily, "getMFEResByResID",
-        ZorShareJournal::sink()
-            ? QStringList{QString::number(resourceId),
-                          withRegional ? QStringLiteral("true") : QStringLiteral("false")}
-            : QStringList());
+    const ZorShareCall call(kFamily, "getMFEResByResID", [&] {
+        return QStringList{QString::number(resourceId),
+                           withRegional ? QStringLiteral("true") : QStringLiteral("false")};
+    });
     VelRecordList masters;
     const VelDatabase db = model[0];
     if (db.isEmpty()) return masters;

@@ -40,19 +40,17 @@ void removeContent(const VelRecord& item) {
 }  // namespace
 
 void ZorShareMeasureItemUtils::clearParentMeasureItemEstiContent(VelRecord parent) {
-    const ZorShareCall call(
-        kFamily, "clearParentMeasureItemEstiContent",
-        ZorShareJournal::sink() ? QStringList{describe(parent)} : QStringList());
+    const ZorShareCall call(kFamily, "clearParentMeasureItemEstiContent",
+                            [&] { return QStringList{describe(parent)}; });
     if (!isMeasureItem(parent)) return;
     removeContent(parent);
 }
 
 void ZorShareMeasureItemUtils::clearMeasureItemEstiContent(VelRecord item, bool raiseEvents) {
-    const ZorShareCall call(kFamily, "clearMeasureItemEstiContent",
-                            ZorShareJournal::sink()
-                                ? QStringList{describe(item), raiseEvents ? QStringLiteral("true")
-                                                                          : QStringLiteral("false")}
-                                : QStringList());
+    const ZorShareCall call(kFamily, "clearMeasureItemEstiContent", [&] {
+        return QStringList{describe(item),
+                           raiseEvents ? QStringLiteral("true") : QStringLiteral("false")};
+    });
     if (!isMeasureItem(item)) return;
     if (raiseEvents) {
         removeContent(item);
@@ -71,7 +69,7 @@ void ZorShareMeasureItemUtils::clearMeasureItemEstiContent(VelRecord item, bool 
 
 void ZorShareMeasureItemUtils::modifyModelByEstiStyle(VelRecord item) {
     const ZorShareCall call(kFamily, "modifyModelByEstiStyle",
-                            ZorShareJournal::sink() ? QStringList{describe(item)} : QStringList());
+                            [&] { return QStringList{describe(item)}; });
     if (!isMeasureItem(item) || item.findField(pfnEstiStyle).asInteger() != kFormulaStyle) return;
     VelTable formulas = item.table().database().findTable(ptnCSXMFormulaEstiItem);
     if (formulas.isEmpty() || formulas.tableSchema().findFieldSchema(pfnMeasureItemID).isEmpty())

@@ -18,10 +18,9 @@ QString label(const VelRecord& record) {
                : QStringLiteral("%1#%2").arg(record.table().fullName()).arg(record.id());
 }
 
-// The journal's arguments, built only when someone listens.
+// The journal's arguments.
 QStringList args(const VelRecord& first, const VelRecord& second = VelRecord(),
                  bool withSecond = false) {
-    if (!ZorShareJournal::sink()) return QStringList();
     QStringList list{label(first)};
     if (withSecond) list << label(second);
     return list;
@@ -74,30 +73,34 @@ bool ZorShareProvisionalUtils::needHandleProvisionalRelated(VelModel model) {
 }
 
 bool ZorShareProvisionalUtils::isOne2OneRelatedByResItem(VelRecord resource) {
-    const ZorShareCall call(kFamily, "isOne2OneRelatedByResItem", args(resource));
+    const ZorShareCall call(kFamily, "isOne2OneRelatedByResItem", [&] { return args(resource); });
     const VelRecord provisional = firstProvisionalOf(resource);
     return !provisional.isEmpty() && linksOf(provisional, pfnProvisionalResourceID).count() == 1;
 }
 
 VelRecord ZorShareProvisionalUtils::getRelatedProvisionalByResItem(VelRecord resource) {
-    const ZorShareCall call(kFamily, "getRelatedProvisionalByResItem", args(resource));
+    const ZorShareCall call(kFamily, "getRelatedProvisionalByResItem",
+                            [&] { return args(resource); });
     return firstProvisionalOf(resource);
 }
 
 bool ZorShareProvisionalUtils::isOne2OneRelatedByProvisionalItem(VelRecord provisional) {
-    const ZorShareCall call(kFamily, "isOne2OneRelatedByProvisionalItem", args(provisional));
+    const ZorShareCall call(kFamily, "isOne2OneRelatedByProvisionalItem",
+                            [&] { return args(provisional); });
     return linksOf(provisional, pfnProvisionalResourceID).count() == 1;
 }
 
 VelRecord ZorShareProvisionalUtils::getOne2OneResItemRelatedByProvisional(VelRecord provisional) {
-    const ZorShareCall call(kFamily, "getOne2OneResItemRelatedByProvisional", args(provisional));
+    const ZorShareCall call(kFamily, "getOne2OneResItemRelatedByProvisional",
+                            [&] { return args(provisional); });
     const VelRecordList links = linksOf(provisional, pfnProvisionalResourceID);
     if (links.count() != 1) return VelRecord();
     return named(links[0], pfnResID, ptnResource);
 }
 
 VelRecordList ZorShareProvisionalUtils::getResItemsRelatedByProvisional(VelRecord provisional) {
-    const ZorShareCall call(kFamily, "getResItemsRelatedByProvisional", args(provisional));
+    const ZorShareCall call(kFamily, "getResItemsRelatedByProvisional",
+                            [&] { return args(provisional); });
     VelRecordList resources;
     for (const VelRecord& row : linksOf(provisional, pfnProvisionalResourceID)) {
         const VelRecord resource = named(row, pfnResID, ptnResource);
@@ -107,12 +110,12 @@ VelRecordList ZorShareProvisionalUtils::getResItemsRelatedByProvisional(VelRecor
 }
 
 bool ZorShareProvisionalUtils::provisionalRelatedExist(VelRecord resource) {
-    const ZorShareCall call(kFamily, "provisionalRelatedExist", args(resource));
+    const ZorShareCall call(kFamily, "provisionalRelatedExist", [&] { return args(resource); });
     return !linksOf(resource, pfnResID).isEmpty();
 }
 
 VelRecord ZorShareProvisionalUtils::checkProvisionalResExist(VelModel model, VelRecord resource) {
-    const ZorShareCall call(kFamily, "checkProvisionalResExist", args(resource));
+    const ZorShareCall call(kFamily, "checkProvisionalResExist", [&] { return args(resource); });
     if (model.isEmpty() || resource.isEmpty()) return VelRecord();
     const VelTable provisionals = model.findTable(pdnBusinessDB, ptnProvisionalResource);
     const QString description = text(resource, pfnDescription);
@@ -130,7 +133,7 @@ VelRecord ZorShareProvisionalUtils::checkProvisionalResExist(VelModel model, Vel
 void ZorShareProvisionalUtils::connectProvisionalRelated(VelRecord resource,
                                                          VelRecord provisional) {
     const ZorShareCall call(kFamily, "connectProvisionalRelated",
-                            args(resource, provisional, true));
+                            [&] { return args(resource, provisional, true); });
     if (resource.isEmpty() || provisional.isEmpty()) return;
     VelTable links = tableBeside(resource, ptnRelatedResDetail);
     if (links.isEmpty() || links.tableSchema().findFieldSchema(pfnResID).isEmpty() ||
@@ -146,10 +149,9 @@ void ZorShareProvisionalUtils::connectProvisionalRelated(VelRecord resource,
 }
 
 void ZorShareProvisionalUtils::disConnectAllProvisionalRelatedInJob(VelRecord resource, bool flag) {
-    const ZorShareCall call(
-        kFamily, "disConnectAllProvisionalRelatedInJob",
-        ZorShareJournal::sink()
-            ? QStringList{label(resource), flag ? QStringLiteral("true") : QStringLiteral("false")}
-            : QStringList());
+    const ZorShareCall call(kFamily, "disConnectAllProvisionalRelatedInJob", [&] {
+        return QStringList{label(resource),
+                           flag ? QStringLiteral("true") : QStringLiteral("false")};
+    });
     for (VelRecord row : linksOf(resource, pfnResID)) row.Delete();
 }

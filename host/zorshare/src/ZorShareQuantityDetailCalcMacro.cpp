@@ -12,7 +12,6 @@ const char* const kFamily = "ZorShareQuantityDetailCalcMacro";
 
 QStringList rowTexts(const VelRecordList& rows) {
     QStringList texts;
-    if (!ZorShareJournal::sink()) return texts;  // the texts are for the journal's sink only
     for (const VelRecord& row : rows)
         texts << QStringLiteral("%1#%2").arg(row.table().fullName()).arg(row.id());
     return texts;
@@ -26,12 +25,12 @@ ZorShareQuantityDetailCalcMacro& ZorShareQuantityDetailCalcMacro::instance() {
 }
 
 void ZorShareQuantityDetailCalcMacro::calcMacro(VelModel model, const VelRecordList& rows) {
-    const ZorShareCall call(kFamily, "calcMacro", rowTexts(rows));
+    const ZorShareCall call(kFamily, "calcMacro", [&] { return rowTexts(rows); });
     calculate(model, rows);
 }
 
 void ZorShareQuantityDetailCalcMacro::calcMacro(VelModel model, const VelView& rows) {
-    const ZorShareCall call(kFamily, "calcMacro", rowTexts(rows.records()));
+    const ZorShareCall call(kFamily, "calcMacro", [&] { return rowTexts(rows.records()); });
     calculate(model, rows.records());
 }
 

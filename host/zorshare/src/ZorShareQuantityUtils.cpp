@@ -34,15 +34,13 @@ QString recordText(const VelRecord& record) {
     return QStringLiteral("%1#%2").arg(record.table().fullName()).arg(record.id());
 }
 
-// A call's arguments are texts for the journal's sink: without one they are not built.
+// A call's arguments as the journal's sink sees them.
 QStringList recordArgs(const VelRecord& record) {
-    return ZorShareJournal::sink() ? QStringList{recordText(record)} : QStringList();
+    return QStringList{recordText(record)};
 }
 
 QStringList syncArgs(const VelRecord& item, const VelTable& detailTable, const QString& linkField) {
-    return ZorShareJournal::sink()
-               ? QStringList{recordText(item), detailTable.fullName(), linkField}
-               : QStringList();
+    return QStringList{recordText(item), detailTable.fullName(), linkField};
 }
 
 QString boolText(bool value) {
@@ -212,10 +210,9 @@ QString zorshare_detail::packQuantityDetail(const QVector<ZorQuantityDetailRow>&
 // ---- Routines ----
 
 void ZorShareQuantityUtils::calcNormItemUsage(VelRecord record, bool optimise) {
-    const ZorShareCall call(kFamily, "calcNormItemUsage",
-                            ZorShareJournal::sink()
-                                ? QStringList{recordText(record), boolText(optimise)}
-                                : QStringList());
+    const ZorShareCall call(kFamily, "calcNormItemUsage", [&] {
+        return QStringList{recordText(record), boolText(optimise)};
+    });
     if (record.isEmpty()) return;
     VelField quantity = record.findField(pfnQuantity);
     if (quantity.isEmpty()) return;
@@ -253,12 +250,13 @@ void ZorShareQuantityUtils::calcNormItemUsage(VelRecord record, bool optimise) {
 }
 
 bool ZorShareQuantityUtils::checkQtyExprIncludeKwoMXHJ(VelRecord record) {
-    const ZorShareCall call(kFamily, "checkQtyExprIncludeKwoMXHJ", recordArgs(record));
+    const ZorShareCall call(kFamily, "checkQtyExprIncludeKwoMXHJ",
+                            [&] { return recordArgs(record); });
     return usesName(expressionText(record, pfnQuantityExpr), kGCLMXHJ);
 }
 
 QString ZorShareQuantityUtils::getQuantityDummyString(VelRecord item) {
-    const ZorShareCall call(kFamily, "getQuantityDummyString", recordArgs(item));
+    const ZorShareCall call(kFamily, "getQuantityDummyString", [&] { return recordArgs(item); });
     QStringList terms;
     for (const ZorQuantityDetailRow& row :
          unpackQuantityDetail(expressionText(item, pfnQuantityDetail))) {
@@ -271,7 +269,7 @@ QString ZorShareQuantityUtils::getQuantityDummyString(VelRecord item) {
 void ZorShareQuantityUtils::synQuantityDetailFromFieldToTbl(VelRecord item, VelTable detailTable,
                                                             const QString& linkField) {
     const ZorShareCall call(kFamily, "synQuantityDetailFromFieldToTbl",
-                            syncArgs(item, detailTable, linkField));
+                            [&] { return syncArgs(item, detailTable, linkField); });
     if (item.isEmpty() || detailTable.isEmpty() || linkField.isEmpty()) return;
     if (detailTable.tableSchema().findFieldSchema(linkField).isEmpty()) return;
     const QVector<ZorQuantityDetailRow> wanted =
@@ -308,7 +306,7 @@ void ZorShareQuantityUtils::synQuantityDetailFromFieldToTbl(VelRecord item, VelT
 void ZorShareQuantityUtils::synQuantityDetailFromTblToField(VelRecord item, VelTable detailTable,
                                                             const QString& linkField) {
     const ZorShareCall call(kFamily, "synQuantityDetailFromTblToField",
-                            syncArgs(item, detailTable, linkField));
+                            [&] { return syncArgs(item, detailTable, linkField); });
     if (item.isEmpty() || detailTable.isEmpty() || linkField.isEmpty()) return;
     if (detailTable.tableSchema().findFieldSchema(linkField).isEmpty()) return;
     const VelRecordList rows = linkedRows(item, detailTable, linkField);
@@ -326,9 +324,8 @@ void ZorShareQuantityUtils::synQuantityDetailFromTblToField(VelRecord item, VelT
 }
 
 QString ZorShareQuantityUtils::getForeignKeyFieldNameByTable(VelTable detailTable) {
-    const ZorShareCall call(
-        kFamily, "getForeignKeyFieldNameByTable",
-        ZorShareJournal::sink() ? QStringList{detailTable.fullName()} : QStringList());
+    const ZorShareCall call(kFamily, "getForeignKeyFieldNameByTable",
+                            [&] { return QStringList{detailTable.fullName()}; });
     const ZorQuantityDetailLink* link = findByDetailTable(detailTable);
     return link ? link->linkField : QString();
 }

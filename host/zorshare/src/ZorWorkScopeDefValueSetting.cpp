@@ -25,9 +25,8 @@ QString itemLinkOf(const VelTable& table) {
 }  // namespace
 
 void ZorWorkScopeDefValueSetting::execute(VelRecord normItem) {
-    const ZorShareCall call(
-        "ZorWorkScopeDefValueSetting", "execute",
-        ZorShareJournal::sink() ? QStringList{describe(normItem)} : QStringList());
+    const ZorShareCall call("ZorWorkScopeDefValueSetting", "execute",
+                            [&] { return QStringList{describe(normItem)}; });
     const QString link = itemLinkOf(normItem.table());
     if (link.isEmpty()) return;
     const VelRecord item = normItem.findField(link).masterRecord();

@@ -100,7 +100,7 @@ int runCheckCommand(const QStringList& arguments, const QString& programDir, QTe
     session.open(readProject(project, JsonSource(displayName(files[0])), JsonPlace()));
     Trace trace(repairing);
     Runner runner(session.model(), trace);
-    session.attach(&trace, &trace);
+    session.attach(&trace, trace.journalSink());
     for (const Edit& edit : edits) runner.apply(edit);
     if (!runner.openUpdates().empty() || session.model().inUpdate()) {
         session.detach();

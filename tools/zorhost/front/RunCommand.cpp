@@ -1,5 +1,6 @@
-// The run and demo commands: the checks of their settings, and replaying the edits with the
-// plug-in attached, then writing what the command line asks for.
+// The run and demo commands: their options, the checks of their settings, and replaying the
+// edits with the plug-in attached; what the run writes, as the edits run and after, is
+// RunOutput's.
 #include <QDir>
 #include <QFileInfo>
 #include <vector>
@@ -11,18 +12,15 @@
 #include "input/JsonInput.h"
 #include "input/ProjectFile.h"
 #include "run/PluginSession.h"
-#include "run/Recording.h"
 #include "run/Routines.h"
 #include "run/Runner.h"
 #include "run/Trace.h"
 #include "vel/VelEngine.h"
 #include "vel/VelModel.h"
-#include "views/DemoPictures.h"
 #include "views/Graphviz.h"
 #include "views/OutputFile.h"
-#include "views/ProjectWriter.h"
 #include "views/Reporting.h"
-#include "views/TraceDot.h"
+#include "views/RunOutput.h"
 
 namespace zorhost {
 
@@ -75,83 +73,38 @@ int runEdits(const RunSettings& settings, const Context& context) {
     // made after it would.
     model.setMaxEventDepth(velDefaultMaxEventDepth());
     session.open(std::move(model));
-    // A picture needs every edit's tree at the end.
-    const bool keep = !settings.output.picture.isEmpty() || !settings.pictures.isEmpty();
-    Trace trace(settings.output.trace || keep);
+    Trace trace(settings.output.trace || drawsTrees(settings.output, settings.pictures));
     Runner runner(session.model(), trace);
     runner.setStandingFailures(settings.failRoutines);
-    session.attach(&trace, &trace);
+    session.attach(&trace, trace.journalSink());
 
-    int failedEdits = 0;
-    std::vector<RecordedEdit> recorded;
     Progress progress(static_cast<int>(edits.size()), context.err);
-    EditPrinter printer(settings.output, context.out);
+    RunOutput output(settings.output, settings.pictures, context.out, context.err);
     for (const Edit& edit : edits) {
         const EditOutcome outcome = runner.apply(edit);
-        if (outcome.kind == EditOutcome::Kind::Failed) ++failedEdits;
-        if (settings.output.picture.isEmpty()) printer.print(edit, outcome, trace);
-        if (keep) recorded.push_back(recordEdit(edit, outcome, trace));
+        output.edit(edit, outcome, trace);
         progress.done(edit.number);
     }
-    printer.flush();
-
-    std::vector<VelBindingInfo> bindings;
-    if (!settings.pictures.isEmpty()) bindings = session.model().bindings();
-
-    QStringList problems;
-    int code = failedEdits ? kExitFailed : kExitOk;
-    if (!settings.output.picture.isEmpty()) {
-        int leftOut = 0;
-        const QString dot = cascadeDot(recorded, &leftOut);
-        if (leftOut) context.err << "zorhost: " << leftOutText(leftOut) << "\n";
-        try {
-            context.out << (settings.output.picture == QLatin1String("svg")
-                                ? QString::fromUtf8(renderSvg(dot))
-                                : dot);
-        } catch (const RunnerError& e) {
-            problems << e.message();
-            code = e.exitCode();
-        }
-    }
-    context.out.flush();
+    output.editsDone(session.model());
 
     // A batch left open holds a half-applied model: that is a failure, and not saved.
     const bool halfApplied = !runner.openUpdates().empty() || session.model().inUpdate();
-    if (halfApplied) {
-        problems << QStringLiteral("%1: %2%3")
+    if (halfApplied)
+        output.fail(QStringLiteral("%1: %2%3")
                         .arg(displayName(settings.edits), unclosedUpdateText(runner.openUpdates()),
                              settings.out.isEmpty()
                                  ? QString()
-                                 : QStringLiteral("; %1 was not written").arg(settings.out));
-        code = kExitFailed;
-    }
+                                 : QStringLiteral("; %1 was not written").arg(settings.out)),
+                    kExitFailed);
     try {
         session.detach();
     } catch (const RunnerError& e) {
-        problems << e.message();
-        code = e.exitCode();
+        output.fail(e.message(), e.exitCode());
     }
-    if (!settings.out.isEmpty() && !halfApplied) {
-        try {
-            saveProjectFile(session.model(), settings.out);
-        } catch (const RunnerError& e) {
-            problems << e.message();
-            if (failedEdits)
-                problems
-                    << QStringLiteral("%1 of %2 edits failed").arg(failedEdits).arg(edits.size());
-            code = e.exitCode();
-        }
-    }
-    if (!settings.pictures.isEmpty()) {
-        try {
-            writePictures(settings.pictures, recorded, bindings, context.err);
-        } catch (const RunnerError& e) {
-            problems << e.message();
-            code = e.exitCode();
-        }
-    }
-    if (!problems.isEmpty()) throw RunnerError(problems.join(QLatin1Char('\n')), code);
-    return code;
+    if (!settings.out.isEmpty() && !halfApplied)
+        output.saveProject(session.model(), settings.out, static_cast<int>(edits.size()));
+    output.writePictures();
+    return output.finish();
 }
 
 // The installed examples beside the program come first, so that an installed zorhost shows its

@@ -50,7 +50,7 @@ int commandScenario(const QStringList& arguments, const Context& context) {
     Trace recorder(output.trace);
     Runner runner(session.model(), recorder);
     runner.setStandingFailures(scenario.failRoutines);
-    session.attach(&recorder, &recorder);
+    session.attach(&recorder, recorder.journalSink());
 
     QTextStream& out = context.out;
     int checks = 0;

@@ -30,51 +30,59 @@ QString valueText(const QJsonValue& value) {
     return jsonText(value);
 }
 
-QString sideText(const TraceNode& node, bool after) {
-    const QJsonValue& value = after ? node.after : node.before;
-    if (!node.expression) return valueText(value);
-    const QString& expr = after ? node.afterExpr : node.beforeExpr;
+QString sideText(const FieldWrite& write, bool after) {
+    const QJsonValue& value = after ? write.after : write.before;
+    if (!write.expression) return valueText(value);
+    const QString& expr = after ? write.afterExpr : write.beforeExpr;
     if (expr.isEmpty()) return valueText(value);
     return QStringLiteral("%1 (%2)").arg(jsonText(QJsonValue(expr)), valueText(value));
 }
 
-QString lineOf(const TraceNode& node) {
-    const QString threw = node.threw ? QStringLiteral(" (threw)") : QString();
-    switch (node.type) {
-        case TraceNode::Type::Handler:
-            return QStringLiteral("%1 %2%3 %4%5")
-                .arg(
-                    node.kind, printableName(node.table),
-                    node.field.isEmpty() ? QString() : QLatin1Char('.') + printableName(node.field),
-                    printableName(node.name), threw);
-        case TraceNode::Type::Write:
-            return QStringLiteral("write %1: %2 → %3")
-                .arg(fieldAddress(node.table, node.id, node.field), sideText(node, false),
-                     sideText(node, true));
-        case TraceNode::Type::Insert:
-            return QStringLiteral("insert %1 at %2")
-                .arg(recordAddress(node.table, node.id))
-                .arg(node.position);
-        case TraceNode::Type::Delete:
-            return QStringLiteral("delete %1 at %2")
-                .arg(recordAddress(node.table, node.id))
-                .arg(node.position);
-        case TraceNode::Type::Move:
-            return QStringLiteral("move %1 %2 → %3")
-                .arg(printableName(node.table))
-                .arg(node.position)
-                .arg(node.to);
-        case TraceNode::Type::Call:
-            return QStringLiteral("call %1::%2(%3)%4")
-                .arg(printableName(node.family), printableName(node.name),
-                     printableName(node.args.join(QStringLiteral(", "))), threw);
-        case TraceNode::Type::Note:
-            return QStringLiteral("note %1: %2")
-                .arg(printableName(node.name), printableName(node.text));
-        case TraceNode::Type::Root:
-            break;
+// A node's line, by its kind; a call's line says when an exception left it.
+struct LineOf {
+    QString threw;
+
+    QString operator()(const RootNode&) const { return QString(); }
+    QString operator()(const HandlerCall& call) const {
+        return QStringLiteral("%1 %2%3 %4%5")
+            .arg(call.kind, printableName(call.table),
+                 call.field.isEmpty() ? QString() : QLatin1Char('.') + printableName(call.field),
+                 printableName(call.handlerClass), threw);
     }
-    return QString();
+    QString operator()(const FieldWrite& write) const {
+        return QStringLiteral("write %1: %2 → %3")
+            .arg(fieldAddress(write.table, write.id, write.field), sideText(write, false),
+                 sideText(write, true));
+    }
+    QString operator()(const RecordInsert& insert) const {
+        return QStringLiteral("insert %1 at %2")
+            .arg(recordAddress(insert.table, insert.id))
+            .arg(insert.position);
+    }
+    QString operator()(const RecordDelete& deleted) const {
+        return QStringLiteral("delete %1 at %2")
+            .arg(recordAddress(deleted.table, deleted.id))
+            .arg(deleted.position);
+    }
+    QString operator()(const TableMove& move) const {
+        return QStringLiteral("move %1 %2 → %3")
+            .arg(printableName(move.table))
+            .arg(move.from)
+            .arg(move.to);
+    }
+    QString operator()(const RoutineCall& call) const {
+        return QStringLiteral("call %1::%2(%3)%4")
+            .arg(printableName(call.family), printableName(call.routine),
+                 printableName(call.args.join(QStringLiteral(", "))), threw);
+    }
+    QString operator()(const Note& note) const {
+        return QStringLiteral("note %1: %2")
+            .arg(printableName(note.topic), printableName(note.text));
+    }
+};
+
+QString lineOf(const TraceNode& node) {
+    return std::visit(LineOf{node.threw ? QStringLiteral(" (threw)") : QString()}, node.data);
 }
 
 void appendText(const TraceNode& node, int level, QString& out) {
@@ -86,57 +94,66 @@ void appendText(const TraceNode& node, int level, QString& out) {
 
 QJsonArray childrenJson(const TraceNode& node);
 
+// A node's JSON fields, by its kind.
+struct JsonOf {
+    QJsonObject& object;
+
+    void type(const QString& name) const { object.insert(QStringLiteral("type"), name); }
+    void operator()(const RootNode&) const {}
+    void operator()(const HandlerCall& call) const {
+        type(QStringLiteral("handler"));
+        object.insert(QStringLiteral("kind"), call.kind);
+        object.insert(QStringLiteral("table"), call.table);
+        if (!call.field.isEmpty()) object.insert(QStringLiteral("field"), call.field);
+        object.insert(QStringLiteral("handler"), call.handlerClass);
+    }
+    void operator()(const FieldWrite& write) const {
+        type(QStringLiteral("write"));
+        object.insert(QStringLiteral("table"), write.table);
+        object.insert(QStringLiteral("id"), write.id);
+        object.insert(QStringLiteral("field"), write.field);
+        object.insert(QStringLiteral("old"), write.before);
+        object.insert(QStringLiteral("new"), write.after);
+        if (write.expression) {
+            object.insert(QStringLiteral("oldExpr"), write.beforeExpr);
+            object.insert(QStringLiteral("newExpr"), write.afterExpr);
+        }
+    }
+    void operator()(const RecordInsert& insert) const {
+        type(QStringLiteral("insert"));
+        record(insert);
+    }
+    void operator()(const RecordDelete& deleted) const {
+        type(QStringLiteral("delete"));
+        record(deleted);
+    }
+    void record(const RecordChange& change) const {
+        object.insert(QStringLiteral("table"), change.table);
+        object.insert(QStringLiteral("id"), change.id);
+        object.insert(QStringLiteral("position"), change.position);
+    }
+    void operator()(const TableMove& move) const {
+        type(QStringLiteral("move"));
+        object.insert(QStringLiteral("table"), move.table);
+        object.insert(QStringLiteral("from"), move.from);
+        object.insert(QStringLiteral("to"), move.to);
+    }
+    void operator()(const RoutineCall& call) const {
+        type(QStringLiteral("call"));
+        object.insert(QStringLiteral("family"), call.family);
+        object.insert(QStringLiteral("routine"), call.routine);
+        object.insert(QStringLiteral("args"), QJsonArray::fromStringList(call.args));
+    }
+    void operator()(const Note& note) const {
+        type(QStringLiteral("note"));
+        object.insert(QStringLiteral("topic"), note.topic);
+        object.insert(QStringLiteral("text"), note.text);
+    }
+};
+
 QJsonObject nodeJson(const TraceNode& node, bool withChildren) {
     QJsonObject object;
-    switch (node.type) {
-        case TraceNode::Type::Handler:
-            object.insert(QStringLiteral("type"), QStringLiteral("handler"));
-            object.insert(QStringLiteral("kind"), node.kind);
-            object.insert(QStringLiteral("table"), node.table);
-            if (!node.field.isEmpty()) object.insert(QStringLiteral("field"), node.field);
-            object.insert(QStringLiteral("handler"), node.name);
-            break;
-        case TraceNode::Type::Write:
-            object.insert(QStringLiteral("type"), QStringLiteral("write"));
-            object.insert(QStringLiteral("table"), node.table);
-            object.insert(QStringLiteral("id"), node.id);
-            object.insert(QStringLiteral("field"), node.field);
-            object.insert(QStringLiteral("old"), node.before);
-            object.insert(QStringLiteral("new"), node.after);
-            if (node.expression) {
-                object.insert(QStringLiteral("oldExpr"), node.beforeExpr);
-                object.insert(QStringLiteral("newExpr"), node.afterExpr);
-            }
-            break;
-        case TraceNode::Type::Insert:
-        case TraceNode::Type::Delete:
-            object.insert(QStringLiteral("type"), node.type == TraceNode::Type::Insert
-                                                      ? QStringLiteral("insert")
-                                                      : QStringLiteral("delete"));
-            object.insert(QStringLiteral("table"), node.table);
-            object.insert(QStringLiteral("id"), node.id);
-            object.insert(QStringLiteral("position"), node.position);
-            break;
-        case TraceNode::Type::Move:
-            object.insert(QStringLiteral("type"), QStringLiteral("move"));
-            object.insert(QStringLiteral("table"), node.table);
-            object.insert(QStringLiteral("from"), node.position);
-            object.insert(QStringLiteral("to"), node.to);
-            break;
-        case TraceNode::Type::Call:
-            object.insert(QStringLiteral("type"), QStringLiteral("call"));
-            object.insert(QStringLiteral("family"), node.family);
-            object.insert(QStringLiteral("routine"), node.name);
-            object.insert(QStringLiteral("args"), QJsonArray::fromStringList(node.args));
-            break;
-        case TraceNode::Type::Note:
-            object.insert(QStringLiteral("type"), QStringLiteral("note"));
-            object.insert(QStringLiteral("topic"), node.name);
-            object.insert(QStringLiteral("text"), node.text);
-            break;
-        case TraceNode::Type::Root:
-            break;
-    }
+    std::visit(JsonOf{object}, node.data);
     if (node.threw) object.insert(QStringLiteral("threw"), true);
     if (withChildren && !node.children.empty())
         object.insert(QStringLiteral("children"), childrenJson(node));
@@ -158,24 +175,37 @@ bool unwinding(int exceptionsAtBegin) {
 
 }  // namespace
 
+const RecordChange* recordChange(const TraceNode& node) {
+    if (const auto* insert = node.as<RecordInsert>()) return insert;
+    return node.as<RecordDelete>();
+}
+
+bool isChange(const TraceNode& node) {
+    return node.is<FieldWrite>() || node.is<RecordInsert>() || node.is<RecordDelete>() ||
+           node.is<TableMove>();
+}
+
 bool isBeforeHandler(const TraceNode& node) {
-    return node.type == TraceNode::Type::Handler && node.kind.startsWith(QLatin1String("before-"));
+    const auto* call = node.as<HandlerCall>();
+    return call && call->kind.startsWith(QLatin1String("before-"));
 }
 
 namespace {
 
 // True when the other node is a before-handler of the same event as the handler.
-bool sameBeforeEvent(const TraceNode& handler, const TraceNode& other) {
-    return isBeforeHandler(other) && other.kind == handler.kind && other.table == handler.table &&
-           other.field.compare(handler.field, Qt::CaseInsensitive) == 0;
+bool sameBeforeEvent(const HandlerCall& handler, const TraceNode& other) {
+    if (!isBeforeHandler(other)) return false;
+    const HandlerCall& call = *other.as<HandlerCall>();
+    return call.kind == handler.kind && call.table == handler.table &&
+           call.field.compare(handler.field, Qt::CaseInsensitive) == 0;
 }
 
 // The sibling after the node that is not a before-handler of its event, or null.
-const TraceNode* nextAfterItsEvent(const TraceNode& handler) {
-    if (!handler.parent) return nullptr;
-    const auto& siblings = handler.parent->children;
+const TraceNode* nextAfterItsEvent(const TraceNode& node, const HandlerCall& handler) {
+    if (!node.parent) return nullptr;
+    const auto& siblings = node.parent->children;
     size_t i = 0;
-    while (i < siblings.size() && siblings[i].get() != &handler) ++i;
+    while (i < siblings.size() && siblings[i].get() != &node) ++i;
     for (++i; i < siblings.size(); ++i)
         if (!sameBeforeEvent(handler, *siblings[i])) return siblings[i].get();
     return nullptr;
@@ -183,33 +213,40 @@ const TraceNode* nextAfterItsEvent(const TraceNode& handler) {
 
 }  // namespace
 
-const TraceNode* guardedChange(const TraceNode& handler) {
-    if (!isBeforeHandler(handler)) return nullptr;
-    const TraceNode* next = nextAfterItsEvent(handler);
-    if (!next || next->table != handler.table) return nullptr;
-    if (handler.kind == QLatin1String("before-update"))
-        return next->type == TraceNode::Type::Write &&
-                       next->field.compare(handler.field, Qt::CaseInsensitive) == 0
+const TraceNode* guardedChange(const TraceNode& node) {
+    if (!isBeforeHandler(node)) return nullptr;
+    const HandlerCall& handler = *node.as<HandlerCall>();
+    const TraceNode* next = nextAfterItsEvent(node, handler);
+    if (!next) return nullptr;
+    if (handler.kind == QLatin1String("before-update")) {
+        const auto* write = next->as<FieldWrite>();
+        return write && write->table == handler.table &&
+                       write->field.compare(handler.field, Qt::CaseInsensitive) == 0
                    ? next
                    : nullptr;
-    if (handler.kind == QLatin1String("before-insert"))
-        return next->type == TraceNode::Type::Insert ? next : nullptr;
-    return next->type == TraceNode::Type::Move ? next : nullptr;
+    }
+    if (handler.kind == QLatin1String("before-insert")) {
+        const auto* insert = next->as<RecordInsert>();
+        return insert && insert->table == handler.table ? next : nullptr;
+    }
+    const auto* move = next->as<TableMove>();
+    return move && move->table == handler.table ? next : nullptr;
 }
 
-bool refusedItsChange(const TraceNode& handler) {
-    if (!isBeforeHandler(handler) || guardedChange(handler)) return false;
-    if (handler.threw) return true;
-    const auto& siblings = handler.parent->children;
+bool refusedItsChange(const TraceNode& node) {
+    if (!isBeforeHandler(node) || guardedChange(node)) return false;
+    if (node.threw) return true;
+    const HandlerCall& handler = *node.as<HandlerCall>();
+    const auto& siblings = node.parent->children;
     for (size_t i = 0; i + 1 < siblings.size(); ++i)
-        if (siblings[i].get() == &handler) return !sameBeforeEvent(handler, *siblings[i + 1]);
+        if (siblings[i].get() == &node) return !sameBeforeEvent(handler, *siblings[i + 1]);
     return true;
 }
 
 const TraceNode* enclosingHandler(const TraceNode& node, std::vector<const TraceNode*>* calls) {
     for (const TraceNode* up = node.parent; up; up = up->parent) {
-        if (up->type == TraceNode::Type::Handler) return up;
-        if (up->type == TraceNode::Type::Call && calls) calls->push_back(up);
+        if (up->is<HandlerCall>()) return up;
+        if (up->is<RoutineCall>() && calls) calls->push_back(up);
     }
     return nullptr;
 }
@@ -277,9 +314,28 @@ TraceNode* Trace::add(std::unique_ptr<TraceNode> node) {
     return current_->children.back().get();
 }
 
-void Trace::close(TraceNode::Type type, const QString& name) {
+namespace {
+
+const QString& callName(const HandlerCall& call) {
+    return call.handlerClass;
+}
+const QString& callName(const RoutineCall& call) {
+    return call.routine;
+}
+
+// The node's call when it is a call of that kind and name, else null.
+template <typename Call>
+const Call* openCall(const TraceNode* node, const QString& name) {
+    const Call* call = node->as<Call>();
+    return call && callName(*call) == name ? call : nullptr;
+}
+
+}  // namespace
+
+template <typename Call>
+void Trace::close(const QString& name) {
     for (TraceNode* node = current_; node && node != &root_; node = node->parent) {
-        if (node->type == type && node->name == name) {
+        if (openCall<Call>(node, name)) {
             current_ = node->parent;
             return;
         }
@@ -289,17 +345,10 @@ void Trace::close(TraceNode::Type type, const QString& name) {
 void Trace::onWrite(const VelRecord& record, const QString& field, const VelFieldValue& before,
                     const VelFieldValue& after) {
     if (!recording_ || suspended_) return;
-    auto node = std::make_unique<TraceNode>();
-    node->type = TraceNode::Type::Write;
-    node->table = tableAddress(record.table());
-    node->id = record.id();
-    node->field = field;
-    node->before = variantToJson(before.data);
-    node->after = variantToJson(after.data);
-    node->expression = isExpressionField(record, field);
-    node->beforeExpr = before.expression;
-    node->afterExpr = after.expression;
-    add(std::move(node));
+    add(std::make_unique<TraceNode>(
+        FieldWrite{tableAddress(record.table()), record.id(), field, variantToJson(before.data),
+                   variantToJson(after.data), before.expression, after.expression,
+                   isExpressionField(record, field)}));
     // A safe point for Ctrl-C in the shell: the write is stored and journaled, and nothing of its
     // events has run yet, so the edit can be rolled back from here.
     stopIfInterrupted();
@@ -307,32 +356,19 @@ void Trace::onWrite(const VelRecord& record, const QString& field, const VelFiel
 
 void Trace::onInsert(const VelRecord& record, int position) {
     if (!recording_ || suspended_) return;
-    auto node = std::make_unique<TraceNode>();
-    node->type = TraceNode::Type::Insert;
-    node->table = tableAddress(record.table());
-    node->id = record.id();
-    node->position = position;
-    add(std::move(node));
+    add(std::make_unique<TraceNode>(
+        RecordInsert{{tableAddress(record.table()), record.id(), position}}));
 }
 
 void Trace::onDelete(const VelRecord& record, int position) {
     if (!recording_ || suspended_) return;
-    auto node = std::make_unique<TraceNode>();
-    node->type = TraceNode::Type::Delete;
-    node->table = tableAddress(record.table());
-    node->id = record.id();
-    node->position = position;
-    add(std::move(node));
+    add(std::make_unique<TraceNode>(
+        RecordDelete{{tableAddress(record.table()), record.id(), position}}));
 }
 
 void Trace::onMove(const VelTable& table, int from, int to) {
     if (!recording_ || suspended_) return;
-    auto node = std::make_unique<TraceNode>();
-    node->type = TraceNode::Type::Move;
-    node->table = tableAddress(table);
-    node->position = from;
-    node->to = to;
-    add(std::move(node));
+    add(std::make_unique<TraceNode>(TableMove{tableAddress(table), from, to}));
 }
 
 void Trace::onHandlerBegin(VelEventKind kind, const VelTable& table, const QString& field,
@@ -342,29 +378,28 @@ void Trace::onHandlerBegin(VelEventKind kind, const VelTable& table, const QStri
     beforeThrew_ = false;
     running_.push_back({kind, std::uncaught_exceptions()});
     if (!recording_ || suspended_) return;
-    auto node = std::make_unique<TraceNode>();
-    node->type = TraceNode::Type::Handler;
-    node->kind = eventKindText(kind, delayed);
-    node->table = tableAddress(table);
-    node->field = field;
-    node->name = handlerClass;
+    HandlerCall call{eventKindText(kind, delayed), tableAddress(table), field, handlerClass};
     // The after-event of a change belongs under the change that raised it.
     if (!delayed && !current_->children.empty()) {
         TraceNode* last = current_->children.back().get();
+        const auto ofTable = [&](const auto* change) {
+            return change && change->table == call.table;
+        };
+        const auto* write = last->as<FieldWrite>();
         const bool matches =
-            last->table == node->table &&
-            ((kind == VelEventKind::AfterUpdate && last->type == TraceNode::Type::Write &&
-              last->field.compare(field, Qt::CaseInsensitive) == 0) ||
-             (kind == VelEventKind::AfterInsert && last->type == TraceNode::Type::Insert) ||
-             (kind == VelEventKind::AfterDelete && last->type == TraceNode::Type::Delete));
+            (kind == VelEventKind::AfterUpdate && ofTable(write) &&
+             write->field.compare(field, Qt::CaseInsensitive) == 0) ||
+            (kind == VelEventKind::AfterInsert && ofTable(last->as<RecordInsert>())) ||
+            (kind == VelEventKind::AfterDelete && ofTable(last->as<RecordDelete>()));
         if (matches) {
+            auto node = std::make_unique<TraceNode>(std::move(call));
             node->parent = last;
             last->children.push_back(std::move(node));
             open(last->children.back().get());
             return;
         }
     }
-    open(add(std::move(node)));
+    open(add(std::make_unique<TraceNode>(std::move(call))));
 }
 
 void Trace::onHandlerEnd(VelEventKind kind, const QString& handlerClass) {
@@ -375,34 +410,23 @@ void Trace::onHandlerEnd(VelEventKind kind, const QString& handlerClass) {
     }
     if (byException && isBefore(kind)) beforeThrew_ = true;
     if (!recording_ || suspended_) return;
-    if (byException && current_ != &root_ && current_->type == TraceNode::Type::Handler &&
-        current_->name == handlerClass)
+    if (byException && current_ != &root_ && openCall<HandlerCall>(current_, handlerClass))
         current_->threw = true;
-    close(TraceNode::Type::Handler, handlerClass);
+    close<HandlerCall>(handlerClass);
     // close() leaves the write or insert that holds an after-handler open: step out of it.
-    if (current_ != &root_ && current_->type != TraceNode::Type::Handler &&
-        current_->type != TraceNode::Type::Call)
+    if (current_ != &root_ && !current_->is<HandlerCall>() && !current_->is<RoutineCall>())
         current_ = current_->parent;
 }
 
 void Trace::onNote(const QString& topic, const QString& text) {
     if (!recording_ || suspended_) return;
-    auto node = std::make_unique<TraceNode>();
-    node->type = TraceNode::Type::Note;
-    node->name = topic;
-    node->text = text;
-    add(std::move(node));
+    add(std::make_unique<TraceNode>(Note{topic, text}));
 }
 
 void Trace::onRoutineBegin(const QString& family, const QString& routine, const QStringList& args) {
     routines_.push_back(std::uncaught_exceptions());
     if (!recording_ || suspended_) return;
-    auto node = std::make_unique<TraceNode>();
-    node->type = TraceNode::Type::Call;
-    node->family = family;
-    node->name = routine;
-    node->args = args;
-    open(add(std::move(node)));
+    open(add(std::make_unique<TraceNode>(RoutineCall{family, routine, args})));
 }
 
 void Trace::onRoutineEnd(const QString& family, const QString& routine) {
@@ -413,10 +437,9 @@ void Trace::onRoutineEnd(const QString& family, const QString& routine) {
         routines_.pop_back();
     }
     if (!recording_ || suspended_) return;
-    if (byException && current_ != &root_ && current_->type == TraceNode::Type::Call &&
-        current_->name == routine)
+    if (byException && current_ != &root_ && openCall<RoutineCall>(current_, routine))
         current_->threw = true;
-    close(TraceNode::Type::Call, routine);
+    close<RoutineCall>(routine);
 }
 
 QString Trace::toText(int indent) const {

@@ -13,9 +13,11 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <variant>
 #include <vector>
 
 #include "vel/VelModel.h"
@@ -24,32 +26,86 @@
 
 namespace zorhost {
 
-struct TraceNode {
-    enum class Type { Root, Handler, Write, Insert, Delete, Move, Call, Note };
-    Type type = Type::Root;
-    // Handler: kind text ("after-update", "after-update-delayed"), table address, field, class.
-    // Write: table address, record id, field, old and new values (expression texts for
-    // expression fields). Insert and delete: table address, record id, position. Move: table,
-    // from, to. Call: family, routine, arguments. Note: topic, text.
+// The root of a tree: it holds what an edit set off.
+struct RootNode {};
+
+// A handler's call: its kind text ("after-update", "after-update-delayed"), table address,
+// field ("" for a record event) and class.
+struct HandlerCall {
     QString kind;
     QString table;
     QString field;
-    QString name;  // handler class, routine, note topic
-    QString text;  // note text
-    QString family;
-    QStringList args;
+    QString handlerClass;
+};
+
+// A field's write: the old and new values, and the expression texts of an expression field.
+struct FieldWrite {
+    QString table;
     int id = 0;
-    int position = 0;
-    int to = 0;
+    QString field;
     QJsonValue before;
     QJsonValue after;
     QString beforeExpr;
     QString afterExpr;
     bool expression = false;  // the written field is an expression field
-    bool threw = false;       // an exception left this handler or routine
+};
+
+// A record inserted or deleted, at its position in the table.
+struct RecordChange {
+    QString table;
+    int id = 0;
+    int position = 0;
+};
+struct RecordInsert : RecordChange {};
+struct RecordDelete : RecordChange {};
+
+// A record moved from one position of its table to another.
+struct TableMove {
+    QString table;
+    int from = 0;
+    int to = 0;
+};
+
+// A common-core routine's call: its family, name and arguments.
+struct RoutineCall {
+    QString family;
+    QString routine;
+    QStringList args;
+};
+
+// What a handler noted on the way: a topic and a text.
+struct Note {
+    QString topic;
+    QString text;
+};
+
+// One node of the tree: what happened, by its kind, and its place in the tree.
+struct TraceNode {
+    using Data = std::variant<RootNode, HandlerCall, FieldWrite, RecordInsert, RecordDelete,
+                              TableMove, RoutineCall, Note>;
+
+    explicit TraceNode(Data what = RootNode{}) : data(std::move(what)) {}
+
+    // The node's data when it is of that kind, else null.
+    template <typename Kind>
+    const Kind* as() const {
+        return std::get_if<Kind>(&data);
+    }
+    template <typename Kind>
+    bool is() const {
+        return std::holds_alternative<Kind>(data);
+    }
+
+    Data data;
+    bool threw = false;  // an exception left this handler or routine
     TraceNode* parent = nullptr;
     std::vector<std::unique_ptr<TraceNode>> children;
 };
+
+// The record an insert or a delete changed, or null for other nodes.
+const RecordChange* recordChange(const TraceNode& node);
+// True for the changes of the model: a write, an insert, a delete or a move.
+bool isChange(const TraceNode& node);
 
 class Trace : public VelObserver, public ZorShareJournalSink {
   public:
@@ -63,6 +119,10 @@ class Trace : public VelObserver, public ZorShareJournalSink {
     // True when, since beginEdit, an exception left a before-handler (or a handler still open
     // is a before-handler) and no handler began after it.
     bool exceptionLeftBeforeHandler() const;
+
+    // What to attach as the common-core journal's sink: the trace while it keeps a tree, else
+    // none, so that routine calls cost nothing in an edit that is not traced.
+    ZorShareJournalSink* journalSink() { return recording_ ? this : nullptr; }
 
     const TraceNode& root() const { return root_; }
     // The tree as text, one node a line, two spaces of indent per level starting at indent.
@@ -94,8 +154,10 @@ class Trace : public VelObserver, public ZorShareJournalSink {
   private:
     TraceNode* add(std::unique_ptr<TraceNode> node);
     void open(TraceNode* node) { current_ = node; }
-    // Closes the innermost open node of that type and name, and any left open above it.
-    void close(TraceNode::Type type, const QString& name);
+    // Closes the innermost open call (a HandlerCall or a RoutineCall) of that name, and any
+    // left open above it.
+    template <typename Call>
+    void close(const QString& name);
 
     bool recording_;
     bool suspended_ = false;

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <functional>
+#include <variant>
 
 #include "run/Trace.h"
 #include "views/Graphviz.h"
@@ -187,36 +188,36 @@ class RuleGraph {
     QSet<QString> edgeKeys_;
 };
 
+// What a change did to what, as the rule graph draws it: the edge's label and the table's node,
+// or the field's for a write.
+struct ChangeEdge {
+    RuleGraph& graph;
+    int from;
+
+    void operator()(const FieldWrite& write) const {
+        graph.edge(from, graph.field(tableName(write.table), write.field), QStringLiteral("writes"),
+                   QStringLiteral("writes"));
+    }
+    void operator()(const RecordInsert& insert) const { toTable(insert.table, "inserts"); }
+    void operator()(const RecordDelete& deleted) const { toTable(deleted.table, "deletes"); }
+    void operator()(const TableMove& move) const { toTable(move.table, "moves"); }
+    template <typename Other>
+    void operator()(const Other&) const {}
+
+    void toTable(const QString& table, const char* verb) const {
+        const QString label = QString::fromLatin1(verb);
+        graph.edge(from, graph.table(tableName(table)), label, label);
+    }
+};
+
 void addChanges(RuleGraph& graph, const TraceNode& node) {
     for (const auto& child : node.children) {
         const TraceNode& change = *child;
-        const bool isChange =
-            change.type == TraceNode::Type::Write || change.type == TraceNode::Type::Insert ||
-            change.type == TraceNode::Type::Delete || change.type == TraceNode::Type::Move;
-        if (isChange) {
-            if (const TraceNode* handler = enclosingHandler(change)) {
-                const int from = graph.handler(handler->name);
-                const QString table = tableName(change.table);
-                switch (change.type) {
-                    case TraceNode::Type::Write:
-                        graph.edge(from, graph.field(table, change.field), QStringLiteral("writes"),
-                                   QStringLiteral("writes"));
-                        break;
-                    case TraceNode::Type::Insert:
-                        graph.edge(from, graph.table(table), QStringLiteral("inserts"),
-                                   QStringLiteral("inserts"));
-                        break;
-                    case TraceNode::Type::Delete:
-                        graph.edge(from, graph.table(table), QStringLiteral("deletes"),
-                                   QStringLiteral("deletes"));
-                        break;
-                    default:
-                        graph.edge(from, graph.table(table), QStringLiteral("moves"),
-                                   QStringLiteral("moves"));
-                        break;
-                }
-            }
-        }
+        if (isChange(change))
+            if (const TraceNode* handler = enclosingHandler(change))
+                std::visit(
+                    ChangeEdge{graph, graph.handler(handler->as<HandlerCall>()->handlerClass)},
+                    change.data);
         addChanges(graph, change);
     }
 }

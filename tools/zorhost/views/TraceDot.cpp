@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QStringList>
 #include <algorithm>
+#include <variant>
 
 #include "base/PrintableText.h"
 #include "input/Address.h"
@@ -25,20 +26,37 @@ QString elided(const QString& text, int width = 90) {
 // that fires for 200 records is one box, not 200.
 using Group = std::vector<const TraceNode*>;
 
-bool isChange(const TraceNode& node) {
-    return node.type == TraceNode::Type::Write || node.type == TraceNode::Type::Insert ||
-           node.type == TraceNode::Type::Delete || node.type == TraceNode::Type::Move;
-}
+// What steps must share to be drawn as one, by their kind.
+struct GroupKeyOf {
+    QStringList operator()(const RootNode&) const { return {}; }
+    QStringList operator()(const HandlerCall& call) const {
+        return {call.kind, call.table, call.field, call.handlerClass};
+    }
+    QStringList operator()(const FieldWrite& write) const { return {write.table, write.field}; }
+    QStringList operator()(const RecordInsert& insert) const { return {insert.table}; }
+    QStringList operator()(const RecordDelete& deleted) const { return {deleted.table}; }
+    QStringList operator()(const TableMove& move) const { return {move.table}; }
+    QStringList operator()(const RoutineCall& call) const { return {call.family, call.routine}; }
+    QStringList operator()(const Note& note) const { return {note.topic}; }
+};
 
 QString groupKey(const TraceNode& node) {
     const QChar separator(0x1f);
-    const QStringList parts{QString::number(static_cast<int>(node.type)),
-                            node.kind,
-                            node.table,
-                            node.field,
-                            node.family,
-                            node.name};
-    return parts.join(separator);
+    return QString::number(node.data.index()) + separator +
+           std::visit(GroupKeyOf{}, node.data).join(separator);
+}
+
+// The table of a change: a write, an insert, a delete or a move.
+const QString& changedTable(const TraceNode& change) {
+    if (const auto* write = change.as<FieldWrite>()) return write->table;
+    if (const RecordChange* record = recordChange(change)) return record->table;
+    return change.as<TableMove>()->table;
+}
+
+// The record of a write, an insert or a delete.
+int changedRecord(const TraceNode& change) {
+    if (const auto* write = change.as<FieldWrite>()) return write->id;
+    return recordChange(change)->id;
 }
 
 // The groups of what the members set off (filter picks the nodes), in the order each first came.
@@ -70,27 +88,27 @@ QString times(const Group& group) {
 QString recordsOf(const Group& changes) {
     constexpr int kShown = 5;
     std::vector<int> ids;
-    for (const TraceNode* change : changes) ids.push_back(change->id);
+    for (const TraceNode* change : changes) ids.push_back(changedRecord(*change));
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     QStringList shown;
     for (size_t i = 0; i < ids.size() && i < kShown; ++i) shown << QString::number(ids[i]);
     if (ids.size() > kShown) shown << QStringLiteral("… %1 records").arg(ids.size());
-    return QStringLiteral("%1[%2]").arg(printableName(changes.front()->table),
+    return QStringLiteral("%1[%2]").arg(printableName(changedTable(*changes.front())),
                                         shown.join(QStringLiteral(", ")));
 }
 
 // What a group of changes changed: a field, records or a table ("T[1, 2].F", "T[4]", "T").
 QString changedOf(const Group& changes) {
     const TraceNode& first = *changes.front();
-    if (first.type == TraceNode::Type::Move) return printableName(first.table);
+    const auto* write = first.as<FieldWrite>();
+    if (first.is<TableMove>()) return printableName(changedTable(first));
     if (changes.size() == 1) {
-        if (first.type == TraceNode::Type::Write)
-            return fieldAddress(first.table, first.id, first.field);
-        return recordAddress(first.table, first.id);
+        if (write) return fieldAddress(write->table, write->id, write->field);
+        const RecordChange& record = *recordChange(first);
+        return recordAddress(record.table, record.id);
     }
-    if (first.type == TraceNode::Type::Write)
-        return recordsOf(changes) + QLatin1Char('.') + printableName(first.field);
+    if (write) return recordsOf(changes) + QLatin1Char('.') + printableName(write->field);
     return recordsOf(changes);
 }
 
@@ -101,12 +119,13 @@ QString changesLine(const Group& changes) {
     if (changes.size() == 1) return traceNodeLine(first);
     const QString verb = traceNodeLine(first).section(QLatin1Char(' '), 0, 0);
     QString line = verb + times(changes) + QLatin1Char(' ') + changedOf(changes);
-    if (first.type != TraceNode::Type::Write) return line;
+    if (!first.is<FieldWrite>()) return line;
     // A write's line is "write ADDRESS: OLD → NEW"; its values are what follows the address.
-    const auto values = [](const TraceNode& write) {
+    const auto values = [](const TraceNode& node) {
+        const FieldWrite& write = *node.as<FieldWrite>();
         const QString address =
             QStringLiteral("write ") + fieldAddress(write.table, write.id, write.field);
-        return traceNodeLine(write).mid(address.size());
+        return traceNodeLine(node).mid(address.size());
     };
     const QString shared = values(first);
     for (const TraceNode* change : changes)
@@ -171,9 +190,9 @@ class CascadeWriter {
     }
 
     QString handlerNode(const Group& calls) {
-        const TraceNode& handler = *calls.front();
+        const HandlerCall& handler = *calls.front()->as<HandlerCall>();
         const QString id = newId();
-        QString label = handler.name + times(calls) + QLatin1Char('\n') + handler.kind +
+        QString label = handler.handlerClass + times(calls) + QLatin1Char('\n') + handler.kind +
                         QLatin1Char(' ') + handler.table;
         if (!handler.field.isEmpty()) label += QLatin1Char('.') + handler.field;
         DotAttributes attributes{{QStringLiteral("label"), label},
@@ -200,16 +219,16 @@ class CascadeWriter {
     }
 
     QString callNode(const Group& calls) {
-        const TraceNode& call = *calls.front();
+        const RoutineCall& call = *calls.front()->as<RoutineCall>();
         const bool sameArgs = std::all_of(calls.begin(), calls.end(), [&](const TraceNode* other) {
-            return other->args == call.args;
+            return other->as<RoutineCall>()->args == call.args;
         });
         const bool threw = std::any_of(calls.begin(), calls.end(),
                                        [](const TraceNode* other) { return other->threw; });
         const QString id = newId();
         DotAttributes attributes{{QStringLiteral("label"),
                                   elided(QStringLiteral("%1::%2(%3)")
-                                             .arg(call.family, call.name,
+                                             .arg(call.family, call.routine,
                                                   sameArgs ? call.args.join(QStringLiteral(", "))
                                                            : QStringLiteral("…"))) +
                                       times(calls)},
@@ -226,19 +245,10 @@ class CascadeWriter {
     // in an edit.
     QString targetNode(const Group& changes) {
         const QString label = changedOf(changes);
-        QString mark;
-        switch (changes.front()->type) {
-            case TraceNode::Type::Write:
-                mark = QStringLiteral("field");
-                break;
-            case TraceNode::Type::Insert:
-            case TraceNode::Type::Delete:
-                mark = QStringLiteral("record");
-                break;
-            default:
-                mark = QStringLiteral("table");
-                break;
-        }
+        const TraceNode& first = *changes.front();
+        const QString mark = first.is<FieldWrite>() ? QStringLiteral("field")
+                             : recordChange(first)  ? QStringLiteral("record")
+                                                    : QStringLiteral("table");
         const QString key = mark + QLatin1Char(' ') + label;
         auto found = targets_.constFind(key);
         if (found != targets_.constEnd()) return *found;
@@ -259,7 +269,7 @@ class CascadeWriter {
     // Draws what the members set off, from the node source; each group is one step.
     void walk(const Group& members, const QString& source) {
         const auto drawn = [](const TraceNode& node) {
-            return node.type != TraceNode::Type::Note && node.type != TraceNode::Type::Root;
+            return !node.is<Note>() && !node.is<RootNode>();
         };
         for (const Group& group : groupsOf(members, drawn)) {
             if (drawn_ >= maxSteps_) {
@@ -268,17 +278,17 @@ class CascadeWriter {
             }
             ++drawn_;
             const TraceNode& first = *group.front();
-            if (first.type == TraceNode::Type::Handler) {
+            if (const auto* handler = first.as<HandlerCall>()) {
                 // A before-handler or a delayed one: its edge is the event.
                 const QString id = handlerNode(group);
-                QString label = first.kind + QLatin1Char(' ') + first.table;
-                if (!first.field.isEmpty()) label += QLatin1Char('.') + first.field;
+                QString label = handler->kind + QLatin1Char(' ') + handler->table;
+                if (!handler->field.isEmpty()) label += QLatin1Char('.') + handler->field;
                 edge(source, id,
                      {{QStringLiteral("label"), label},
                       {QStringLiteral("style"), QStringLiteral("dashed")},
                       {QStringLiteral("class"), QStringLiteral("event")}});
                 walk(group, id);
-            } else if (first.type == TraceNode::Type::Call) {
+            } else if (first.is<RoutineCall>()) {
                 const QString id = callNode(group);
                 edge(source, id,
                      {{QStringLiteral("style"), QStringLiteral("dotted")},
@@ -294,12 +304,10 @@ class CascadeWriter {
     // the changes that raised it, and one to what the changes that raised none changed.
     void drawChanges(const Group& changes, const QString& source) {
         const TraceNode& change = *changes.front();
-        const QString mark = change.type == TraceNode::Type::Write
+        const QString mark = change.is<FieldWrite>()
                                  ? QStringLiteral("write")
                                  : traceNodeLine(change).section(QLatin1Char(' '), 0, 0);
-        const auto isHandler = [](const TraceNode& node) {
-            return node.type == TraceNode::Type::Handler;
-        };
+        const auto isHandler = [](const TraceNode& node) { return node.is<HandlerCall>(); };
         for (const Group& handlers : groupsOf(changes, isHandler)) {
             Group raising;
             for (const TraceNode* handler : handlers)

@@ -12,11 +12,6 @@ namespace zorhost {
 
 namespace {
 
-bool isChange(const TraceNode& node) {
-    return node.type == TraceNode::Type::Write || node.type == TraceNode::Type::Insert ||
-           node.type == TraceNode::Type::Delete || node.type == TraceNode::Type::Move;
-}
-
 // One link of a chain.
 struct Link {
     enum class Kind { Node, UserEdit, Refused, Unknown };
@@ -79,13 +74,13 @@ class Replay {
         std::vector<Change> changes;
         for (const Item& item : items_) {
             const TraceNode& node = *item.node;
-            if (node.table != table || node.id != id) continue;
-            const bool ofRecord =
-                node.type == TraceNode::Type::Insert || node.type == TraceNode::Type::Delete;
-            const bool ofField = node.type == TraceNode::Type::Write &&
-                                 node.field.compare(field, Qt::CaseInsensitive) == 0;
+            const auto* write = node.as<FieldWrite>();
+            const RecordChange* record = recordChange(node);
+            const bool ofRecord = record && record->table == table && record->id == id;
+            const bool ofField = write && write->table == table && write->id == id &&
+                                 write->field.compare(field, Qt::CaseInsensitive) == 0;
             if (!ofRecord && !ofField) continue;
-            if (node.type == TraceNode::Type::Delete) {
+            if (node.is<RecordDelete>()) {
                 // What came before the record's last delete was deleted with it.
                 if (undone_[item.edit].isEmpty()) changes.clear();
                 continue;
@@ -116,17 +111,22 @@ class Replay {
         if (isBeforeHandler(handler)) return {guardedChange(handler), edit};
         // A delayed handler: the last write of its field before it, maybe in an earlier edit of
         // the batch.
-        const TraceNode::Type type =
-            handler.kind.startsWith(QLatin1String("after-insert"))   ? TraceNode::Type::Insert
-            : handler.kind.startsWith(QLatin1String("after-delete")) ? TraceNode::Type::Delete
-                                                                     : TraceNode::Type::Write;
-        for (int i = position_.value(&handler) - 1; i >= 0; --i) {
-            const TraceNode& node = *items_[i].node;
-            if (node.type == type && node.table == handler.table &&
-                (type != TraceNode::Type::Write ||
-                 node.field.compare(handler.field, Qt::CaseInsensitive) == 0))
-                return {&node, items_[i].edit};
-        }
+        const HandlerCall& call = *handler.as<HandlerCall>();
+        const auto raised = [&](const TraceNode& node) {
+            if (call.kind.startsWith(QLatin1String("after-insert"))) {
+                const auto* insert = node.as<RecordInsert>();
+                return insert && insert->table == call.table;
+            }
+            if (call.kind.startsWith(QLatin1String("after-delete"))) {
+                const auto* deleted = node.as<RecordDelete>();
+                return deleted && deleted->table == call.table;
+            }
+            const auto* write = node.as<FieldWrite>();
+            return write && write->table == call.table &&
+                   write->field.compare(call.field, Qt::CaseInsensitive) == 0;
+        };
+        for (int i = position_.value(&handler) - 1; i >= 0; --i)
+            if (raised(*items_[i].node)) return {items_[i].node, items_[i].edit};
         return {nullptr, edit};
     }
 
@@ -167,10 +167,10 @@ class Replay {
 };
 
 // The handler that made a change, or null for the user's own change.
-const TraceNode* makerHandler(const Change& change) {
+const HandlerCall* makerHandler(const Change& change) {
     for (const Link& link : change.chain)
-        if (link.kind == Link::Kind::Node && link.node->type == TraceNode::Type::Handler)
-            return link.node;
+        if (link.kind == Link::Kind::Node)
+            if (const auto* handler = link.node->as<HandlerCall>()) return handler;
     return nullptr;
 }
 
@@ -217,14 +217,14 @@ Answer answer(const Replay& replay, const VelModel& model, const FieldTarget& ta
         const Change& maker = a.changes[a.maker];
         const RecordedEdit& edit = replay.edit(maker.edit);
         const RecordedEdit& origin = replay.edit(maker.chain.back().edit);
-        const TraceNode* handler = makerHandler(maker);
-        if (maker.node->type == TraceNode::Type::Insert) {
+        const HandlerCall* handler = makerHandler(maker);
+        if (maker.node->is<RecordInsert>()) {
             a.madeBy = QStringLiteral("insert");
             a.summary =
                 handler ? QStringLiteral(
                               "The value came with the record that %1 inserted in "
                               "edit %2, set off by the user's edit %3.")
-                              .arg(handler->name)
+                              .arg(handler->handlerClass)
                               .arg(edit.number)
                               .arg(origin.number)
                         : QStringLiteral("The value came with the record that edit %1 inserted.")
@@ -241,7 +241,7 @@ Answer answer(const Replay& replay, const VelModel& model, const FieldTarget& ta
             a.summary = QStringLiteral(
                             "The value is the one %1 wrote in edit %2, set off by the "
                             "user's edit %3.")
-                            .arg(handler->name)
+                            .arg(handler->handlerClass)
                             .arg(edit.number)
                             .arg(origin.number);
         }
@@ -264,9 +264,9 @@ QString linkLine(const Link& link, const Replay& replay, int changeEdit) {
     }
     const TraceNode& node = *link.node;
     QString line = traceNodeLine(node);
-    if (node.type == TraceNode::Type::Call)
+    if (node.is<RoutineCall>())
         line = QStringLiteral("by ") + line;
-    else if (node.type == TraceNode::Type::Handler)
+    else if (node.is<HandlerCall>())
         line = QStringLiteral("in ") + line;
     else
         line = QStringLiteral("on ") + line;
@@ -356,8 +356,8 @@ QJsonObject whyJson(const std::vector<RecordedEdit>& edits, const VelModel& mode
     if (a.maker >= 0) {
         const Change& maker = a.changes[a.maker];
         object.insert(QStringLiteral("edit"), replay.edit(maker.edit).number);
-        if (const TraceNode* handler = makerHandler(maker))
-            object.insert(QStringLiteral("handler"), handler->name);
+        if (const HandlerCall* handler = makerHandler(maker))
+            object.insert(QStringLiteral("handler"), handler->handlerClass);
     }
     object.insert(QStringLiteral("summary"), a.summary);
     QJsonArray changes;

@@ -113,6 +113,12 @@ class VelModel {
     VelDatabase operator[](int position) const;  // empty out of range
     VelDatabase findDatabase(const QString& name) const;
     VelTable findTable(const QString& database, const QString& table) const;
+    // The schema generation: a number that changes whenever the model's structure does (a
+    // database or a table added; the platform neither removes nor renames tables or fields), and
+    // stays as it is while it does not. Numbers come from one counter of the process, so no two
+    // models, and no two structures of one model, share one: a cache of table and field
+    // look-ups keyed by it holds exactly while the number is the same. 0 for an empty handle.
+    qint64 schemaGeneration() const;
 
     // Command mode.
     int doCommandMode() const;

@@ -100,6 +100,9 @@ class VelTable {
     // for an empty handle): what nearly every handler reads first. The same of a record and of
     // a field reads its table's model.
     int doCommandMode() const;
+    // The model's schemaGeneration(), reached the same way (0 once the model is gone or for an
+    // empty handle): a handler checks its cached look-ups with it.
+    qint64 schemaGeneration() const;
     VelDatabase database() const;
     QString name() const;
     QString fullName() const;

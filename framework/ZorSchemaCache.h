@@ -1,0 +1,31 @@
+// An answer about a model's structure (whether a table exists, which fields a table has), worked
+// out once per schema generation rather than on every edit. Generations are unique in the
+// process, so one cache serves every model: the answer is worked out again whenever the model
+// asked about, or its structure, is another than last time. A table whose model is gone has no
+// generation: the answer is then worked out every time.
+//
+// Holds no handles, so that a cached answer never keeps a closed project's tables alive.
+#pragma once
+
+#include <QtGlobal>
+
+#include "vel/VelTable.h"
+
+template <typename T>
+class ZorSchemaCache {
+  public:
+    // compute() gives the answer for the table's model as it is now.
+    template <typename Compute>
+    const T& get(const VelTable& table, Compute compute) {
+        const qint64 generation = table.schemaGeneration();
+        if (generation == 0 || generation != generation_) {
+            value_ = compute();
+            generation_ = generation;
+        }
+        return value_;
+    }
+
+  private:
+    qint64 generation_ = 0;
+    T value_{};
+};

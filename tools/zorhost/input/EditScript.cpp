@@ -122,11 +122,14 @@ const std::vector<FormMasks>& formMasks() {
 struct EditKeys {
     QJsonValue values[kKeyCount];
     QString texts[kKeyCount];
+    RecordValues recordValues;  // an insert's "values" read straight from the text
     unsigned present = 0;
     unsigned textual = 0;  // the keys whose string is in texts
+    bool hasRecordValues = false;
     bool has(Key key) const { return present & (1u << key); }
     // The value, undefined when the key is absent.
     QJsonValue operator[](Key key) const {
+        if (key == kValues && hasRecordValues) return QJsonValue(recordValues.toObject());
         if (textual & (1u << key)) return QJsonValue(texts[key]);
         return has(key) ? values[key] : QJsonValue(QJsonValue::Undefined);
     }
@@ -138,6 +141,11 @@ struct EditKeys {
     void set(int key, QJsonValue value) {
         values[key] = std::move(value);
         present |= 1u << key;
+    }
+    void setRecordValues(RecordValues values) {
+        recordValues = std::move(values);
+        hasRecordValues = true;
+        present |= 1u << kValues;
     }
     void setText(int key, QString text) {
         texts[key] = std::move(text);
@@ -178,8 +186,8 @@ struct ScriptReader {
 
 // Reads an edit from its keys. The object is the edit as parsed, for the message naming a key
 // that is not known or that the op does not take (anyUnknown: a key not known is among them).
-Edit readEditKeys(const EditKeys& keys, bool anyUnknown, const QJsonObject& object,
-                  ScriptReader& script, const JsonPlace& place, int index) {
+Edit readEditKeys(EditKeys& keys, bool anyUnknown, const QJsonObject& object, ScriptReader& script,
+                  const JsonPlace& place, int index) {
     const JsonSource& source = script.source;
     if (!keys.has(kOp)) source.fail(place, QStringLiteral("the edit has no \"op\""));
     const OpForm* form = nullptr;
@@ -299,12 +307,17 @@ Edit readEditKeys(const EditKeys& keys, bool anyUnknown, const QJsonObject& obje
             break;
         }
         case EditOp::Insert: {
-            const QJsonValue& values = keys[kValues];
-            if (!values.isUndefined() && !values.isObject())
-                source.fail(place.key(QStringLiteral("values")),
-                            QStringLiteral("\"values\" must be an object of field values, not %1")
-                                .arg(jsonTypeName(values)));
-            edit.values = values.toObject();
+            if (keys.hasRecordValues) {
+                edit.values = std::move(keys.recordValues);
+            } else {
+                const QJsonValue& values = keys[kValues];
+                if (!values.isUndefined() && !values.isObject())
+                    source.fail(
+                        place.key(QStringLiteral("values")),
+                        QStringLiteral("\"values\" must be an object of field values, not %1")
+                            .arg(jsonTypeName(values)));
+                edit.values = RecordValues::fromObject(values.toObject());
+            }
             if (keys.has(kAt))
                 edit.at = readInt(keys[kAt], QStringLiteral("at"), 0, source, place,
                                   QStringLiteral("a position"));
@@ -511,8 +524,12 @@ class FlatScript {
             QString text;
             bool isText = false;
             if (slot == kValues && p_ < end_ && *p_ == '{') {
-                if (!values(value)) return false;
-            } else if (!scalar(value, text, isText, slot == kValue || slot == kExpect)) {
+                RecordValues record;
+                if (!values(record)) return false;
+                keys.setRecordValues(std::move(record));
+                return true;
+            }
+            if (!scalar(value, text, isText, slot == kValue || slot == kExpect)) {
                 return false;
             }
             if (isText)
@@ -523,20 +540,15 @@ class FlatScript {
         });
     }
     // An insert's values: an object of such scalars under such keys, each once.
-    bool values(QJsonValue& into) {
-        QJsonObject object;
-        const bool read = members([&](std::string_view name) {
-            const QString key = this->name(name);
-            if (object.contains(key)) return false;
+    bool values(RecordValues& into) {
+        return members([&](std::string_view name) {
             QJsonValue value;
             QString text;
             bool isText = false;
+            QString key = this->name(name);
             if (!scalar(value, text, isText, true)) return false;
-            object.insert(key, isText ? QJsonValue(text) : value);
-            return true;
+            return into.insertAscii(std::move(key), isText ? QJsonValue(text) : std::move(value));
         });
-        into = object;
-        return read;
     }
 
     static QString latin1(std::string_view text) {

@@ -13,6 +13,7 @@
 
 #include "input/Address.h"
 #include "input/JsonInput.h"
+#include "input/RecordValues.h"
 
 namespace zorhost {
 
@@ -62,7 +63,7 @@ struct Edit {
     QString field;        // set, setExpr
     QJsonValue value;     // set: the value (null: make the field null); setExpr: the text
     bool flag = true;     // set, setExpr: the flag the events receive
-    QJsonObject values;   // insert: field values, with "$id" if given
+    RecordValues values;  // insert: field values, with "$id" if given
     int at = -1;          // insert: the position, -1 to append
     int from = 0;         // move
     int to = 0;           // move

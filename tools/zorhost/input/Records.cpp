@@ -77,7 +77,9 @@ VelFieldValue savedExpression(const VelFieldSchema& field, const QJsonObject& sa
     return VelFieldValue{data, text.toString()};
 }
 
-void fillValues(const VelRecord& record, const QJsonObject& values, FieldLookup& lookup,
+// Values is a JSON object or the values of an insert edit, read in the same order.
+template <typename Values>
+void fillValues(const VelRecord& record, const Values& values, FieldLookup& lookup,
                 const JsonSource& source, const JsonPlace& place) {
     const VelFieldSchemas fields = lookup.schema().fieldSchemas();
     // The table's name is written only into messages.
@@ -87,7 +89,7 @@ void fillValues(const VelRecord& record, const QJsonObject& values, FieldLookup&
     std::vector<std::pair<QString, QString>> expressions;
     lookup.beginRecord();
     for (auto it = values.begin(); it != values.end(); ++it) {
-        const QString key = it.key();  // made anew at each call
+        const QString& key = it.key();
         if (key == kId) continue;
         const int index = lookup.find(key);
         if (index < 0)
@@ -104,7 +106,7 @@ void fillValues(const VelRecord& record, const QJsonObject& values, FieldLookup&
                             .arg(jsonText(QJsonValue(key)), jsonText(QJsonValue(first))));
         }
         const VelFieldSchema field = fields[index];
-        const QJsonValue value = it.value();
+        const QJsonValue& value = it.value();
         switch (field.fieldKind()) {
             case vfkCalculated:
             case vfkTable:
@@ -154,7 +156,8 @@ class Filling {
     const FillingHook& hook_;
 };
 
-void fillNested(const VelRecord& record, const QJsonObject& values, FieldLookup& lookup,
+template <typename Values>
+void fillNested(const VelRecord& record, const Values& values, FieldLookup& lookup,
                 const JsonSource& source, const JsonPlace& place, const FillingHook& filling) {
     if (lookup.tableFields().empty()) return;
     const VelFieldSchemas fields = lookup.schema().fieldSchemas();
@@ -175,9 +178,10 @@ void fillNested(const VelRecord& record, const QJsonObject& values, FieldLookup&
 
 }  // namespace
 
-int recordIdFromJson(const QJsonObject& values, QString& error) {
+namespace {
+
+int recordIdOf(const QJsonValue& id, QString& error) {
     error.clear();
-    const QJsonValue id = values.value(kId);
     if (id.isUndefined()) return 0;
     if (!isWholeNumber(id) || id.toDouble() < 1 || id.toDouble() > INT_MAX) {
         error = QStringLiteral("a record id must be a whole number from 1 to %1, not %2")
@@ -186,6 +190,16 @@ int recordIdFromJson(const QJsonObject& values, QString& error) {
         return -1;
     }
     return static_cast<int>(id.toDouble());
+}
+
+}  // namespace
+
+int recordIdFromJson(const QJsonObject& values, QString& error) {
+    return recordIdOf(values.value(kId), error);
+}
+
+int recordIdFromJson(const RecordValues& values, QString& error) {
+    return recordIdOf(values.value(kId), error);
 }
 
 QVariant fieldValueFromJson(VelDataType type, const QJsonValue& value, QString& error) {
@@ -325,7 +339,7 @@ FieldLookup& FieldLookups::of(const VelTableSchema& schema) {
     return *lookup;
 }
 
-void fillRecordValues(const VelRecord& record, const QJsonObject& values, const JsonSource& source,
+void fillRecordValues(const VelRecord& record, const RecordValues& values, const JsonSource& source,
                       const JsonPlace& place, FieldLookups* lookups) {
     const VelTableSchema schema = record.table().tableSchema();
     if (lookups) return fillValues(record, values, lookups->of(schema), source, place);
@@ -333,8 +347,9 @@ void fillRecordValues(const VelRecord& record, const QJsonObject& values, const 
     fillValues(record, values, lookup, source, place);
 }
 
-void fillNestedRecords(const VelRecord& record, const QJsonObject& values, const JsonSource& source,
-                       const JsonPlace& place, const FillingHook& filling, FieldLookups* lookups) {
+void fillNestedRecords(const VelRecord& record, const RecordValues& values,
+                       const JsonSource& source, const JsonPlace& place, const FillingHook& filling,
+                       FieldLookups* lookups) {
     const VelTableSchema schema = record.table().tableSchema();
     if (lookups) return fillNested(record, values, lookups->of(schema), source, place, filling);
     FieldLookup lookup(schema);

@@ -45,7 +45,10 @@ void ModelImpl::rebuildQueued() {
 void ModelImpl::flushQueue() {
     if (!queue.empty() && updates.empty()) saveTxQueue();
     while (!queue.empty() && updates.empty()) {
-        std::vector<DelayedCall> calls;
+        // The round runs from a buffer kept between rounds, and the queue takes the buffer of
+        // the last round: a settled edit allocates no queue of its own.
+        std::vector<DelayedCall> calls = std::move(spareCalls);
+        calls.clear();
         calls.swap(queue);
         queued.clear();
         for (size_t i = 0; i < calls.size(); ++i) {
@@ -70,6 +73,8 @@ void ModelImpl::flushQueue() {
             callAfterUpdate(call.handlerClass, call.handler, *call.record, call.field, call.flag,
                             true);
         }
+        calls.clear();
+        spareCalls = std::move(calls);
     }
 }
 

@@ -530,6 +530,7 @@ class ModelImpl : public std::enable_shared_from_this<ModelImpl> {
     // run once the model is settled: no update open and no edit's cascade (a write, insert,
     // delete or move with the events it sets off, delayed calls included) in progress.
     std::vector<DelayedCall> queue;
+    std::vector<DelayedCall> spareCalls;  // always empty: the buffer of the last round
     std::map<DelayedKey, size_t> queued;  // the position of each waiting call in the queue
     qint64 nextCallSeq = 1;
     int cascade = 0;  // depth of the cascades in progress
@@ -548,8 +549,12 @@ class ModelImpl : public std::enable_shared_from_this<ModelImpl> {
     void unbind(const Binding& binding);
     BindingListPtr* slot(TableBindings& tb, VelEventKind kind, const QString& fieldLower,
                          bool create);
-    BindingListPtr find(const TableImpl& table, VelEventKind kind, int field) const;
+    // The handlers bound to an event of the table, or null. The list stays alive for the whole
+    // of a dispatch that walks it, even when a handler binds or unbinds meanwhile: lists that
+    // a nested call's resolution lets go wait in retiredBindings until no handler runs.
+    const BindingList* find(const TableImpl& table, VelEventKind kind, int field) const;
     void resolve(const TableImpl& table) const;  // fills table.resolved
+    mutable std::vector<BindingListPtr> retiredBindings;
     bool stillBound(const TableImpl& table, int field, IPaxInterface* handler) const;
 
     bool eventsOn() const { return pauseCount == 0; }

@@ -215,14 +215,15 @@ bool writeField(RecordImpl& record, int field, VelFieldValue value, bool flag,
     ModelImpl* model = modelOf(*record.table);
     const bool events = model && model->eventsOn() && record.inTable();
     ModelImpl::Cascade cascade(events ? model : nullptr);
-    if (events &&
-        !model->beforeUpdate(record, field, proposed.isValid() ? proposed : value.data, flag)) {
-        cascade.end();
-        return false;
-    }
-    if (record.holds(field, value)) {  // a before-handler wrote it meanwhile
-        cascade.end();
-        return true;
+    if (events && model->find(*record.table, VelEventKind::BeforeUpdate, field)) {
+        if (!model->beforeUpdate(record, field, proposed.isValid() ? proposed : value.data, flag)) {
+            cascade.end();
+            return false;
+        }
+        if (record.holds(field, value)) {  // a before-handler wrote it meanwhile
+            cascade.end();
+            return true;
+        }
     }
     // The old value is read only for the journal (outside updates and transactions it keeps
     // nothing) and for an observer that wants writes.

@@ -231,9 +231,15 @@ bool writeField(RecordImpl& record, int field, VelFieldValue value, bool flag,
     const bool observed = model && model->observer && model->observer->wants(vocWrite);
     const VelFieldValue before = journaled || observed ? record.stored(field) : VelFieldValue();
     record.table->rawStore(&record, field, value);
-    if (journaled)
-        model->record(JournalEntry{JournalEntry::Value, record.shared_from_this(), nullptr, field,
-                                   before, 0, 0, 0});
+    if (journaled) {
+        // Filled member by member: a braced entry is cleared whole first, on every write.
+        JournalEntry entry;
+        entry.kind = JournalEntry::Value;
+        entry.record = record.shared_from_this();
+        entry.field = field;
+        entry.old = before;
+        model->record(std::move(entry));
+    }
     if (observed)
         model->observer->onWrite(Access::record(record.shared_from_this()), schema.name, before,
                                  value);

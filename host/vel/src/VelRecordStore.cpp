@@ -180,6 +180,20 @@ int RecordImpl::requireField(const QString& name) const {
     return f;
 }
 
+namespace {
+// Only numbers of floating point can be infinite or not a number; read in place.
+bool notFinite(const QVariant& data) {
+    switch (data.userType()) {
+        case QMetaType::Double:
+            return !std::isfinite(*static_cast<const double*>(data.constData()));
+        case QMetaType::Float:
+            return !std::isfinite(*static_cast<const float*>(data.constData()));
+        default:
+            return false;
+    }
+}
+}  // namespace
+
 bool writeField(RecordImpl& record, int field, VelFieldValue value, bool flag,
                 const QVariant& proposed) {
     const FieldSchemaImpl& schema = record.fieldSchema(field);
@@ -189,7 +203,7 @@ bool writeField(RecordImpl& record, int field, VelFieldValue value, bool flag,
                                     schema.kind == vfkTable ? QStringLiteral("a table")
                                                             : QStringLiteral("calculated")));
     // Infinity and not-a-number are no value: shown, saved and read back they would be null.
-    if (isNumeric(value.data) && !std::isfinite(value.data.toDouble()))
+    if (notFinite(value.data))
         throw VelException(
             QStringLiteral("value %1 is not a finite number: field %2.%3 cannot hold it")
                 .arg(value.data.toString(), record.table->fullName, schema.name));

@@ -154,4 +154,31 @@ TEST_F(VelDelayedCallsTest, AFailedCascadeDropsTheCallsItQueued) {
     EXPECT_EQ(traceText().toStdString(), "failing:after 2.Quantity=5\ndelayed:after 2.Quantity=5");
 }
 
+// The waiting calls are kept in place while few and in a tree past that: a batch on each side of
+// the bound, and across it, still runs one call per record in the order of first writes, each
+// with its last write's flag, and a cancelled inner update gives its call back its flag.
+TEST_F(VelDelayedCallsTest, ManyWaitingCallsKeepOneCallPerRecordAndTheLastFlag) {
+    for (int id = 3; id <= 40; ++id) addRecord(items, id, QStringLiteral("R%1").arg(id), 1);
+    QStringList got, expected;
+    for (const int records : {2, 16, 17, 40}) {
+        for (int i = 0; i < records; ++i) items[i].setAsFloat(kQuantity, 1);
+        trace.clear();
+        model.beginUpdate();
+        for (int i = 0; i < records; ++i) items[i].setAsFloat(kQuantity, 5, true);
+        for (int i = records - 1; i >= 0; --i) items[i].setAsFloat(kQuantity, 6, i % 2 == 1);
+        model.beginUpdate();
+        items[0].setAsFloat(kQuantity, 7, true);
+        model.cancelUpdate();
+        model.endUpdate();
+        got << QStringLiteral("%1 records:\n%2").arg(records).arg(traceText());
+        QStringList calls;
+        for (int i = 0; i < records; ++i)
+            calls << QStringLiteral("delayed:after %1.Quantity=6%2")
+                         .arg(i + 1)
+                         .arg(i % 2 == 1 ? QString() : QStringLiteral(" (flag false)"));
+        expected << QStringLiteral("%1 records:\n%2").arg(records).arg(calls.join('\n'));
+    }
+    EXPECT_EQ(got.join('\n'), expected.join('\n'));
+}
+
 }  // namespace

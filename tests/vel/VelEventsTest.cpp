@@ -545,6 +545,25 @@ TEST_F(VelEventsTest, BindingsChangedDuringDispatchTakeEffectFromTheNextEvent) {
     EXPECT_EQ(traceText(), "first:after 1.Code=Y\nadded:after 1.Code=Y");
 }
 
+// Dispatch walks the list it started with: a handler that changes the bindings and then writes
+// the same table (so that the table's bindings are resolved again while the outer walk is half
+// way) must not free the list under it.
+TEST_F(VelEventsTest, ListWalkedSurvivesBindingsResolvedAgainByANestedWrite) {
+    AfterUpdate second(trace, QStringLiteral("second"));
+    AfterUpdate counted(trace, QStringLiteral("counted"));
+    AfterUpdate first(trace, QStringLiteral("first"), [&](const VelField& field) {
+        model.unbindAfterUpdate(QStringLiteral("BusinessDB"), items.fullName(),
+                                QStringLiteral("Code"), &second, false);
+        bindAfter(counted, QStringLiteral("Count"));
+        field.record().setAsInteger(QStringLiteral("Count"),
+                                    field.record().asInteger(QStringLiteral("Count")) + 1);
+    });
+    bindAfter(first, QStringLiteral("Code"));
+    bindAfter(second, QStringLiteral("Code"));
+    items[0].setAsString(QStringLiteral("Code"), QStringLiteral("X"));
+    EXPECT_EQ(traceText(), "first:after 1.Code=X\ncounted:after 1.Count=1\nsecond:after 1.Code=X");
+}
+
 TEST_F(VelEventsTest, BindingsOfOtherDatabasesOrTablesDoNotFire) {
     AfterUpdate after(trace, QStringLiteral("after"));
     model.bindAfterUpdate(QStringLiteral("OtherDB"), items.fullName(), QStringLiteral("Code"),

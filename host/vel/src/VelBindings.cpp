@@ -69,6 +69,20 @@ void ModelImpl::unbind(const Binding& binding) {
 
 void ModelImpl::resolve(const TableImpl& table) const {
     TableImpl::ResolvedBindings& r = table.resolved;
+    // Dispatch walks the resolved lists without a handle of its own; while a handler runs, an
+    // outer dispatch may still be walking one of these.
+    if (depth > 0) {
+        auto retire = [this](BindingListPtr& list) {
+            if (list) retiredBindings.push_back(std::move(list));
+        };
+        for (BindingListPtr& list : r.afterUpdate) retire(list);
+        for (BindingListPtr& list : r.beforeUpdate) retire(list);
+        for (BindingListPtr* list :
+             {&r.afterInsert, &r.beforeInsert, &r.afterDelete, &r.beforeMove})
+            retire(*list);
+    } else {
+        retiredBindings.clear();
+    }
     const size_t fields = table.schema->fields.size();
     r.afterUpdate.assign(fields, nullptr);
     r.beforeUpdate.assign(fields, nullptr);
@@ -88,28 +102,28 @@ void ModelImpl::resolve(const TableImpl& table) const {
     r.beforeMove = tb.beforeMove;
 }
 
-BindingListPtr ModelImpl::find(const TableImpl& table, VelEventKind kind, int field) const {
+const BindingList* ModelImpl::find(const TableImpl& table, VelEventKind kind, int field) const {
     if (table.resolved.version != bindingVersion) resolve(table);
     const TableImpl::ResolvedBindings& r = table.resolved;
     switch (kind) {
         case VelEventKind::AfterUpdate:
-            return r.afterUpdate[static_cast<size_t>(field)];
+            return r.afterUpdate[static_cast<size_t>(field)].get();
         case VelEventKind::BeforeUpdate:
-            return r.beforeUpdate[static_cast<size_t>(field)];
+            return r.beforeUpdate[static_cast<size_t>(field)].get();
         case VelEventKind::AfterInsert:
-            return r.afterInsert;
+            return r.afterInsert.get();
         case VelEventKind::BeforeInsert:
-            return r.beforeInsert;
+            return r.beforeInsert.get();
         case VelEventKind::AfterDelete:
-            return r.afterDelete;
+            return r.afterDelete.get();
         case VelEventKind::BeforeMove:
-            return r.beforeMove;
+            return r.beforeMove.get();
     }
     return nullptr;
 }
 
 bool ModelImpl::stillBound(const TableImpl& table, int field, IPaxInterface* handler) const {
-    BindingListPtr list = find(table, VelEventKind::AfterUpdate, field);
+    const BindingList* list = find(table, VelEventKind::AfterUpdate, field);
     if (!list) return false;
     for (const Binding& b : *list)
         if (b.handler == handler && b.delayed) return true;

@@ -10,7 +10,7 @@ using namespace vel_detail;
 namespace vel_detail {
 
 void ModelImpl::enqueue(RecordImpl& target, int field, const Binding& binding, bool flag) {
-    const auto [it, added] =
+    const auto [position, added] =
         queued.emplace(DelayedKey(&target, field, binding.handler), queue.size());
     if (added) {
         queue.push_back(DelayedCall{target.shared_from_this(), field, binding.handler,
@@ -18,7 +18,7 @@ void ModelImpl::enqueue(RecordImpl& target, int field, const Binding& binding, b
         return;
     }
     // One call per record, field and handler: it carries the flag of the last write.
-    DelayedCall& call = queue[it->second];
+    DelayedCall& call = queue[position];
     if (call.flag == flag) return;
     JournalEntry entry{JournalEntry::DelayedFlag, call.record, nullptr, field, {}, 0, 0,
                        call.flag ? 1 : 0};
@@ -45,7 +45,10 @@ void ModelImpl::rebuildQueued() {
 void ModelImpl::flushQueue() {
     if (!queue.empty() && updates.empty()) saveTxQueue();
     while (!queue.empty() && updates.empty()) {
-        std::vector<DelayedCall> calls;
+        // The round runs from a buffer kept between rounds, and the queue takes the buffer of
+        // the last round: a settled edit allocates no queue of its own.
+        std::vector<DelayedCall> calls = std::move(spareCalls);
+        calls.clear();
         calls.swap(queue);
         queued.clear();
         for (size_t i = 0; i < calls.size(); ++i) {
@@ -57,9 +60,8 @@ void ModelImpl::flushQueue() {
                 // (with the flag of its last write).
                 for (size_t j = i; j < calls.size(); ++j) {
                     const DelayedKey key(calls[j].record.get(), calls[j].field, calls[j].handler);
-                    const auto found = queued.find(key);
-                    if (found != queued.end()) {
-                        queue[found->second].flag = calls[j].flag;
+                    if (const size_t* found = queued.find(key)) {
+                        queue[*found].flag = calls[j].flag;
                         continue;
                     }
                     queued.emplace(key, queue.size());
@@ -70,6 +72,8 @@ void ModelImpl::flushQueue() {
             callAfterUpdate(call.handlerClass, call.handler, *call.record, call.field, call.flag,
                             true);
         }
+        calls.clear();
+        spareCalls = std::move(calls);
     }
 }
 

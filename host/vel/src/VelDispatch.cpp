@@ -81,7 +81,7 @@ class CallFrame {
 }  // namespace
 
 bool ModelImpl::beforeUpdate(RecordImpl& record, int field, const QVariant& proposed, bool flag) {
-    BindingListPtr list = find(*record.table, VelEventKind::BeforeUpdate, field);
+    const BindingList* list = find(*record.table, VelEventKind::BeforeUpdate, field);
     if (!list) return true;
     // The record outlives its handlers: the writer's handle holds it.
     for (const Binding& b : *list) {
@@ -106,7 +106,7 @@ void ModelImpl::callAfterUpdate(const QString& handlerClass, IPaxInterface* hand
 }
 
 void ModelImpl::afterUpdate(RecordImpl& record, int field, bool flag) {
-    BindingListPtr list = find(*record.table, VelEventKind::AfterUpdate, field);
+    const BindingList* list = find(*record.table, VelEventKind::AfterUpdate, field);
     if (!list) return;
     for (const Binding& b : *list) {
         if (b.delayed) {
@@ -118,7 +118,7 @@ void ModelImpl::afterUpdate(RecordImpl& record, int field, bool flag) {
 }
 
 bool ModelImpl::beforeInsert(TableImpl& table, int position, RecordImpl& record) {
-    BindingListPtr list = find(table, VelEventKind::BeforeInsert, -1);
+    const BindingList* list = find(table, VelEventKind::BeforeInsert, -1);
     if (!list) return true;
     auto self = record.shared_from_this();
     for (const Binding& b : *list) {
@@ -134,7 +134,7 @@ bool ModelImpl::beforeInsert(TableImpl& table, int position, RecordImpl& record)
 }
 
 void ModelImpl::afterInsert(TableImpl& table, RecordImpl& record) {
-    BindingListPtr list = find(table, VelEventKind::AfterInsert, -1);
+    const BindingList* list = find(table, VelEventKind::AfterInsert, -1);
     if (!list) return;
     auto self = record.shared_from_this();
     for (const Binding& b : *list) {
@@ -144,7 +144,7 @@ void ModelImpl::afterInsert(TableImpl& table, RecordImpl& record) {
 }
 
 void ModelImpl::afterDelete(TableImpl& table, RecordImpl& record) {
-    BindingListPtr list = find(table, VelEventKind::AfterDelete, -1);
+    const BindingList* list = find(table, VelEventKind::AfterDelete, -1);
     if (!list) return;
     auto self = record.shared_from_this();
     for (const Binding& b : *list) {
@@ -154,7 +154,7 @@ void ModelImpl::afterDelete(TableImpl& table, RecordImpl& record) {
 }
 
 bool ModelImpl::beforeMove(TableImpl& table, int from, int to) {
-    BindingListPtr list = find(table, VelEventKind::BeforeMove, -1);
+    const BindingList* list = find(table, VelEventKind::BeforeMove, -1);
     if (!list) return true;
     auto self = table.shared_from_this();
     for (const Binding& b : *list) {

@@ -461,6 +461,58 @@ struct DelayedCall {
 };
 using DelayedKey = std::tuple<RecordImpl*, int, IPaxInterface*>;
 
+// The position of each waiting delayed call in the queue, by record, field and handler. An edit
+// mostly queues a few calls: up to kFlat they are searched in place, so that queueing one
+// allocates nothing; past that they go to a tree, so that a large batch stays cheap per call.
+class DelayedIndex {
+  public:
+    size_t* find(const DelayedKey& key) {
+        if (!tree_.empty()) {
+            auto it = tree_.find(key);
+            return it == tree_.end() ? nullptr : &it->second;
+        }
+        for (auto& entry : flat_)
+            if (entry.first == key) return &entry.second;
+        return nullptr;
+    }
+    const size_t* find(const DelayedKey& key) const {
+        return const_cast<DelayedIndex*>(this)->find(key);
+    }
+    // Adds the call at `position` unless the key is held: the position held, and whether added.
+    std::pair<size_t, bool> emplace(const DelayedKey& key, size_t position) {
+        if (const size_t* held = find(key)) return {*held, false};
+        if (tree_.empty() && flat_.size() < kFlat) {
+            flat_.emplace_back(key, position);
+        } else {
+            tree_.insert(flat_.begin(), flat_.end());
+            flat_.clear();
+            tree_.emplace(key, position);
+        }
+        return {position, true};
+    }
+    void erase(const DelayedKey& key) {
+        if (!tree_.empty()) {
+            tree_.erase(key);
+            return;
+        }
+        for (auto& entry : flat_) {
+            if (entry.first != key) continue;
+            entry = flat_.back();
+            flat_.pop_back();
+            return;
+        }
+    }
+    void clear() {
+        flat_.clear();
+        tree_.clear();
+    }
+
+  private:
+    static constexpr size_t kFlat = 16;
+    std::vector<std::pair<DelayedKey, size_t>> flat_;  // in use while the tree is empty
+    std::map<DelayedKey, size_t> tree_;
+};
+
 class ModelImpl : public std::enable_shared_from_this<ModelImpl> {
   public:
     ~ModelImpl();
@@ -530,7 +582,8 @@ class ModelImpl : public std::enable_shared_from_this<ModelImpl> {
     // run once the model is settled: no update open and no edit's cascade (a write, insert,
     // delete or move with the events it sets off, delayed calls included) in progress.
     std::vector<DelayedCall> queue;
-    std::map<DelayedKey, size_t> queued;  // the position of each waiting call in the queue
+    std::vector<DelayedCall> spareCalls;  // always empty: the buffer of the last round
+    DelayedIndex queued;                  // the position of each waiting call in the queue
     qint64 nextCallSeq = 1;
     int cascade = 0;  // depth of the cascades in progress
     void enqueue(RecordImpl& target, int field, const Binding& binding, bool flag);
@@ -548,8 +601,12 @@ class ModelImpl : public std::enable_shared_from_this<ModelImpl> {
     void unbind(const Binding& binding);
     BindingListPtr* slot(TableBindings& tb, VelEventKind kind, const QString& fieldLower,
                          bool create);
-    BindingListPtr find(const TableImpl& table, VelEventKind kind, int field) const;
+    // The handlers bound to an event of the table, or null. The list stays alive for the whole
+    // of a dispatch that walks it, even when a handler binds or unbinds meanwhile: lists that
+    // a nested call's resolution lets go wait in retiredBindings until no handler runs.
+    const BindingList* find(const TableImpl& table, VelEventKind kind, int field) const;
     void resolve(const TableImpl& table) const;  // fills table.resolved
+    mutable std::vector<BindingListPtr> retiredBindings;
     bool stillBound(const TableImpl& table, int field, IPaxInterface* handler) const;
 
     bool eventsOn() const { return pauseCount == 0; }

@@ -101,8 +101,8 @@ JournalEntry ModelImpl::inverseOf(const JournalEntry& entry) const {
 }
 
 size_t ModelImpl::waitingCall(const JournalEntry& entry) const {
-    const auto it = queued.find(DelayedKey(entry.record.get(), entry.field, entry.handler));
-    return it != queued.end() && queue[it->second].seq == entry.tag2 ? it->second : queue.size();
+    const size_t* at = queued.find(DelayedKey(entry.record.get(), entry.field, entry.handler));
+    return at && queue[*at].seq == entry.tag2 ? *at : queue.size();
 }
 
 void ModelImpl::undoTo(size_t position, std::vector<JournalEntry>* inverses) {

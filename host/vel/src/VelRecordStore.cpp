@@ -180,6 +180,20 @@ int RecordImpl::requireField(const QString& name) const {
     return f;
 }
 
+namespace {
+// Only numbers of floating point can be infinite or not a number; read in place.
+bool notFinite(const QVariant& data) {
+    switch (data.userType()) {
+        case QMetaType::Double:
+            return !std::isfinite(*static_cast<const double*>(data.constData()));
+        case QMetaType::Float:
+            return !std::isfinite(*static_cast<const float*>(data.constData()));
+        default:
+            return false;
+    }
+}
+}  // namespace
+
 bool writeField(RecordImpl& record, int field, VelFieldValue value, bool flag,
                 const QVariant& proposed) {
     const FieldSchemaImpl& schema = record.fieldSchema(field);
@@ -189,7 +203,7 @@ bool writeField(RecordImpl& record, int field, VelFieldValue value, bool flag,
                                     schema.kind == vfkTable ? QStringLiteral("a table")
                                                             : QStringLiteral("calculated")));
     // Infinity and not-a-number are no value: shown, saved and read back they would be null.
-    if (isNumeric(value.data) && !std::isfinite(value.data.toDouble()))
+    if (notFinite(value.data))
         throw VelException(
             QStringLiteral("value %1 is not a finite number: field %2.%3 cannot hold it")
                 .arg(value.data.toString(), record.table->fullName, schema.name));
@@ -215,14 +229,15 @@ bool writeField(RecordImpl& record, int field, VelFieldValue value, bool flag,
     ModelImpl* model = modelOf(*record.table);
     const bool events = model && model->eventsOn() && record.inTable();
     ModelImpl::Cascade cascade(events ? model : nullptr);
-    if (events &&
-        !model->beforeUpdate(record, field, proposed.isValid() ? proposed : value.data, flag)) {
-        cascade.end();
-        return false;
-    }
-    if (record.holds(field, value)) {  // a before-handler wrote it meanwhile
-        cascade.end();
-        return true;
+    if (events && model->find(*record.table, VelEventKind::BeforeUpdate, field)) {
+        if (!model->beforeUpdate(record, field, proposed.isValid() ? proposed : value.data, flag)) {
+            cascade.end();
+            return false;
+        }
+        if (record.holds(field, value)) {  // a before-handler wrote it meanwhile
+            cascade.end();
+            return true;
+        }
     }
     // The old value is read only for the journal (outside updates and transactions it keeps
     // nothing) and for an observer that wants writes.
@@ -230,9 +245,15 @@ bool writeField(RecordImpl& record, int field, VelFieldValue value, bool flag,
     const bool observed = model && model->observer && model->observer->wants(vocWrite);
     const VelFieldValue before = journaled || observed ? record.stored(field) : VelFieldValue();
     record.table->rawStore(&record, field, value);
-    if (journaled)
-        model->record(JournalEntry{JournalEntry::Value, record.shared_from_this(), nullptr, field,
-                                   before, 0, 0, 0});
+    if (journaled) {
+        // Filled member by member: a braced entry is cleared whole first, on every write.
+        JournalEntry entry;
+        entry.kind = JournalEntry::Value;
+        entry.record = record.shared_from_this();
+        entry.field = field;
+        entry.old = before;
+        model->record(std::move(entry));
+    }
     if (observed)
         model->observer->onWrite(Access::record(record.shared_from_this()), schema.name, before,
                                  value);

@@ -23,6 +23,14 @@ QString valueText(const QJsonValue& value) {
         .arg(zorhost::jsonText(value));
 }
 
+// An insert's values in the order a record is filled from them.
+QString valuesText(const zorhost::RecordValues& values) {
+    QStringList entries;
+    for (auto it = values.begin(); it != values.end(); ++it)
+        entries << it.key() + QLatin1Char('=') + valueText(it.value());
+    return entries.join(QLatin1Char(','));
+}
+
 // Everything the edits carry, or the message they were refused with.
 QString outcome(const std::function<std::vector<zorhost::Edit>()>& read) {
     try {
@@ -38,7 +46,7 @@ QString outcome(const std::function<std::vector<zorhost::Edit>()>& read) {
                                  e.field,
                                  valueText(e.value),
                                  QString::number(e.flag),
-                                 QString::fromUtf8(QJsonDocument(e.values).toJson()),
+                                 valuesText(e.values),
                                  QStringLiteral("%1 %2 %3 %4")
                                      .arg(e.at)
                                      .arg(e.from)

@@ -38,10 +38,14 @@ QString describe(const Edit& e) {
     if (e.op == EditOp::Set || e.op == EditOp::SetExpr)
         parts << QStringLiteral("value=") + jsonText(e.value)
               << QStringLiteral("flag=%1").arg(e.flag);
-    if (e.op == EditOp::Insert)
-        parts << QStringLiteral("values=") +
-                     QString::fromUtf8(QJsonDocument(e.values).toJson(QJsonDocument::Compact))
+    if (e.op == EditOp::Insert) {
+        // In the order the record is filled from them.
+        QStringList values;
+        for (auto it = e.values.begin(); it != e.values.end(); ++it)
+            values << jsonText(QJsonValue(it.key())) + QLatin1Char(':') + jsonText(it.value());
+        parts << QStringLiteral("values={%1}").arg(values.join(QLatin1Char(',')))
               << QStringLiteral("at=%1").arg(e.at);
+    }
     if (e.op == EditOp::Move) parts << QStringLiteral("%1->%2").arg(e.from).arg(e.to);
     if (e.op == EditOp::CommandMode || e.op == EditOp::TableTag)
         parts << QStringLiteral("n=%1").arg(e.number64);
@@ -240,6 +244,7 @@ TEST(EditScript, AScriptFileReadsAsItsDocumentDoes) {
         R"([{"op": "insert", "table": "T", "values": {"$id": 3, "A": 1.5, "B": "x", "C": null,
             "D": true, "E": 9223372036854775807}, "at": 0}])",
         R"([{"op": "insert", "table": "T", "values": {}}])",
+        R"([{"op": "insert", "table": "T", "values": {"b": 1, "B": 2, "$id": 3, "_": 4, "a": 5}}])",
         R"([{"op": "insert", "table": "T", "values": {"A": 1, "A": 2}}])",
         R"([{"op": "insert", "table": "T", "values": {"A": 1, "a": 2}}])",
         R"([{"op": "insert", "table": "T", "values": {"A": {"expr": "1", "value": 1}}}])",

@@ -289,6 +289,39 @@ TEST_F(RunnerTest, OkEditsChangeTheModel) {
     EXPECT_EQ(table.tag(), 1);
 }
 
+TEST(RunnerTables, EachEditFindsTheTableOfItsOwnDatabase) {
+    // Two databases with a table T each, named edit after edit with and without "database",
+    // and a nested table of the same name between them: each edit writes where it says.
+    VelModel model = modelFrom(R"({"databases": [
+        {"name": "BusinessDB", "tables": [{"name": "T", "fields": [{"name": "A", "type": "int"},
+            {"name": "Sub", "kind": "table", "fields": [{"name": "A", "type": "int"}]}],
+            "records": [{"$id": 1, "A": 0, "Sub": [{"$id": 1, "A": 0}]}]}]},
+        {"name": "NormDB", "tables": [{"name": "T", "fields": [{"name": "A", "type": "int"}],
+            "records": [{"$id": 1, "A": 0}]}]}]})");
+    Trace trace{true};
+    model.setObserver(&trace);
+    Runner runner(model, trace);
+    const QByteArray script = R"([
+        {"op": "set", "table": "T", "id": 1, "field": "A", "value": 1},
+        {"op": "set", "database": "NormDB", "table": "T", "id": 1, "field": "A", "value": 2},
+        {"op": "set", "database": "NormDB", "table": "X", "id": 1, "field": "A", "value": 9},
+        {"op": "set", "database": "NormDB", "table": "T", "id": 1, "field": "A", "value": 3},
+        {"op": "set", "table": "T[1].Sub", "id": 1, "field": "A", "value": 4},
+        {"op": "set", "database": "BusinessDB", "table": "T", "id": 1, "field": "A", "value": 5},
+        {"op": "set", "table": "T", "id": 1, "field": "A", "value": 6}
+    ])";
+    QStringList lines;
+    for (const Edit& edit : readEditText(script, JsonSource(QStringLiteral("e.json"))))
+        lines << runner.apply(edit).line(edit.number);
+    lines << QStringLiteral("BusinessDB T: ") + dump(model.findTable(kDb, kT));
+    lines << QStringLiteral("NormDB T: ") + dump(model.findTable(QStringLiteral("NormDB"), kT));
+    EXPECT_EQ(lines.join(QLatin1Char('\n')).toStdString(),
+              "edit 1: ok\nedit 2: ok\nedit 3: failed: database NormDB has no table X\nedit 4: "
+              "ok\nedit 5: ok\nedit 6: ok\nedit 7: ok\nBusinessDB T: 1{A=6,Sub=[1{A=4}]}\nNormDB "
+              "T: 1{A=3}");
+    model.setObserver(nullptr);
+}
+
 TEST_F(RunnerTest, TracesAnInsertWithoutTheWritesThatFillItsRecords) {
     // The runner's filling of the record and of its nested records is the edit itself; what a
     // handler writes is shown.

@@ -12,6 +12,9 @@ namespace {
 // The cache holds the texts of one editing session; texts built from changing values (codes
 // replaced by amounts) would otherwise grow it without end. Cleared whole when full.
 constexpr int kCacheLimit = 4096;
+// Texts met once are only remembered by hash, in a table of this many slots: a text that comes
+// once (each record's own expression, as a project is read) costs no place in the cache.
+constexpr size_t kSeenSlots = 4096;
 
 using Args = std::vector<UlmData>;
 
@@ -143,6 +146,14 @@ UlmExpression UlmEngine::parse(const QString& text) const {
     UlmExpression expression;
     expression.root_ = ulm_detail::parse(owned);  // throws before anything is cached
     expression.text_ = owned;
+    // A hash is marked odd, so that an empty slot (0) matches no text.
+    const uint mark = qHash(owned) | 1u;
+    if (seenOnce_.empty()) seenOnce_.assign(kSeenSlots, 0);
+    uint& seen = seenOnce_[(mark >> 1) % kSeenSlots];
+    if (seen != mark) {
+        seen = mark;
+        return expression;
+    }
     if (cache_.size() >= kCacheLimit) cache_.clear();
     cache_.insert(owned, expression);
     return expression;

@@ -71,6 +71,7 @@ class Lexer {
     std::vector<Token> run() {
         std::vector<Token> tokens;
         const int n = c_.size();
+        tokens.reserve(static_cast<size_t>(n) + 1);  // at most a token a character, and the end
         while (i_ < n) {
             const uint ch = c_[i_];
             if (QChar::isSpace(ch)) {
@@ -365,6 +366,7 @@ class Parser {
             Node operand = std::move(operands.back());
             operands.pop_back();
             std::vector<Node> args;
+            args.reserve(1);
             args.push_back(std::move(operand));
             operands.push_back(node(top.op, top.position, std::move(args)));
             return;
@@ -395,6 +397,7 @@ class Parser {
         }
         const int position = chained ? left.position : top.position;
         std::vector<Node> args;
+        args.reserve(2);
         args.push_back(std::move(left));
         args.push_back(std::move(right));
         Node made = node(top.op, position, std::move(args));
@@ -408,6 +411,7 @@ class Parser {
     // only parentheses and calls recurse.
     Node parseExpression() {
         std::vector<Node> operands;
+        operands.reserve(2);  // most expressions are one operator's two operands
         std::vector<Pending> pending;
         bool andOperand = true;  // "not" may start an operand of "and", "or" and "not" only
         for (;;) {

@@ -51,7 +51,7 @@ QString editJson(const Edit& edit) {
             break;
         case EditOp::Insert:
             add("table", edit.table.toString());
-            if (!edit.values.isEmpty()) add("values", edit.values);
+            if (!edit.values.isEmpty()) add("values", edit.values.toObject());
             if (edit.at >= 0) add("at", edit.at);
             break;
         case EditOp::Delete:

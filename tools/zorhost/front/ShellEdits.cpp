@@ -100,7 +100,8 @@ void Shell::editInsert(const QString& name, const QString& rest) {
             wrong(name, QStringLiteral("the values are a JSON object ({\"Code\": \"01\"}), not %1")
                             .arg(jsonText(QJsonValue(after))));
         try {
-            edit.values = parseJson(after.toUtf8(), QStringLiteral("the values")).object();
+            edit.values = RecordValues::fromObject(
+                parseJson(after.toUtf8(), QStringLiteral("the values")).object());
         } catch (const RunnerError& e) {
             wrong(name, e.message());
         }

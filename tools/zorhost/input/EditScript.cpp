@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
 
 namespace zorhost {
 
@@ -121,11 +122,14 @@ const std::vector<FormMasks>& formMasks() {
 struct EditKeys {
     QJsonValue values[kKeyCount];
     QString texts[kKeyCount];
+    RecordValues recordValues;  // an insert's "values" read straight from the text
     unsigned present = 0;
     unsigned textual = 0;  // the keys whose string is in texts
+    bool hasRecordValues = false;
     bool has(Key key) const { return present & (1u << key); }
     // The value, undefined when the key is absent.
     QJsonValue operator[](Key key) const {
+        if (key == kValues && hasRecordValues) return QJsonValue(recordValues.toObject());
         if (textual & (1u << key)) return QJsonValue(texts[key]);
         return has(key) ? values[key] : QJsonValue(QJsonValue::Undefined);
     }
@@ -137,6 +141,11 @@ struct EditKeys {
     void set(int key, QJsonValue value) {
         values[key] = std::move(value);
         present |= 1u << key;
+    }
+    void setRecordValues(RecordValues values) {
+        recordValues = std::move(values);
+        hasRecordValues = true;
+        present |= 1u << kValues;
     }
     void setText(int key, QString text) {
         texts[key] = std::move(text);
@@ -177,8 +186,8 @@ struct ScriptReader {
 
 // Reads an edit from its keys. The object is the edit as parsed, for the message naming a key
 // that is not known or that the op does not take (anyUnknown: a key not known is among them).
-Edit readEditKeys(const EditKeys& keys, bool anyUnknown, const QJsonObject& object,
-                  ScriptReader& script, const JsonPlace& place, int index) {
+Edit readEditKeys(EditKeys& keys, bool anyUnknown, const QJsonObject& object, ScriptReader& script,
+                  const JsonPlace& place, int index) {
     const JsonSource& source = script.source;
     if (!keys.has(kOp)) source.fail(place, QStringLiteral("the edit has no \"op\""));
     const OpForm* form = nullptr;
@@ -298,12 +307,17 @@ Edit readEditKeys(const EditKeys& keys, bool anyUnknown, const QJsonObject& obje
             break;
         }
         case EditOp::Insert: {
-            const QJsonValue& values = keys[kValues];
-            if (!values.isUndefined() && !values.isObject())
-                source.fail(place.key(QStringLiteral("values")),
-                            QStringLiteral("\"values\" must be an object of field values, not %1")
-                                .arg(jsonTypeName(values)));
-            edit.values = values.toObject();
+            if (keys.hasRecordValues) {
+                edit.values = std::move(keys.recordValues);
+            } else {
+                const QJsonValue& values = keys[kValues];
+                if (!values.isUndefined() && !values.isObject())
+                    source.fail(
+                        place.key(QStringLiteral("values")),
+                        QStringLiteral("\"values\" must be an object of field values, not %1")
+                            .arg(jsonTypeName(values)));
+                edit.values = RecordValues::fromObject(values.toObject());
+            }
             if (keys.has(kAt))
                 edit.at = readInt(keys[kAt], QStringLiteral("at"), 0, source, place,
                                   QStringLiteral("a position"));
@@ -363,6 +377,9 @@ class FlatScript {
         ScriptReader script{source_, QStringLiteral("$"), QString(), TableAddress()};
         const JsonPlace root;
         const QJsonObject none;
+        // Room for every edit at once, so that none is moved as the list grows: each has one
+        // "op", and a count of those is at least the count of edits.
+        edits.reserve(occurrences(R"("op")"));
         space();
         if (!take(']')) {
             for (int i = 0;; ++i) {
@@ -385,6 +402,14 @@ class FlatScript {
     }
 
   private:
+    size_t occurrences(std::string_view word) const {
+        const std::string_view text(p_, static_cast<size_t>(end_ - p_));
+        size_t count = 0;
+        for (size_t at = text.find(word); at != std::string_view::npos;
+             at = text.find(word, at + word.size()))
+            ++count;
+        return count;
+    }
     void space() {
         while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
     }
@@ -450,14 +475,15 @@ class FlatScript {
         into = std::move(value);
         return true;
     }
-    // A scalar: a string into textValue (isText set), any other into value.
-    bool scalar(QJsonValue& value, QString& textValue, bool& isText) {
+    // A scalar: a string into textValue (isText set), any other into value. Names (a value
+    // that is not data) are shared by all edits that give them.
+    bool scalar(QJsonValue& value, QString& textValue, bool& isText, bool data) {
         if (p_ >= end_) return false;
         switch (*p_) {
             case '"': {
                 std::string_view text;
                 if (!string(text)) return false;
-                textValue = QString::fromLatin1(text.data(), static_cast<int>(text.size()));
+                textValue = data ? latin1(text) : name(text);
                 isText = true;
                 return true;
             }
@@ -498,8 +524,12 @@ class FlatScript {
             QString text;
             bool isText = false;
             if (slot == kValues && p_ < end_ && *p_ == '{') {
-                if (!values(value)) return false;
-            } else if (!scalar(value, text, isText)) {
+                RecordValues record;
+                if (!values(record)) return false;
+                keys.setRecordValues(std::move(record));
+                return true;
+            }
+            if (!scalar(value, text, isText, slot == kValue || slot == kExpect)) {
                 return false;
             }
             if (isText)
@@ -510,25 +540,35 @@ class FlatScript {
         });
     }
     // An insert's values: an object of such scalars under such keys, each once.
-    bool values(QJsonValue& into) {
-        QJsonObject object;
-        const bool read = members([&](std::string_view name) {
-            const QString key = QString::fromLatin1(name.data(), static_cast<int>(name.size()));
-            if (object.contains(key)) return false;
+    bool values(RecordValues& into) {
+        return members([&](std::string_view name) {
             QJsonValue value;
             QString text;
             bool isText = false;
-            if (!scalar(value, text, isText)) return false;
-            object.insert(key, isText ? QJsonValue(text) : value);
-            return true;
+            QString key = this->name(name);
+            if (!scalar(value, text, isText, true)) return false;
+            return into.insertAscii(std::move(key), isText ? QJsonValue(text) : std::move(value));
         });
-        into = object;
-        return read;
     }
 
+    static QString latin1(std::string_view text) {
+        return QString::fromLatin1(text.data(), static_cast<int>(text.size()));
+    }
+    // A name as a text shared with every other place that gives it: scripts give the same
+    // few op, table and field names edit after edit. The texts are views into the script.
+    QString name(std::string_view text) {
+        const auto found = names_.find(text);
+        if (found != names_.end()) return found->second;
+        QString made = latin1(text);
+        if (names_.size() < kMaxNames) names_.emplace(text, made);
+        return made;
+    }
+
+    static constexpr size_t kMaxNames = 4096;  // past that, names are made anew
     const char* p_;
     const char* end_;
     const JsonSource& source_;
+    std::unordered_map<std::string_view, QString> names_;
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "input/Address.h"
 #include "input/JsonInput.h"
+#include "input/RecordValues.h"
 
 namespace zorhost {
 
@@ -40,6 +41,8 @@ class EditPlace {
     EditPlace(QString text) : script_(std::move(text)) {}  // NOLINT: a path is a place
     EditPlace(QString script, int index) : script_(std::move(script)), index_(index) {}
     QString toString() const;
+    // The place as the root of the places of the edit's keys, written out only on demand.
+    JsonPlace jsonPlace() const { return JsonPlace(script_, index_); }
     operator QString() const { return toString(); }  // NOLINT: read as the path's text
 
   private:
@@ -60,7 +63,7 @@ struct Edit {
     QString field;        // set, setExpr
     QJsonValue value;     // set: the value (null: make the field null); setExpr: the text
     bool flag = true;     // set, setExpr: the flag the events receive
-    QJsonObject values;   // insert: field values, with "$id" if given
+    RecordValues values;  // insert: field values, with "$id" if given
     int at = -1;          // insert: the position, -1 to append
     int from = 0;         // move
     int to = 0;           // move

@@ -37,7 +37,10 @@ bool isPlainKey(const QString& key) {
 }  // namespace
 
 QString JsonPlace::toString() const {
-    if (!parent_) return key_.isEmpty() ? QStringLiteral("$") : key_;
+    if (!parent_) {
+        const QString root = key_.isEmpty() ? QStringLiteral("$") : key_;
+        return index_ < 0 ? root : root + QStringLiteral("[%1]").arg(index_);
+    }
     QString text = parent_->toString();
     if (index_ >= 0) return text + QStringLiteral("[%1]").arg(index_);
     if (isPlainKey(key_)) return text + QLatin1Char('.') + key_;
@@ -304,10 +307,15 @@ QByteArray readInputFile(const QString& fileName, qint64 limit) {
                                                 : QStringLiteral("%1 bytes").arg(limit));
     if (!file.isSequential() && file.size() > limit) throw RunnerError(overLimit);
     // Read in bounded chunks, whatever the file is: a device or a pipe has no size to trust.
+    // A file's own size is room made at once, the text never moved as it grows: up to that
+    // size and a byte past it (where the end shows), no chunk reaches past what is made.
     QByteArray text;
     constexpr qint64 kChunk = 1 << 20;
+    const qint64 expected = file.isSequential() ? 0 : file.size() + 1;
+    if (expected > 0) text.reserve(static_cast<int>(expected));
     for (;;) {
-        const qint64 room = std::min(kChunk, limit + 1 - text.size());
+        qint64 room = std::min(kChunk, limit + 1 - text.size());
+        if (text.size() < expected) room = std::min(room, expected - text.size());
         const int start = text.size();
         text.resize(start + static_cast<int>(room));
         const qint64 got = file.read(text.data() + start, room);

@@ -23,6 +23,9 @@ class JsonPlace {
     JsonPlace() = default;  // the document's root, "$"
     // A root that stands for a place already written out ("$[3].values").
     explicit JsonPlace(QString rootText) : key_(std::move(rootText)) {}
+    // A root that stands for an element of an array written out ("$" and 3: "$[3]"), its text
+    // written only when a message needs it; rootIndex -1 stands for the array's place itself.
+    JsonPlace(QString rootText, int rootIndex) : key_(std::move(rootText)), index_(rootIndex) {}
     JsonPlace key(const QString& name) const { return JsonPlace(this, name, -1); }
     JsonPlace index(int position) const { return JsonPlace(this, QString(), position); }
     QString toString() const;

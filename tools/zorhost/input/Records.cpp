@@ -77,21 +77,25 @@ VelFieldValue savedExpression(const VelFieldSchema& field, const QJsonObject& sa
     return VelFieldValue{data, text.toString()};
 }
 
-void fillValues(const VelRecord& record, const QJsonObject& values, FieldLookup& lookup,
+// Values is a JSON object or the values of an insert edit, read in the same order.
+template <typename Values>
+void fillValues(const VelRecord& record, const Values& values, FieldLookup& lookup,
                 const JsonSource& source, const JsonPlace& place) {
     const VelFieldSchemas fields = lookup.schema().fieldSchemas();
-    const QString table = printableName(lookup.schema().fullName());
+    // The table's name is written only into messages.
+    const auto table = [&lookup] { return printableName(lookup.schema().fullName()); };
     // Expression texts evaluate on the record, so they are set once its data is, and together,
     // so that the order of the keys does not matter; saved values are restored as they were.
     std::vector<std::pair<QString, QString>> expressions;
     lookup.beginRecord();
     for (auto it = values.begin(); it != values.end(); ++it) {
-        const QString key = it.key();  // made anew at each call
+        const QString& key = it.key();
         if (key == kId) continue;
         const int index = lookup.find(key);
         if (index < 0)
-            source.fail(place.key(key),
-                        QStringLiteral("table %1 has no field %2").arg(table, printableName(key)));
+            source.fail(
+                place.key(key),
+                QStringLiteral("table %1 has no field %2").arg(table(), printableName(key)));
         if (lookup.seenBefore(index)) {
             QString first;
             for (auto other = values.begin(); other != it && first.isEmpty(); ++other)
@@ -102,7 +106,7 @@ void fillValues(const VelRecord& record, const QJsonObject& values, FieldLookup&
                             .arg(jsonText(QJsonValue(key)), jsonText(QJsonValue(first))));
         }
         const VelFieldSchema field = fields[index];
-        const QJsonValue value = it.value();
+        const QJsonValue& value = it.value();
         switch (field.fieldKind()) {
             case vfkCalculated:
             case vfkTable:
@@ -120,7 +124,7 @@ void fillValues(const VelRecord& record, const QJsonObject& values, FieldLookup&
                         QStringLiteral("expression field %1 of table %2 takes its expression "
                                        "text as a string, or {\"expr\": text, \"value\": value}, "
                                        "not %3")
-                            .arg(printableName(field.name()), table, jsonTypeName(value)));
+                            .arg(printableName(field.name()), table(), jsonTypeName(value)));
                 expressions.emplace_back(field.name(), value.toString());
                 break;
             default: {
@@ -129,7 +133,7 @@ void fillValues(const VelRecord& record, const QJsonObject& values, FieldLookup&
                 if (!error.isEmpty())
                     source.fail(place.key(key),
                                 QStringLiteral("field %1 of table %2 %3")
-                                    .arg(printableName(field.name()), table, error));
+                                    .arg(printableName(field.name()), table(), error));
                 if (data.isValid()) record.field(index).setValue(data);
             }
         }
@@ -152,7 +156,8 @@ class Filling {
     const FillingHook& hook_;
 };
 
-void fillNested(const VelRecord& record, const QJsonObject& values, FieldLookup& lookup,
+template <typename Values>
+void fillNested(const VelRecord& record, const Values& values, FieldLookup& lookup,
                 const JsonSource& source, const JsonPlace& place, const FillingHook& filling) {
     if (lookup.tableFields().empty()) return;
     const VelFieldSchemas fields = lookup.schema().fieldSchemas();
@@ -173,9 +178,10 @@ void fillNested(const VelRecord& record, const QJsonObject& values, FieldLookup&
 
 }  // namespace
 
-int recordIdFromJson(const QJsonObject& values, QString& error) {
+namespace {
+
+int recordIdOf(const QJsonValue& id, QString& error) {
     error.clear();
-    const QJsonValue id = values.value(kId);
     if (id.isUndefined()) return 0;
     if (!isWholeNumber(id) || id.toDouble() < 1 || id.toDouble() > INT_MAX) {
         error = QStringLiteral("a record id must be a whole number from 1 to %1, not %2")
@@ -184,6 +190,16 @@ int recordIdFromJson(const QJsonObject& values, QString& error) {
         return -1;
     }
     return static_cast<int>(id.toDouble());
+}
+
+}  // namespace
+
+int recordIdFromJson(const QJsonObject& values, QString& error) {
+    return recordIdOf(values.value(kId), error);
+}
+
+int recordIdFromJson(const RecordValues& values, QString& error) {
+    return recordIdOf(values.value(kId), error);
 }
 
 QVariant fieldValueFromJson(VelDataType type, const QJsonValue& value, QString& error) {
@@ -323,7 +339,7 @@ FieldLookup& FieldLookups::of(const VelTableSchema& schema) {
     return *lookup;
 }
 
-void fillRecordValues(const VelRecord& record, const QJsonObject& values, const JsonSource& source,
+void fillRecordValues(const VelRecord& record, const RecordValues& values, const JsonSource& source,
                       const JsonPlace& place, FieldLookups* lookups) {
     const VelTableSchema schema = record.table().tableSchema();
     if (lookups) return fillValues(record, values, lookups->of(schema), source, place);
@@ -331,8 +347,9 @@ void fillRecordValues(const VelRecord& record, const QJsonObject& values, const 
     fillValues(record, values, lookup, source, place);
 }
 
-void fillNestedRecords(const VelRecord& record, const QJsonObject& values, const JsonSource& source,
-                       const JsonPlace& place, const FillingHook& filling, FieldLookups* lookups) {
+void fillNestedRecords(const VelRecord& record, const RecordValues& values,
+                       const JsonSource& source, const JsonPlace& place, const FillingHook& filling,
+                       FieldLookups* lookups) {
     const VelTableSchema schema = record.table().tableSchema();
     if (lookups) return fillNested(record, values, lookups->of(schema), source, place, filling);
     FieldLookup lookup(schema);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "input/JsonInput.h"
+#include "input/RecordValues.h"
 #include "vel/VelRecord.h"
 #include "vel/VelTable.h"
 
@@ -32,6 +33,7 @@ QJsonValue fieldValueToJson(VelDataType type, const QVariant& data);
 // The id a record object gives under "$id": 0 when it gives none, else a whole number from 1 to
 // 2^31-1; for anything else returns -1 and sets error to what is wrong.
 int recordIdFromJson(const QJsonObject& values, QString& error);
+int recordIdFromJson(const RecordValues& values, QString& error);
 
 class FieldLookup;
 
@@ -59,15 +61,15 @@ using FillingHook = std::function<void(bool)>;
 // on the record), calculated fields skipped. Values of table fields are left for
 // fillNestedRecords.
 // With lookups, the table's fields are found through them (else anew).
-void fillRecordValues(const VelRecord& record, const QJsonObject& values, const JsonSource& source,
+void fillRecordValues(const VelRecord& record, const RecordValues& values, const JsonSource& source,
                       const JsonPlace& place, FieldLookups* lookups = nullptr);
 
 // Appends the nested records given for the table fields of a record, in field order and then
 // file order, as readRecords does. The record should be in its table already, so that the
 // nested records raise their events as any insert does.
-void fillNestedRecords(const VelRecord& record, const QJsonObject& values, const JsonSource& source,
-                       const JsonPlace& place, const FillingHook& filling = FillingHook(),
-                       FieldLookups* lookups = nullptr);
+void fillNestedRecords(const VelRecord& record, const RecordValues& values,
+                       const JsonSource& source, const JsonPlace& place,
+                       const FillingHook& filling = FillingHook(), FieldLookups* lookups = nullptr);
 
 // The ids that count records about to be appended to table get: explicitId(i) gives the "$id"
 // the i-th names (0 for none) and throws for one it cannot take. Explicit ids must be unique and

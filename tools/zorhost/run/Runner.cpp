@@ -69,11 +69,22 @@ void Runner::setStandingFailures(const QStringList& routines) {
     setFailures(standingFailures_);
 }
 
+VelTable Runner::tableOf(const Edit& edit) {
+    if (!edit.table.steps.empty()) return resolveTable(model_, edit.database, edit.table);
+    if (lastTable_.isEmpty() || edit.table.table != lastTableName_ ||
+        edit.database != lastDatabase_) {
+        lastTable_ = resolveTable(model_, edit.database, edit.table);
+        lastTableName_ = edit.table.table;
+        lastDatabase_ = edit.database;
+    }
+    return lastTable_;
+}
+
 bool Runner::perform(const Edit& edit) {
     switch (edit.op) {
         case EditOp::Set:
         case EditOp::SetExpr: {
-            const VelTable table = resolveTable(model_, edit.database, edit.table);
+            const VelTable table = tableOf(edit);
             VelField field = resolveField(resolveRecord(table, edit.id), edit.field);
             if (field.fieldKind() == vfkTable)
                 failEdit(
@@ -91,7 +102,7 @@ bool Runner::perform(const Edit& edit) {
             return field.setValue(data, edit.flag);
         }
         case EditOp::Insert: {
-            VelTable table = resolveTable(model_, edit.database, edit.table);
+            VelTable table = tableOf(edit);
             if (edit.at > table.recordCount())
                 failEdit(QStringLiteral("position %1 is past the end of table %2 (%3 records)")
                              .arg(edit.at)
@@ -109,7 +120,8 @@ bool Runner::perform(const Edit& edit) {
                 record.setId(value);
             }
             const JsonSource source(edit.source);
-            const JsonPlace values(edit.place.toString() + QStringLiteral(".values"));
+            const JsonPlace place = edit.place.jsonPlace();
+            const JsonPlace values = place.key(QStringLiteral("values"));
             {
                 SuspendTrace quiet(trace_);
                 fillRecordValues(record, edit.values, source, values, &lookups_);
@@ -123,12 +135,12 @@ bool Runner::perform(const Edit& edit) {
             return true;
         }
         case EditOp::Delete: {
-            VelTable table = resolveTable(model_, edit.database, edit.table);
+            VelTable table = tableOf(edit);
             table.remove(resolveRecord(table, edit.id));
             return true;
         }
         case EditOp::Move: {
-            VelTable table = resolveTable(model_, edit.database, edit.table);
+            VelTable table = tableOf(edit);
             const int count = table.recordCount();
             if (edit.from >= count || edit.to >= count)
                 failEdit(QStringLiteral("table %1 has %2 records: it cannot move %3 to %4")
@@ -142,7 +154,7 @@ bool Runner::perform(const Edit& edit) {
             model_.setCommandMode(static_cast<int>(edit.number64));
             return true;
         case EditOp::TableTag:
-            resolveTable(model_, edit.database, edit.table).setTag(edit.number64);
+            tableOf(edit).setTag(edit.number64);
             return true;
         case EditOp::BeginUpdate:
             model_.beginUpdate();

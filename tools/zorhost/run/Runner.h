@@ -67,6 +67,10 @@ class Runner {
 
   private:
     bool perform(const Edit& edit);
+    // The table an edit names. Scripts name the same table edit after edit: the last top-level
+    // table found is kept by its name and database, since a model's tables stay as they are
+    // while the runner runs; a nested table is found anew, as its owner record may go.
+    VelTable tableOf(const Edit& edit);
 
     VelModel model_;
     Trace& trace_;
@@ -75,6 +79,8 @@ class Runner {
     VelEditRecord lastRecord_;
     std::vector<int> openUpdates_;
     FieldLookups lookups_;  // the model's schemas do not change while the runner runs
+    QString lastDatabase_, lastTableName_;
+    VelTable lastTable_;
 };
 
 }  // namespace zorhost

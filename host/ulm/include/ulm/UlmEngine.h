@@ -145,6 +145,8 @@ class UlmEngine {
     QHash<QString, FunctionEntry> functions_;  // keyed by lower-case name
     QHash<QString, UlmNameGetter> names_;      // keyed by lower-case name
     mutable QHash<QString, UlmExpression> cache_;
+    // The hashes of texts parsed once and not cached: a text is cached when it comes again.
+    mutable std::vector<uint> seenOnce_;
 };
 
 namespace ulm {

@@ -295,7 +295,9 @@ class TableImpl : public IVelTable, public std::enable_shared_from_this<TableImp
     mutable ResolvedBindings resolved;
     // detailRecords' look-ups from this table's records: the detail table and link field that a
     // pair of texts names, kept by the texts' addresses (with copies compared on every hit) while
-    // the model's schema generation stays; tables are never removed from a living model.
+    // the model's schema generation stays; tables are never removed from a living model. Made
+    // with the first look-up: most tables (the nested ones of every record) never make one, and
+    // a table without them stays small.
     struct DetailHit {
         const QChar* tableAddress = nullptr;
         const QChar* linkAddress = nullptr;
@@ -304,7 +306,8 @@ class TableImpl : public IVelTable, public std::enable_shared_from_this<TableImp
         TableImpl* detail = nullptr;
         int field = -1;
     };
-    mutable DetailHit detailHits[4];
+    static constexpr int kDetailHits = 4;
+    mutable std::unique_ptr<DetailHit[]> detailHits;
     // The value slots of its records. Every record holds its table, so the pool outlives them.
     BlockPool slotPool;
     RecordPool* recordPool = nullptr;  // made with the first record

@@ -209,6 +209,8 @@ VelRecordList VelRecord::detailRecords(const QString& table, const QString& link
         // once per schema generation.
         const quintptr address = reinterpret_cast<quintptr>(table.constData()) ^
                                  (reinterpret_cast<quintptr>(link.constData()) >> 3);
+        if (!self.detailHits)
+            self.detailHits = std::make_unique<TableImpl::DetailHit[]>(TableImpl::kDetailHits);
         TableImpl::DetailHit& hit = self.detailHits[(address * 0x9E3779B97F4A7C15ull) >> 62];
         if (hit.generation != model->schemaGeneration || hit.tableAddress != table.constData() ||
             hit.linkAddress != link.constData() || !sameChars(hit.table, table) ||

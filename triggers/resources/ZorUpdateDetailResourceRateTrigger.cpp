@@ -50,9 +50,11 @@ ZorTableFields<ResourceFields> resourceFields;
 ZorTableFields<DetailFields> detailFields;
 
 // The changed resource's group: its first general detail row and every general row sharing
-// that row's material for evaluation (its own among them).
+// that row's material for evaluation (its own among them). The rows are those of the group's
+// index file, whose table may be another than the own row's: each is read by its own fields.
 struct Group {
-    DetailFields fields;
+    DetailFields fields;     // of the own row's table
+    DetailFields rowFields;  // of the rows' table
     VelRecord ownRow;
     VelRecordList rows;
 };
@@ -66,6 +68,7 @@ Group groupOf(const VelTable& details, const VelRecord& resource) {
     group.rows = details.indexFiles()
                      .find(pfnMaterialForEvaluationID)
                      .records(group.ownRow.field(group.fields.group).asInteger());
+    if (!group.rows.isEmpty()) group.rowFields = detailFields.of(group.rows[0].table());
     return group;
 }
 
@@ -113,13 +116,14 @@ void carryText(VelField& field, const QString& text) {
 
 void carryRates(const VelRecord& record, const Group& group) {
     ChangedResource resource(record);
-    const int unitFactor = group.fields.unitFactor;
+    const int unitFactor = group.rowFields.unitFactor;
     const bool unitFactors = unitFactor >= 0;
-    const double ownFactor = unitFactors ? group.ownRow.field(unitFactor).asFloat() : 1.0;
+    const double ownFactor =
+        unitFactors ? group.ownRow.field(group.fields.unitFactor).asFloat() : 1.0;
     const bool hasRate = resource.fields().rate >= 0;
     const double rate = hasRate ? record.field(resource.fields().rate).asFloat() : 0.0;
     for (const VelRecord& row : group.rows) {
-        VelRecord other = row.field(group.fields.resource).masterRecord();
+        VelRecord other = row.field(group.rowFields.resource).masterRecord();
         if (other.isEmpty()) continue;
         const ResourceFields otherFields = resourceFields.of(other.table());
         const double rowFactor = unitFactors ? row.field(unitFactor).asFloat() : 1.0;
@@ -169,7 +173,7 @@ void ZorAfterTaxRatioUpdateEvent::doAfterUpdateField(const VelField& field, bool
     propagate(field, [](const VelRecord& record, const Group& group) {
         ChangedResource resource(record);
         for (const VelRecord& row : group.rows) {
-            VelRecord other = row.field(group.fields.resource).masterRecord();
+            VelRecord other = row.field(group.rowFields.resource).masterRecord();
             if (!other.isEmpty()) carryTaxRatio(resource, resourceFields.of(other.table()), other);
         }
     });

@@ -463,6 +463,62 @@ TEST_F(LinkedModelTest, IndexFilesByNameAndOfOtherTables) {
               "1");
 }
 
+// A number index keeps whole keys from 0 up by their number and every other key in a hash; a
+// key moves between the two as the index grows. Whatever side a key is on, the index must find
+// exactly the records that hold it: fractions are not taken for the whole number below them, -0
+// is 0, and keys far apart, negative or past the 32-bit range are found as any other.
+TEST_F(VelModelTest, ANumberIndexFindsEveryKeyAsItGrowsAndShrinks) {
+    VelTable keyed =
+        db.addTable(VelTableDef{QStringLiteral("Keyed"),
+                                {VelFieldDef{QStringLiteral("Key"), VelDataType::Float}},
+                                {VelIndexDef{QStringLiteral("ByKey"), QStringLiteral("Key")}}});
+    const VelIndexFile byKey = keyed.indexFiles().find(QStringLiteral("ByKey"));
+    const std::vector<double> keys{0,    -0.0, 1,       2,          2.5,          7,     -3,
+                                   1500, 5000, 3000000, 2147483647, 4294967296.0, 1e300, 6000};
+    int nextId = 1;
+    auto add = [&](double key) {
+        VelRecord r = keyed.newRecord();
+        r.setId(nextId++);
+        r.setAsFloat(QStringLiteral("Key"), key);
+        EXPECT_TRUE(keyed.append(r));
+        return r;
+    };
+    auto render = [&] {
+        QStringList out;
+        for (double key : keys) {
+            QStringList found;
+            for (const VelRecord& r : byKey.records(key)) found << QString::number(r.id());
+            const VelRecord first = keyed.locate(QStringLiteral("Key"), key);
+            out << QStringLiteral("%1:%2/%3")
+                       .arg(key)
+                       .arg(found.join(QLatin1Char(',')), QString::number(first.id()));
+        }
+        return out.join(QLatin1Char(' '));
+    };
+    // Keys past the vector's first reach go to the hash. Once the index holds enough keys, 6000
+    // makes the vector grow over 1500 and 5000, which then move into it.
+    for (size_t i = 0; i + 1 < keys.size(); ++i) add(keys[i]);
+    EXPECT_EQ(render(),
+              "0:1,2/1 0:1,2/1 1:3/3 2:4/4 2.5:5/5 7:6/6 -3:7/7 1500:8/8 5000:9/9 3e+06:10/10 "
+              "2.14748e+09:11/11 4.29497e+09:12/12 1e+300:13/13 6000:/0");
+    for (int i = 0; i < 2500; ++i) add(100000 + i);
+    add(6000);
+    add(1500);
+    EXPECT_EQ(render(),
+              "0:1,2/1 0:1,2/1 1:3/3 2:4/4 2.5:5/5 7:6/6 -3:7/7 1500:8,2515/8 5000:9/9 "
+              "3e+06:10/10 2.14748e+09:11/11 4.29497e+09:12/12 1e+300:13/13 6000:2514/2514");
+    // Rewrites and deletes leave no record behind in the bucket it left.
+    keyed.findByID(1).setAsFloat(QStringLiteral("Key"), 2.5);
+    keyed.findByID(8).setAsFloat(QStringLiteral("Key"), 7);
+    keyed.findByID(5).Delete();
+    keyed.findByID(10).setIsNull(QStringLiteral("Key"));
+    keyed.findByID(13).setAsFloat(QStringLiteral("Key"), 5000);
+    keyed.findByID(3).Delete();
+    EXPECT_EQ(render(),
+              "0:2/2 0:2/2 1:/0 2:4/4 2.5:1/1 7:6,8/6 -3:7/7 1500:2515/2515 5000:9,13/9 "
+              "3e+06:/0 2.14748e+09:11/11 4.29497e+09:12/12 1e+300:/0 6000:2514/2514");
+}
+
 TEST_F(LinkedModelTest, NestedTablesShareOneNameAndOneBinding) {
     VelTable d10 = norms.findByID(10).asTable(QStringLiteral("Detail"));
     VelTable d11 = norms.findByID(11).asTable(QStringLiteral("Detail"));

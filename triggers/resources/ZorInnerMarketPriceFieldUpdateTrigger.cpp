@@ -2,15 +2,33 @@
 
 #include "framework/ZorCommandMode.h"
 #include "framework/ZorFields.h"
+#include "triggers/resources/ZorTableFields.h"
 #include "vel/VelModel.h"
-#include "vel/VelPropTable.h"
 #include "zorshare/ZorNames.h"
 
 namespace {
 
-void clearSupplyRate(VelRecord& resource) {
-    if (zorHasField(resource, pfn_SupplyRate)) resource.setIsNull(pfn_SupplyRate);
-}
+// The resource's fields this rule reads and writes.
+struct ResourceFields {
+    ResourceFields() = default;
+    explicit ResourceFields(const VelFieldSchemas& fields)
+        : supplyRate(fields.indexOf(pfn_SupplyRate)),
+          notClear(fields.indexOf(pfnNotClearSupplyRate)) {}
+    int supplyRate = -1, notClear = -1;
+};
+
+// The option fields that decide whether the supply rate is cleared. Their values are read on
+// every change: an edit of the options takes effect on the next rate written.
+struct OptionFields {
+    OptionFields() = default;
+    explicit OptionFields(const VelFieldSchemas& fields)
+        : needClear(fields.indexOf(QStringLiteral("NeedClear_SupplyRate"))),
+          taxMethod(fields.indexOf(pfnTaxMethod)) {}
+    int needClear = -1, taxMethod = -1;
+};
+
+ZorTableFields<ResourceFields> resourceFields;
+ZorTableFields<OptionFields> optionFields;
 
 }  // namespace
 
@@ -22,21 +40,22 @@ void ZorInnerMarketPriceAfterFieldUpdateEvent::doAfterUpdateField(const VelField
     const VelTable table = resource.table();
     const VelModel model = table.model();
     if (bidProject_.get(table, [&] { return !model[0].findTable(ptnBidNode).isEmpty(); })) return;
-    const VelDatabase first = model[0];
-    if (zorHasField(resource, pfnNotClearSupplyRate) && resource.asBoolean(pfnNotClearSupplyRate)) {
-        resource.setAsBoolean(pfnNotClearSupplyRate, false);
+    const ResourceFields fields = resourceFields.of(table);
+    VelField notClear = resource.field(fields.notClear);
+    if (notClear.asBoolean()) {
+        notClear.setAsBoolean(false);
         return;
     }
-    const VelPropTable options(first.findTable(ptnOption));
-    const QString needClear = QStringLiteral("NeedClear_SupplyRate");
-    if (!options.findField(needClear).isEmpty() && options.asBoolean(needClear)) {
-        clearSupplyRate(resource);
-        return;
-    }
+    // The options are the first record of the option table; without it, every option is absent.
+    const VelTable optionTable = model[0].findTable(ptnOption);
+    const VelRecord options = optionTable.isEmpty() ? VelRecord() : optionTable[0];
+    if (options.isEmpty()) return;
+    const OptionFields option = optionFields.of(optionTable);
     // Without the tax-method option, or with method 1, the supply rate stays.
-    if (!options.findField(pfnTaxMethod).isEmpty() && options.asInteger(pfnTaxMethod) != 1) {
-        clearSupplyRate(resource);
-    }
+    const VelField taxMethod = options.field(option.taxMethod);
+    if (options.field(option.needClear).asBoolean() ||
+        (!taxMethod.isEmpty() && taxMethod.asInteger() != 1))
+        resource.field(fields.supplyRate).setIsNull();
 }
 
 void ZorInnerMarketPriceAfterResourceInsertEvent::doAfterInsertRecord(const VelRecord& record) {

@@ -120,7 +120,9 @@ QString variantToString(const QVariant& value);
 bool isNumeric(const QVariant& v);
 
 // The records of one table whose field holds a value; buckets keep no order, queries sort by
-// position.
+// position. A number that is a whole one from 0 up to about twice the keys held (what a link
+// field holds: ids, which run from 1 up) finds its bucket in a vector by that number, any other
+// value in a hash: a link's look-up costs no hashing, and keys set far apart no more than a hash.
 class FieldIndex {
   public:
     FieldIndex(int field, VelDataType type) : field_(field), text_(type == VelDataType::String) {}
@@ -131,12 +133,18 @@ class FieldIndex {
     RecordImpl* first(const QVariant& value) const;              // in table order; null for none
 
   private:
-    std::vector<RecordImpl*>* bucket(const QVariant& value, bool create);
-    const std::vector<RecordImpl*>* bucket(const QVariant& value) const;
+    using Bucket = std::vector<RecordImpl*>;
+    Bucket* bucket(const QVariant& value, bool create);
+    const Bucket* bucket(const QVariant& value) const;
+    // The dense slot of a number key, or -1 when the key is not one the vector can hold.
+    static qint64 slotOf(double key);
+    void growDense(size_t slot);  // makes room for the slot and moves the hash's keys below it
     int field_;
     bool text_;
-    QHash<QString, std::vector<RecordImpl*>> byText_;
-    std::unordered_map<double, std::vector<RecordImpl*>> byNumber_;
+    QHash<QString, Bucket> byText_;
+    std::vector<Bucket> dense_;                    // by whole number; empty buckets where none
+    std::unordered_map<double, Bucket> byNumber_;  // every other number
+    size_t keys_ = 0;                              // number keys held, in either
 };
 
 // The records of a table by id. Ids below the dense bound index a vector, any other one a hash:

@@ -24,7 +24,28 @@ namespace vel_detail {
 
 // ---- FieldIndex ----
 
-std::vector<RecordImpl*>* FieldIndex::bucket(const QVariant& value, bool create) {
+qint64 FieldIndex::slotOf(double key) {
+    // Up to the 32-bit range: ids and group numbers; a larger number is a hash key.
+    if (!(key >= 0 && key <= double(INT_MAX))) return -1;
+    const auto slot = static_cast<qint64>(key);
+    return double(slot) == key ? slot : -1;
+}
+
+void FieldIndex::growDense(size_t slot) {
+    const size_t size = std::max(slot + 1, dense_.size() + dense_.size() / 2);
+    dense_.resize(size);
+    for (auto it = byNumber_.begin(); it != byNumber_.end();) {
+        const qint64 at = slotOf(it->first);
+        if (at >= 0 && static_cast<size_t>(at) < size) {
+            dense_[static_cast<size_t>(at)] = std::move(it->second);
+            it = byNumber_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+FieldIndex::Bucket* FieldIndex::bucket(const QVariant& value, bool create) {
     if (text_) {
         const QString key = variantToString(value);
         if (!create) {
@@ -34,11 +55,25 @@ std::vector<RecordImpl*>* FieldIndex::bucket(const QVariant& value, bool create)
         return &byText_[key];
     }
     const double key = variantToFloat(value);
+    const qint64 slot = slotOf(key);
+    if (slot >= 0) {
+        const auto at = static_cast<size_t>(slot);
+        // The vector grows to take a key within twice the keys held: its slots are never much
+        // more than the keys.
+        if (create && at >= dense_.size() && at < 2 * keys_ + 1024) growDense(at);
+        if (at < dense_.size()) {
+            Bucket& found = dense_[at];
+            if (create && found.empty()) ++keys_;
+            return create || !found.empty() ? &found : nullptr;
+        }
+    }
     if (!create) {
         auto it = byNumber_.find(key);
         return it == byNumber_.end() ? nullptr : &it->second;
     }
-    return &byNumber_[key];
+    auto [it, added] = byNumber_.try_emplace(key);
+    if (added) ++keys_;
+    return &it->second;
 }
 
 void FieldIndex::add(RecordImpl* record, const QVariant& value) {
@@ -48,25 +83,37 @@ void FieldIndex::add(RecordImpl* record, const QVariant& value) {
 
 void FieldIndex::remove(RecordImpl* record, const QVariant& value) {
     if (!value.isValid()) return;
-    std::vector<RecordImpl*>* b = bucket(value, false);
+    Bucket* b = bucket(value, false);
     if (!b) return;
     auto it = std::find(b->begin(), b->end(), record);
     if (it != b->end()) b->erase(it);
-    if (b->empty()) {
-        if (text_)
-            byText_.remove(variantToString(value));
-        else
-            byNumber_.erase(variantToFloat(value));
+    if (!b->empty()) return;
+    if (text_) {
+        byText_.remove(variantToString(value));
+        return;
     }
+    --keys_;
+    const double key = variantToFloat(value);
+    const qint64 slot = slotOf(key);
+    if (slot >= 0 && static_cast<size_t>(slot) < dense_.size())
+        Bucket().swap(dense_[static_cast<size_t>(slot)]);
+    else
+        byNumber_.erase(key);
 }
 
-const std::vector<RecordImpl*>* FieldIndex::bucket(const QVariant& value) const {
+const FieldIndex::Bucket* FieldIndex::bucket(const QVariant& value) const {
     if (!value.isValid()) return nullptr;
     if (text_) {
         auto it = byText_.constFind(variantToString(value));
         return it == byText_.constEnd() ? nullptr : &it.value();
     }
-    auto it = byNumber_.find(variantToFloat(value));
+    const double key = variantToFloat(value);
+    const qint64 slot = slotOf(key);
+    if (slot >= 0 && static_cast<size_t>(slot) < dense_.size()) {
+        const Bucket& found = dense_[static_cast<size_t>(slot)];
+        return found.empty() ? nullptr : &found;
+    }
+    auto it = byNumber_.find(key);
     return it == byNumber_.end() ? nullptr : &it->second;
 }
 
@@ -642,8 +689,9 @@ VelRecordList VelIndexFile::records(const QVariant& value) const {
     bool ok = true;
     const QVariant key = lookupKey(table_->schema->fields[field_].type, value, ok);
     if (!ok) return result;
-    for (RecordImpl* r : table_->ensureIndex(field_).find(key))
-        result.add(Access::record(r->shared_from_this()));
+    const std::vector<RecordImpl*> found = table_->ensureIndex(field_).find(key);
+    result.reserve(static_cast<int>(found.size()));
+    for (RecordImpl* r : found) result.add(Access::record(r->shared_from_this()));
     return result;
 }
 

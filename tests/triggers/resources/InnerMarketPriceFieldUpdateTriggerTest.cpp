@@ -118,3 +118,37 @@ TEST(InnerMarketPriceFieldUpdateTriggerTest, AResourceTableWithoutCodeOrFlagIsLe
 }
 
 }  // namespace
+
+namespace {
+
+// The rule keeps the positions of the option fields per table structure, and reads their values
+// on every change. Two projects, one whose option table lacks the need-clear option (so that the
+// tax method lies at another position), are edited in turn; then one's option is edited.
+TEST(InnerMarketPriceFieldUpdateTriggerTest, OptionsAreReadFreshByEachProjectsPositions) {
+    const VelModel full = makeModel();
+    const VelModel partial = makeModel(Without{{}, {"Option." + kNeedClearSupplyRate}, {}});
+    setOptions(full, {{kNeedClearSupplyRate, false}, {pfnTaxMethod, 1}});
+    setOptions(partial, {{pfnTaxMethod, 1}});
+    ZorInnerMarketPriceFieldUpdateTrigger trigger;
+    QStringList states;
+    for (const VelModel& model : {full, partial}) {
+        add(model, ptnResource, 1, {{pfn_SupplyRate, 8}});
+        trigger.attach(model);
+    }
+    auto change = [&](const VelModel& model, double rate) {
+        find(model, ptnResource, 1).setAsFloat(pfn_MarketRate, rate);
+        states << supply(model);
+    };
+    change(full, 5);
+    change(partial, 5);
+    change(full, 6);
+    setOptions(full, {{kNeedClearSupplyRate, true}});
+    change(full, 7);
+    EXPECT_EQ(states.join(" | "),
+              "1{_SupplyRate=8,NotClearSupplyRate=null} | 1{_SupplyRate=8,"
+              "NotClearSupplyRate=null} | 1{_SupplyRate=8,NotClearSupplyRate=null} | "
+              "1{_SupplyRate=null,NotClearSupplyRate=null}");
+    for (const VelModel& model : {full, partial}) trigger.detach(model);
+}
+
+}  // namespace

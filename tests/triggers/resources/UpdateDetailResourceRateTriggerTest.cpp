@@ -262,3 +262,34 @@ TEST(UpdateDetailResourceRateTriggerTest, TheTaxRatioHandlerCarriesOnlyTheTaxRat
 }
 
 }  // namespace
+
+namespace {
+
+// The rule keeps the positions of the fields it reads per table structure. Two projects whose
+// resource and detail tables lack different fields (so that the fields they share lie at other
+// positions) are edited in turn: each must be read and written by its own positions.
+TEST(UpdateDetailResourceRateTriggerTest, FieldPositionsFollowEachProjectWhenEditsAlternate) {
+    RateProject full;
+    RateProject partial(
+        Without{{}, {"Resource.TaxRatio", "EvaluationDetailResource.UnitFactor"}, {}});
+    full.preset(2, 0.09, "新");
+    partial.trigger.detach(partial.model);
+    partial.resource(1).setAsString(pfnPriceSource, QString::fromUtf8("新"));
+    partial.trigger.attach(partial.model);
+    full.resource(2).setAsBoolean(pfnMarketRateLocked, true);
+    full.resource(1).setAsFloat(pfn_MarketRate, 5);
+    partial.resource(1).setAsFloat(pfn_MarketRate, 5);
+    full.resource(1).setAsFloat(pfn_MarketRate, 6);
+    EXPECT_EQ(full.rates() + " | " + partial.rates(),
+              QString::fromUtf8(
+                  "1{_MarketRate=6,TaxRatio=0.09,PriceSource=新} 2{_MarketRate=1,TaxRatio=0.09,"
+                  "PriceSource=新} 3{_MarketRate=6,TaxRatio=0.09,PriceSource=新} "
+                  "4{_MarketRate=1,TaxRatio=0.03,PriceSource=旧} 9{_MarketRate=1,TaxRatio=0.03,"
+                  "PriceSource=旧} | "
+                  "1{_MarketRate=5,TaxRatio=absent,PriceSource=新} 2{_MarketRate=5,"
+                  "TaxRatio=absent,PriceSource=新} 3{_MarketRate=5,TaxRatio=absent,PriceSource=新} "
+                  "4{_MarketRate=1,TaxRatio=absent,PriceSource=旧} 9{_MarketRate=1,"
+                  "TaxRatio=absent,PriceSource=旧}"));
+}
+
+}  // namespace

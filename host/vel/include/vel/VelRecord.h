@@ -30,6 +30,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -55,6 +56,7 @@ class VelRecordList {
     bool isEmpty() const { return records_.empty(); }
     VelRecord operator[](int position) const;  // empty out of range
     void add(const VelRecord& record);
+    void reserve(int count) { records_.reserve(static_cast<size_t>(std::max(count, 0))); }
     void clear() { records_.clear(); }
 
     std::vector<VelRecord>::const_iterator begin() const;

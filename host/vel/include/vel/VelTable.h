@@ -6,7 +6,8 @@
 //
 // Costs: findByID, masterRecord and detailRecords are O(1) plus the size of the answer (internal
 // indexes on id and on every link field); locate uses an index on its field when there is one
-// (then it costs the records that hold the value), else scans; appending is O(1); inserting,
+// (then it costs the records that hold the value, and for a whole number from 0 up, such as an
+// id, no hashing), else scans; appending is O(1); inserting,
 // removing and moving are O(n) in the table's size; a write to an indexed field costs the
 // records that share its old value.
 //

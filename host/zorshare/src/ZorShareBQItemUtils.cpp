@@ -99,7 +99,10 @@ struct TitleLink {
 
 TitleLink cachedTitleLink(const VelTable& items, const QString& titles) {
     auto find = [&] {
-        TitleLink found{items.fullName(), titles, findTitleLink(items, titles), QString()};
+        // Texts of its own: a name may be a literal of a library unloaded before the thread ends.
+        const auto own = [](const QString& text) { return QString(text.constData(), text.size()); };
+        TitleLink found{own(items.fullName()), own(titles), own(findTitleLink(items, titles)),
+                        QString()};
         if (!found.link.isEmpty()) found.detail = QStringLiteral("~") + found.link;
         return found;
     };

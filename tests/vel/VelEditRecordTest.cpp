@@ -178,6 +178,56 @@ TEST_F(VelEditRecordTest, AnEditAfterAnUndoEndsWhatCanBeMadeAgain) {
                              "QuantityExpr=null,Count=null,Locked=null,PID=null}"));
 }
 
+// A record filled before its insert writes no journal entry for its values; one that has left
+// its table still does. Either way a rollback or an undo leaves the model as it was, and a redo
+// as the edit left it.
+TEST_F(VelEditRecordTest, ARecordFilledBeforeItsInsertIsTakenBackWhole) {
+    const EditFn filledInsert = [](VelModel&, VelTable& t) {
+        VelRecord r = t.newRecord();
+        r.setAsString(kCode, QStringLiteral("C"));
+        r.setAsFloat(kQuantity, 3.0);
+        t.append(r);
+        r.setAsInteger(kCount, 7);
+    };
+    const EditFn writtenAfterDelete = [](VelModel&, VelTable& t) {
+        VelRecord r = t[0];
+        r.Delete();
+        r.setAsString(kCode, QStringLiteral("gone"));
+    };
+    const EditFn putBackAndWritten = [](VelModel&, VelTable& t) {
+        VelRecord r = t.newRecord();
+        r.setAsString(kCode, QStringLiteral("C"));
+        t.append(r);
+        r.Delete();
+        r.setAsString(kCode, QStringLiteral("D"));
+        t.append(r);
+    };
+    const struct {
+        const char* name;
+        EditFn edit;
+    } cases[] = {
+        {"an insert filled first", filledInsert},
+        {"a deleted record written", writtenAfterDelete},
+        {"a record deleted, written and put back", putBackAndWritten},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const QString before = state(model, items);
+        model.beginTransaction();
+        c.edit(model, items);
+        model.rollbackTransaction();
+        const QString rolledBack = state(model, items);
+        VelEditRecord record = kept(model, items, c.edit);
+        const QString after = state(model, items);
+        model.undoEdit(record);
+        const QString undone = state(model, items);
+        model.redoEdit(record);
+        EXPECT_EQ(QStringList({rolledBack, undone, state(model, items)}).join('\n'),
+                  QStringList({before, before, after}).join('\n'));
+    }
+}
+
 TEST_F(VelEditRecordTest, RecordsUsedOutOfTurnAreRefusedAndChangeNothing) {
     auto write = [](const QString& code) {
         return [code](VelModel&, VelTable& t) { t[0].setAsString(kCode, code); };

@@ -181,6 +181,32 @@ TEST(BQItemLocks, AnItemsTitleIsRecomputed) {
     EXPECT_EQ(m.locks(), "1{BQRateLocked=true} 2{BQRateLocked=true} | 10{BQRateLocked=true}");
 }
 
+// The items' link to their titles is kept from call to call: a model whose items link by
+// another field must not be walked by the link of the one asked before.
+TEST(BQItemLocks, AnItemsTitleLinkIsFoundAgainForAnotherModel) {
+    LockModel byPid;
+    LockModel byTitleId(true, false);
+    VelTableDef itemDef;
+    itemDef.name = ptnFBFXBQItem;
+    const QString titleId = QStringLiteral("TitleID");
+    itemDef.fields = {fieldDef(pfnBQRateLocked, VelDataType::Boolean),
+                      fieldDef(pfnPID, VelDataType::Integer),
+                      fieldDef(titleId, VelDataType::Integer, vfkData, ptnFBFXBQItemTitle)};
+    byTitleId.items = byTitleId.db.addTable(itemDef);
+    for (LockModel* m : {&byPid, &byTitleId}) {
+        m->title(1, false);
+        m->title(2, false);
+    }
+    const VelRecord first = byPid.item(10, true, 1);
+    const VelRecord second =
+        addRecord(byTitleId.items, {{pfnBQRateLocked, true}, {pfnPID, 1}, {titleId, 2}}, 10);
+    ZorShareBQItemUtils::sysTitleItemBQRateLocked(first, pfnBQItemID);
+    ZorShareBQItemUtils::sysTitleItemBQRateLocked(second, pfnBQItemID);
+    EXPECT_EQ(byPid.locks() + QStringLiteral(" / ") + byTitleId.locks(),
+              "1{BQRateLocked=true} 2{BQRateLocked=false} | 10{BQRateLocked=true} / "
+              "1{BQRateLocked=false} 2{BQRateLocked=true} | 10{BQRateLocked=true}");
+}
+
 // A mixed title is shown to stay mixed by children remembered from an earlier reading; one
 // that has since gone, moved or changed without the routines hearing of it must not count.
 TEST(BQItemLocks, AChildChangedWithoutTheRoutinesIsReadAsItIsNow) {

@@ -1,6 +1,8 @@
 // The quantity routines of the common-core library, on a model without any trigger attached.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "host/zorshare/src/ZorShareQuantityDetails.h"
 #include "support/QuantityTestSupport.h"
 #include "zorshare/TeskException.h"
@@ -353,6 +355,26 @@ TEST_F(QuantityUtilsTest, TextFromRowsIsWrittenOnlyWhenItDiffers) {
     ZorShareQuantityUtils::synQuantityDetailFromTblToField(bill, detail, pfnBQItemID);
     EXPECT_TRUE(bill.isNull(pfnQuantityDetail));
     model.setObserver(nullptr);
+}
+
+// The rows' link text is kept by link field: items of two detail tables read in turn, the same
+// field also named by a text of another origin, each find their own rows.
+TEST_F(QuantityUtilsTest, TextFromRowsReadsTheRowsOfTheLinkFieldAskedEachTime) {
+    const VelRecord norm = normItem(1, QStringLiteral("1"));
+    const VelTable billRows = model.findTable(pdnBusinessDB, ptnFBFXBQItemQuantityDetail);
+    const VelTable normRows = model.findTable(pdnBusinessDB, ptnFBFXNormItemQuantityDetail);
+    add(model, ptnFBFXBQItemQuantityDetail, 1, {{pfnBQItemID, 1}, {pfnQuantityExpr, "CD"}});
+    add(model, ptnFBFXNormItemQuantityDetail, 1, {{pfnNormItemID, 1}, {pfnQuantityExpr, "KD"}});
+    const QString sameField(pfnBQItemID.constData(), pfnBQItemID.size());
+    QStringList texts;
+    for (const auto& [item, rows, link] : {std::make_tuple(bill, billRows, pfnBQItemID),
+                                           std::make_tuple(norm, normRows, pfnNormItemID),
+                                           std::make_tuple(bill, billRows, sameField)}) {
+        VelRecord(item).setIsNull(pfnQuantityDetail, true, false);
+        ZorShareQuantityUtils::synQuantityDetailFromTblToField(item, rows, link);
+        texts << item.asString(pfnQuantityDetail);
+    }
+    EXPECT_EQ(texts.join(QLatin1Char('|')), QStringLiteral("CD|KD|CD"));
 }
 
 TEST_F(QuantityUtilsTest, TextFromRowsFollowsTheItemTotalWhenNoRowIsLeft) {

@@ -62,7 +62,9 @@ void ZorSetGUIDBeforeInsertTrigger::doBeforeInsertRecord(int position, const Vel
                                                          bool& allow) {
     (void)position, (void)allow;
     if (zorInCommandMode(record.table())) return;
-    if (record.isEmpty() || record.findField(pfnGUID).isEmpty()) return;
-    VelRecord target = record;
-    target.setAsString(pfnGUID, bareIdentifier(ZorSysUtils::getGUIDString()));
+    if (record.isEmpty()) return;
+    // Found once and written through: a second look-up by name cost as much as the write.
+    VelField guid = record.findField(pfnGUID);
+    if (guid.isEmpty()) return;
+    guid.setAsString(bareIdentifier(ZorSysUtils::getGUIDString()));
 }

@@ -371,6 +371,9 @@ class RecordImpl : public IVelRecord, public std::enable_shared_from_this<Record
     bool deleted = false;
 
     bool inTable() const { return pos >= 0; }
+    // Never put in a table: no part of the model yet, so writes to it are no change of the model
+    // (a record removed from its table is deleted and may come back with its values).
+    bool neverInserted() const { return pos < 0 && !deleted; }
     const FieldSchemaImpl& fieldSchema(int field) const { return table->schema->fields[field]; }
     int fieldCount() const { return static_cast<int>(table->schema->fields.size()); }
     // The field's index, or throws VelException naming table and field.

@@ -240,8 +240,10 @@ bool writeField(RecordImpl& record, int field, VelFieldValue value, bool flag,
         }
     }
     // The old value is read only for the journal (outside updates and transactions it keeps
-    // nothing) and for an observer that wants writes.
-    const bool journaled = model && model->journaling();
+    // nothing) and for an observer that wants writes. A record never in a table is filled
+    // without it: undoing its insert takes it out of the model whatever it holds, and redoing it
+    // puts it back with the values it kept.
+    const bool journaled = model && model->journaling() && !record.neverInserted();
     const bool observed = model && model->observer && model->observer->wants(vocWrite);
     const VelFieldValue before = journaled || observed ? record.stored(field) : VelFieldValue();
     record.table->rawStore(&record, field, value);

@@ -87,6 +87,43 @@ QString findTitleLink(const VelTable& items, const QString& titles) {
     return QString();
 }
 
+// findTitleLink and its detail link ("~" and the link), kept from call to call while the model's
+// structure stays as it is: every insert asks it, and it reads every field of the item table.
+// Kept by the tables' names, not handles, so that it keeps no closed project's tables alive; a
+// model without a generation is asked afresh. The detail link is handed out as the same text
+// each time, which the platform's cache of detail look-ups asks for. Per thread, as the models
+// edited on a thread are.
+struct TitleLink {
+    QString items, titles, link, detail;
+};
+
+TitleLink cachedTitleLink(const VelTable& items, const QString& titles) {
+    auto find = [&] {
+        // Texts of its own: a name may be a literal of a library unloaded before the thread ends.
+        const auto own = [](const QString& text) { return QString(text.constData(), text.size()); };
+        TitleLink found{own(items.fullName()), own(titles), own(findTitleLink(items, titles)),
+                        QString()};
+        if (!found.link.isEmpty()) found.detail = QStringLiteral("~") + found.link;
+        return found;
+    };
+    struct Links {
+        qint64 generation = 0;
+        std::vector<TitleLink> links;
+    };
+    thread_local Links cache;
+    const qint64 generation = items.schemaGeneration();
+    if (generation == 0) return find();
+    if (generation != cache.generation) {
+        cache.links.clear();
+        cache.generation = generation;
+    }
+    const QString name = items.fullName();
+    for (const TitleLink& link : cache.links)
+        if (link.items == name && link.titles == titles) return link;
+    cache.links.push_back(find());
+    return cache.links.back();
+}
+
 // What the names of a table tell the routines (its family, whether it holds titles, the link of
 // its items to their titles), kept by table for the length of one routine call: a walk up meets
 // the same two tables again and again. Per thread, as the models edited on a thread are; a
@@ -101,7 +138,7 @@ class TableFacts {
     struct Facts {
         Family family;
         bool title = false;
-        QString linkTitles, link;  // the link found for linkTitles, when asked
+        QString linkTitles, link, detailLink;  // the links found for linkTitles, when asked
         bool linkKnown = false;
     };
     // The facts of the table, from the innermost routine call running (found afresh outside).
@@ -156,15 +193,29 @@ bool isTitle(const VelRecord& record) {
     return !record.isEmpty() && TableFacts::of(record.table()).title;
 }
 
-QString titleLinkOf(const VelTable& items, const QString& titles) {
-    if (items.isEmpty()) return QString();
+const TableFacts::Facts* titleLinkFacts(const VelTable& items, const QString& titles) {
+    if (items.isEmpty()) return nullptr;
     TableFacts::Facts& facts = TableFacts::of(items);
     if (!facts.linkKnown || facts.linkTitles != titles) {
-        facts.link = findTitleLink(items, titles);
+        const TitleLink found = cachedTitleLink(items, titles);
+        facts.link = found.link;
+        facts.detailLink = found.detail;
         facts.linkTitles = titles;
         facts.linkKnown = true;
     }
-    return facts.link;
+    return &facts;
+}
+
+QString titleLinkOf(const VelTable& items, const QString& titles) {
+    const TableFacts::Facts* facts = titleLinkFacts(items, titles);
+    return facts ? facts->link : QString();
+}
+
+// The link of the items to their title as detailRecords names it: "~" and the link, empty when
+// they have none.
+QString titleDetailLinkOf(const VelTable& items, const QString& titles) {
+    const TableFacts::Facts* facts = titleLinkFacts(items, titles);
+    return facts ? facts->detailLink : QString();
 }
 
 // The title above the record: the parent of a title (its PID), the title of an item.
@@ -192,9 +243,9 @@ VelRecordList childTitlesOf(const VelRecord& title) {
 VelRecordList itemsOf(const VelRecord& title) {
     const Family family = familyOf(title.table());
     const QString link =
-        titleLinkOf(title.table().database().findTable(family.items), family.titles);
+        titleDetailLinkOf(title.table().database().findTable(family.items), family.titles);
     if (link.isEmpty()) return VelRecordList();
-    return title.detailRecords(family.items, QStringLiteral("~") + link, false);
+    return title.detailRecords(family.items, link, false);
 }
 
 VelRecordList childrenOf(const VelRecord& title) {
@@ -452,10 +503,10 @@ struct Subtree {
         titleLocks = hasField(titles, pfnBQRateLocked);
         const Family family = familyOf(titles);
         items = titles.database().findTable(family.items);
-        const QString link = titleLinkOf(items, family.titles);
+        const QString link = titleDetailLinkOf(items, family.titles);
         if (!link.isEmpty()) {
             itemTable = family.items;
-            itemLink = QStringLiteral("~") + link;
+            itemLink = link;
             itemLocks = hasField(items, pfnBQRateLocked);
         }
     }

@@ -14,18 +14,21 @@
 template <typename T>
 class ZorSchemaCache {
   public:
-    // compute() gives the answer for the table's model as it is now.
+    // compute() gives the answer for the table's model as it is now. With a key (a table's
+    // schema, say), the answer is also worked out again when the key is another than last time.
     template <typename Compute>
-    const T& get(const VelTable& table, Compute compute) {
+    const T& get(const VelTable& table, Compute compute, const void* key = nullptr) {
         const qint64 generation = table.schemaGeneration();
-        if (generation == 0 || generation != generation_) {
+        if (generation == 0 || generation != generation_ || key != key_) {
             value_ = compute();
             generation_ = generation;
+            key_ = key;
         }
         return value_;
     }
 
   private:
     qint64 generation_ = 0;
+    const void* key_ = nullptr;
     T value_{};
 };

@@ -7,8 +7,7 @@
 // closed project's table alive. A table whose model is gone is asked every time.
 #pragma once
 
-#include <QtGlobal>
-
+#include "framework/ZorSchemaCache.h"
 #include "vel/VelSchema.h"
 #include "vel/VelTable.h"
 
@@ -19,18 +18,11 @@ template <typename Fields>
 class ZorTableFields {
   public:
     const Fields& of(const VelTable& table) {
-        const qint64 generation = table.schemaGeneration();
         const VelTableSchema schema = table.tableSchema();
-        if (generation == 0 || generation != generation_ || schema.identity() != schema_) {
-            fields_ = Fields(schema.fieldSchemas());
-            generation_ = generation;
-            schema_ = schema.identity();
-        }
-        return fields_;
+        return cache_.get(
+            table, [&schema] { return Fields(schema.fieldSchemas()); }, schema.identity());
     }
 
   private:
-    qint64 generation_ = 0;
-    const void* schema_ = nullptr;
-    Fields fields_{};
+    ZorSchemaCache<Fields> cache_;
 };

@@ -302,13 +302,11 @@ class TableImpl : public IVelTable, public std::enable_shared_from_this<TableImp
     };
     mutable ResolvedBindings resolved;
     // detailRecords' look-ups from this table's records: the detail table and link field that a
-    // pair of texts names, kept by the texts' addresses (with copies compared on every hit) while
+    // pair of texts names, kept by a hash of the texts (with copies compared on every hit) while
     // the model's schema generation stays; tables are never removed from a living model. Made
     // with the first look-up: most tables (the nested ones of every record) never make one, and
     // a table without them stays small.
     struct DetailHit {
-        const QChar* tableAddress = nullptr;
-        const QChar* linkAddress = nullptr;
         QString table, link;
         qint64 generation = -1;
         TableImpl* detail = nullptr;

@@ -205,28 +205,23 @@ VelRecordList VelRecord::detailRecords(const QString& table, const QString& link
         if (!db) return result;
         found = resolveDetail(impl_->table, *db, table, link);
     } else {
-        // Rules name the detail table and link by the same constant texts each time: resolved
-        // once per schema generation.
-        const quintptr address = reinterpret_cast<quintptr>(table.constData()) ^
-                                 (reinterpret_cast<quintptr>(link.constData()) >> 3);
+        // Rules name the detail table and link by the same few texts each time: resolved once
+        // per schema generation, found by the texts themselves, wherever they are held.
+        const size_t slot =
+            (static_cast<size_t>(qHash(table)) * 31u + qHash(link)) * 0x9E3779B97F4A7C15ull >> 62;
         if (!self.detailHits)
             self.detailHits = std::make_unique<TableImpl::DetailHit[]>(TableImpl::kDetailHits);
-        TableImpl::DetailHit& hit = self.detailHits[(address * 0x9E3779B97F4A7C15ull) >> 62];
-        if (hit.generation != model->schemaGeneration || hit.tableAddress != table.constData() ||
-            hit.linkAddress != link.constData() || !sameChars(hit.table, table) ||
+        TableImpl::DetailHit& hit = self.detailHits[slot];
+        if (hit.generation != model->schemaGeneration || !sameChars(hit.table, table) ||
             !sameChars(hit.link, link)) {
             auto db = self.database.lock();
             if (!db) return result;
             const std::pair<TableImpl*, int> resolved =
                 resolveDetail(impl_->table, *db, table, link);
             // The texts are copies of their own: a caller's literal may go before this table.
-            hit = TableImpl::DetailHit{table.constData(),
-                                       link.constData(),
-                                       QString(table.constData(), table.size()),
+            hit = TableImpl::DetailHit{QString(table.constData(), table.size()),
                                        QString(link.constData(), link.size()),
-                                       model->schemaGeneration,
-                                       resolved.first,
-                                       resolved.second};
+                                       model->schemaGeneration, resolved.first, resolved.second};
         }
         found = {hit.detail, hit.field};
     }

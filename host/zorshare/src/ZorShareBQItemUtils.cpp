@@ -90,9 +90,7 @@ QString findTitleLink(const VelTable& items, const QString& titles) {
 // findTitleLink and its detail link ("~" and the link), kept from call to call while the model's
 // structure stays as it is: every insert asks it, and it reads every field of the item table.
 // Kept by the tables' names, not handles, so that it keeps no closed project's tables alive; a
-// model without a generation is asked afresh. The detail link is handed out as the same text
-// each time, which the platform's cache of detail look-ups asks for. Per thread, as the models
-// edited on a thread are.
+// model without a generation is asked afresh. Per thread, as the models edited on a thread are.
 struct TitleLink {
     QString items, titles, link, detail;
 };

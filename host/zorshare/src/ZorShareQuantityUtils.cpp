@@ -10,8 +10,6 @@
 
 #include <QRegularExpression>
 #include <cmath>
-#include <utility>
-#include <vector>
 
 #include "pax/PaxUtils.h"
 #include "ulm/UlmException.h"
@@ -68,26 +66,11 @@ QString cleanRowText(const QString& text) {
 
 // The rows of an item in one detail table, in table order, where item, table and link field are
 // all there and the table has the link field.
-// "~" and the link field, as detailRecords names a link: one text per field, handed out the same
-// each time, which the platform's cache of detail look-ups asks for (a text made afresh on every
-// call missed it). Few fields link rows to items; per thread, as the models edited on a thread
-// are.
-QString detailLink(const QString& linkField) {
-    thread_local std::vector<std::pair<QString, QString>> links;
-    for (const auto& link : links)
-        if (link.first == linkField) return link.second;
-    // Copies of their own: a caller's literal may lie in a library unloaded before the thread
-    // ends.
-    links.emplace_back(QString(linkField.constData(), linkField.size()),
-                       QLatin1Char('~') + linkField);
-    return links.back().second;
-}
-
 VelRecordList linkedRows(const VelRecord& item, const VelTable& detailTable,
                          const QString& linkField) {
     VelRecordList rows;
     const VelRecordList found =
-        item.detailRecords(detailTable.fullName(), detailLink(linkField), false);
+        item.detailRecords(detailTable.fullName(), QLatin1Char('~') + linkField, false);
     for (const VelRecord& row : found)
         if (row.table() == detailTable) rows.add(row);
     return rows;

@@ -27,7 +27,9 @@
 #include <vector>
 
 #include "VelAccess.h"
+#include "VelIndexImpl.h"
 #include "VelJournal.h"
+#include "VelPoolImpl.h"
 #include "vel/vel.h"
 
 class IVelRecord {
@@ -118,114 +120,6 @@ bool variantToBool(const QVariant& value);
 QString variantToString(const QVariant& value);
 // Whether a value is of one of the number types (a boolean is not).
 bool isNumeric(const QVariant& v);
-
-// The records of one table whose field holds a value; buckets keep no order, queries sort by
-// position. A number that is a whole one from 0 up to about twice the keys held (what a link
-// field holds: ids, which run from 1 up) finds its bucket in a vector by that number, any other
-// value in a hash: a link's look-up costs no hashing, and keys set far apart no more than a hash.
-class FieldIndex {
-  public:
-    FieldIndex(int field, VelDataType type) : field_(field), text_(type == VelDataType::String) {}
-    int field() const { return field_; }
-    void add(RecordImpl* record, const QVariant& value);
-    void remove(RecordImpl* record, const QVariant& value);
-    std::vector<RecordImpl*> find(const QVariant& value) const;  // in table order
-    RecordImpl* first(const QVariant& value) const;              // in table order; null for none
-
-  private:
-    using Bucket = std::vector<RecordImpl*>;
-    Bucket* bucket(const QVariant& value, bool create);
-    const Bucket* bucket(const QVariant& value) const;
-    // The dense slot of a number key, or -1 when the key is not one the vector can hold.
-    static qint64 slotOf(double key);
-    void growDense(size_t slot);  // makes room for the slot and moves the hash's keys below it
-    int field_;
-    bool text_;
-    QHash<QString, Bucket> byText_;
-    std::vector<Bucket> dense_;                    // by whole number; empty buckets where none
-    std::unordered_map<double, Bucket> byNumber_;  // every other number
-    size_t keys_ = 0;                              // number keys held, in either
-};
-
-// The records of a table by id. Ids below the dense bound index a vector, any other one a hash:
-// fresh ids run from 1 up, so most tables need the vector alone, and ids set far apart cost no
-// more than a hash.
-class IdIndex {
-  public:
-    RecordImpl* find(int id) const {
-        if (id >= 0 && static_cast<size_t>(id) < dense_.size()) return dense_[id];
-        if (sparse_.empty()) return nullptr;
-        const auto it = sparse_.find(id);
-        return it == sparse_.end() ? nullptr : it->second;
-    }
-    bool contains(int id) const { return find(id) != nullptr; }
-    void insert(int id, RecordImpl* record);  // replaces the one held under that id
-    void erase(int id);
-    void clear();
-
-  private:
-    std::vector<RecordImpl*> dense_;  // by id; null where none
-    std::unordered_map<int, RecordImpl*> sparse_;
-    size_t count_ = 0;
-};
-
-// Blocks of one size carved from chunks, for one table's records or their value slots: no
-// allocator's header on each block, and records made one after another lie together. A block
-// given back goes to the next record; the chunks go with the pool.
-class BlockPool {
-  public:
-    BlockPool() = default;
-    ~BlockPool();
-    BlockPool(const BlockPool&) = delete;
-    BlockPool& operator=(const BlockPool&) = delete;
-    void* allocate(size_t bytes);  // every call on one pool asks the same size
-    void deallocate(void* block);
-
-  private:
-    size_t size_ = 0;
-    size_t chunkBlocks_ = 2;  // of the next chunk: doubles up to a chunk of kChunkBytes
-    static constexpr size_t kChunkBytes = size_t(64) * 1024;
-    std::vector<std::pair<std::unique_ptr<char[]>, size_t>> chunks_;  // and their bytes
-    char* next_ = nullptr;  // the first block of the newest chunk never handed out
-    char* end_ = nullptr;
-    void* free_ = nullptr;  // blocks given back, each holding the next one's address
-};
-
-// The blocks that one table's records are made in (each with its shared pointer's counts). A
-// record's block goes back after the record has gone, and with it maybe its table: the pool
-// lives on while a block is out, and goes with the last one once its table has let it go.
-class RecordPool {
-  public:
-    void* allocate(size_t bytes);
-    void deallocate(void* block, size_t bytes);
-    void release();  // by the table; deletes the pool now or with the last block back
-
-  private:
-    BlockPool blocks_;
-    size_t size_ = 0;  // of the blocks: the first size asked; any other is the allocator's
-    size_t live_ = 0;
-    bool released_ = false;
-};
-
-// Makes records in their table's pool.
-template <class T>
-struct RecordAllocator {
-    using value_type = T;
-    explicit RecordAllocator(RecordPool* p) : pool(p) {}
-    template <class U>
-    RecordAllocator(const RecordAllocator<U>& other) : pool(other.pool) {}  // NOLINT
-    T* allocate(size_t n) { return static_cast<T*>(pool->allocate(n * sizeof(T))); }
-    void deallocate(T* block, size_t n) { pool->deallocate(block, n * sizeof(T)); }
-    template <class U>
-    bool operator==(const RecordAllocator<U>& other) const {
-        return pool == other.pool;
-    }
-    template <class U>
-    bool operator!=(const RecordAllocator<U>& other) const {
-        return pool != other.pool;
-    }
-    RecordPool* pool;
-};
 
 struct Binding {
     qint64 seq = 0;
